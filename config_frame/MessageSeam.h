@@ -1,0 +1,44 @@
+#pragma once
+// The one seam through which every message box of the program goes, and the toolkit's default
+// error report. Tests install a sink that records the text instead of showing a modal box.
+
+#include <QApplication>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <utility>
+
+using MessageSink = std::function<void(const QString& text)>;
+
+// Shows `text` in a modal information box, or hands it to the installed sink.
+void ShowMessage(const QString& text);
+// An empty sink restores the modal box.
+void SetMessageSink(MessageSink sink);
+
+// The default error report: the failure's message in a message box; the program carries on.
+void ReportUnhandledException(const std::exception& e);
+void ReportUnknownException();
+
+// Wraps a handler so that an exception it lets escape is reported instead of crossing the event
+// loop. Connect every control event through it.
+template <class F>
+auto Guarded(F handler) {
+    return [handler = std::move(handler)](auto&&... args) {
+        try {
+            handler(std::forward<decltype(args)>(args)...);
+        } catch (const std::exception& e) {
+            ReportUnhandledException(e);
+        } catch (...) {
+            ReportUnknownException();
+        }
+    };
+}
+
+// The application object: reports any exception that escapes an event handler instead of letting
+// it cross the event loop.
+class TApplication : public QApplication {
+public:
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};

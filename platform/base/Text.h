@@ -1,0 +1,32 @@
+#pragma once
+// Text rules shared by every layer. Core text is UTF-8 std::string; rules that count or change
+// characters work on UTF-16 code units, as the original platform's strings were, and never split
+// a surrogate pair.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Invalid UTF-8 sequences become U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+// Lone surrogates become U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// Removes the characters up to U+0020 (spaces and control characters) at both ends.
+std::string Trim(std::string_view text);
+
+// The first `units` UTF-16 code units of `utf8`; when the cut would fall inside a surrogate pair
+// the pair is dropped whole.
+std::string LeftUtf16(std::string_view utf8, std::size_t units);
+std::size_t Utf16Length(std::string_view utf8);
+
+// 32-bit signed decimal: an optional sign and one or more digits, nothing else (no spaces, no hex).
+// Out of range is an error. StrToInt raises Exception("'<text>' is not a valid integer value").
+bool TryStrToInt(std::string_view text, std::int32_t& value);
+std::int32_t StrToInt(std::string_view text);
+std::string IntToStr(std::int64_t value);
+
+// ASCII-only case helpers.
+std::string AsciiLower(std::string_view text);
+std::string AsciiUpper(std::string_view text);
+bool SameTextAscii(std::string_view a, std::string_view b);

@@ -1,0 +1,128 @@
+#pragma once
+// TRegistry: access to the current user's registry hive with the semantics of the original
+// run-time library's registry class. On Windows it is the real registry (UTF-16 at the edge); off
+// Windows the hive is one SQLite file (see RegistryHivePath).
+//
+// Key paths use "\" as separator; a path that starts with "\" is relative to the root key,
+// otherwise relative to the key currently open. Key paths and value names are case-insensitive and
+// keep the case first written. Text is UTF-8 here.
+//
+// Failures of reads and writes raise Exception (platform/base/Exception.h) with these messages,
+// "%s" being the value name:
+//   "Failed to get data for '%s'"   missing value on an integer or Boolean read
+//   "Invalid data type for '%s'"    value of the wrong type
+//   "Failed to set data for '%s'"   a write that failed
+//
+// One instance is one open key; it is not shared between threads. Instances are cheap: the
+// process opens the hive once and shares it.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+// The predefined root-key handles, with the values the Windows API gives them. Off Windows only
+// HKEY_CURRENT_USER is backed by a hive; opening below another root fails.
+struct HKEY__;
+using HKEY = HKEY__*;
+#define HKEY_CLASSES_ROOT ((HKEY)(std::uintptr_t)0x80000000u)
+#define HKEY_CURRENT_USER ((HKEY)(std::uintptr_t)0x80000001u)
+#define HKEY_LOCAL_MACHINE ((HKEY)(std::uintptr_t)0x80000002u)
+#define HKEY_USERS ((HKEY)(std::uintptr_t)0x80000003u)
+
+// Access rights, as the Windows API defines them.
+constexpr std::uint32_t KEY_QUERY_VALUE = 0x0001;
+constexpr std::uint32_t KEY_SET_VALUE = 0x0002;
+constexpr std::uint32_t KEY_CREATE_SUB_KEY = 0x0004;
+constexpr std::uint32_t KEY_ENUMERATE_SUB_KEYS = 0x0008;
+constexpr std::uint32_t KEY_NOTIFY = 0x0010;
+constexpr std::uint32_t KEY_READ = 0x20019;
+constexpr std::uint32_t KEY_WRITE = 0x20006;
+constexpr std::uint32_t KEY_ALL_ACCESS = 0xF003F;
+
+// Value types, as the Windows API numbers them.
+constexpr std::uint32_t REG_NONE = 0;
+constexpr std::uint32_t REG_SZ = 1;
+constexpr std::uint32_t REG_EXPAND_SZ = 2;
+constexpr std::uint32_t REG_BINARY = 3;
+constexpr std::uint32_t REG_DWORD = 4;
+constexpr std::uint32_t REG_DWORD_BIG_ENDIAN = 5;
+constexpr std::uint32_t REG_LINK = 6;
+constexpr std::uint32_t REG_MULTI_SZ = 7;
+constexpr std::uint32_t REG_QWORD = 11;
+#endif
+
+// A value as the registry holds it: its type and its data bytes exactly as Windows stores them
+// (REG_SZ: UTF-16LE with the terminating zero; REG_DWORD: 4 bytes little-endian; others raw).
+struct RegRawValue {
+    std::uint32_t type = 0;
+    std::vector<std::uint8_t> data;
+};
+
+class TRegistry {
+public:
+    explicit TRegistry(std::uint32_t access = KEY_ALL_ACCESS);
+    virtual ~TRegistry();  // closes the key
+    TRegistry(const TRegistry&) = delete;
+    TRegistry& operator=(const TRegistry&) = delete;
+
+    HKEY RootKey() const;
+    void SetRootKey(HKEY root);  // closes an open key
+
+    // Opens `key` (see the path rule above), creating missing keys when canCreate. False when the
+    // key is missing (and not created) or can't be opened; the hive's own failures also give false.
+    bool OpenKey(const std::string& key, bool canCreate);
+    void CloseKey();
+    bool HasCurrentKey() const;
+    std::string CurrentPath() const;  // path of the open key below the root, without leading "\"
+
+    // A missing value, or one holding no data, reads as ""; a value that is not REG_SZ or
+    // REG_EXPAND_SZ fails with "Invalid data type"; the text is cut at its first NUL.
+    std::string ReadString(const std::string& name);
+    void WriteString(const std::string& name, const std::string& value);  // REG_SZ
+    std::int32_t ReadInteger(const std::string& name);                    // needs REG_DWORD
+    void WriteInteger(const std::string& name, std::int32_t value);       // REG_DWORD
+    bool ReadBool(const std::string& name);                               // non-zero is true
+    void WriteBool(const std::string& name, bool value);                  // 1 or 0
+    bool DeleteValue(const std::string& name);  // false when there was no such value
+    bool ValueExists(const std::string& name);
+
+    // Beyond the original class: what an administrator's tool needs.
+    bool KeyExists(const std::string& key);
+    bool DeleteKey(const std::string& key);                  // with all its subkeys and values
+    std::vector<std::string> GetKeyNames();                  // subkeys of the open key, as written
+    std::vector<std::string> GetValueNames();                // values of the open key, as written
+    std::optional<RegRawValue> ReadRaw(const std::string& name);
+    void WriteRaw(const std::string& name, const RegRawValue& value);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Runs a group of changes all-or-nothing: off Windows one SQLite transaction over the hive, which
+// Commit() makes durable and the destructor rolls back when Commit() was not reached. On Windows
+// the changes apply as they are made (callers validate everything before the first change).
+// One transaction at a time per process; registry instances used meanwhile take part in it.
+class RegistryTransaction {
+public:
+    RegistryTransaction();
+    ~RegistryTransaction();
+    RegistryTransaction(const RegistryTransaction&) = delete;
+    RegistryTransaction& operator=(const RegistryTransaction&) = delete;
+    void Commit();
+
+private:
+    bool done_ = false;
+};
+
+#ifndef _WIN32
+// Where the current user's hive lives: $BS2_REGISTRY when set and not empty, else
+// ${XDG_CONFIG_HOME:-$HOME/.config}/korvix-bs2/hkcu.db. The hive is opened again whenever this path
+// changes, so a test that points BS2_REGISTRY at a new file gets a new, empty hive.
+std::string RegistryHivePath();
+#endif

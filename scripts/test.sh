@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine, then builds and runs every test twice: once in a normal build and
+# once under AddressSanitizer and UndefinedBehaviorSanitizer. Tests never touch the user's own
+# settings: each test makes its own hive, and the whole run points the configuration folder at a
+# temporary one as well.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+run_home=$(mktemp -d)
+trap 'rm -rf "$run_home"' EXIT
+export XDG_CONFIG_HOME="$run_home/config"
+unset BS2_REGISTRY
+export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+
+echo "== normal build =="
+scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir build/release --output-on-failure --parallel "$jobs" --timeout 600
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
+scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug -DORMEL_SANITIZE=ON -DORMEL_BUILD_BENCH=OFF
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+ctest --test-dir build/asan --output-on-failure --parallel "$jobs" --timeout 900

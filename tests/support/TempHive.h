@@ -1,0 +1,38 @@
+#pragma once
+// Test fixtures shared by every test: a private settings hive per test, so no test touches the
+// user's own settings or another test's.
+
+#include <filesystem>
+#include <string>
+
+// Points the settings store at a new, empty hive file in a fresh temporary folder for its
+// lifetime, and restores the previous BS2_REGISTRY afterwards. The folder is removed at the end.
+class TempHive {
+public:
+    TempHive();
+    ~TempHive();
+    TempHive(const TempHive&) = delete;
+    TempHive& operator=(const TempHive&) = delete;
+
+    const std::filesystem::path& Dir() const { return dir_; }
+    const std::filesystem::path& File() const { return file_; }
+
+private:
+    std::filesystem::path dir_;
+    std::filesystem::path file_;
+    bool hadPrevious_ = false;
+    std::string previous_;
+};
+
+// A fresh temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return dir_; }
+
+private:
+    std::filesystem::path dir_;
+};
