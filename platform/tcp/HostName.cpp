@@ -1,0 +1,58 @@
+#include "platform/tcp/HostName.h"
+
+#include "platform/base/Exception.h"
+#include "platform/base/Text.h"
+
+namespace {
+
+constexpr std::size_t MaxNameLength = 253;  // without the trailing dot
+constexpr std::size_t MaxLabelLength = 63;
+constexpr std::size_t MessageLength = 64;
+
+bool IsSpaceOrControl(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u <= 0x20 || u == 0x7F;
+}
+
+[[noreturn]] void Refuse(std::string_view host, const char* reason) {
+    throw Exception("Invalid host name '" + HostForMessage(host) + "': " + reason);
+}
+
+}  // namespace
+
+void CheckHostName(std::string_view host) {
+    if (host.empty())
+        throw Exception("Invalid host name: no host given");
+    for (char c : host)
+        if (IsSpaceOrControl(c))
+            Refuse(host, "contains spaces or control characters");
+    std::string_view name = host;
+    if (name.size() > 1 && name.back() == '.')
+        name.remove_suffix(1);
+    if (name.size() > MaxNameLength)
+        Refuse(host, "longer than 253 characters");
+    if (name.find(':') != std::string_view::npos)
+        Refuse(host, "':' belongs only in a numeric IPv6 address");
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = name.find('.', start);
+        const std::size_t length = (dot == std::string_view::npos ? name.size() : dot) - start;
+        if (length == 0)
+            Refuse(host, "empty label");
+        if (length > MaxLabelLength)
+            Refuse(host, "label longer than 63 characters");
+        if (dot == std::string_view::npos)
+            break;
+        start = dot + 1;
+    }
+}
+
+std::string HostForMessage(std::string_view host) {
+    std::string shown;
+    shown.reserve(host.size() < 256 ? host.size() : 256);
+    for (char c : host)
+        shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+    if (Utf16Length(shown) <= MessageLength)
+        return shown;
+    return LeftUtf16(shown, MessageLength) + "...";
+}

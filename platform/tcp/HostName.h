@@ -1,0 +1,13 @@
+#pragma once
+// Checks on a host name before any lookup, so that what can never resolve fails at once.
+
+#include <string>
+#include <string_view>
+
+// Raises Exception("Invalid host name ...") naming the fault when `host` can never resolve:
+// empty, spaces or control characters, longer than 253 characters, an empty label or one longer
+// than 63, or a ':' (callers try a numeric address first). One trailing dot is allowed.
+void CheckHostName(std::string_view host);
+
+// `host` as quoted in messages: control characters shown as '?', cut after 64 characters.
+std::string HostForMessage(std::string_view host);
