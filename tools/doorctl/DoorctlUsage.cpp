@@ -1,0 +1,50 @@
+#include "tools/doorctl/DoorctlUsage.h"
+
+namespace {
+
+const char* const kQuery =
+    "doorctl reg query KEY [/v NAME | /ve] [/s]\n"
+    "  Shows the values of KEY and the names of its subkeys.\n"
+    "  /v NAME  only the value NAME        /ve  only the default value\n"
+    "  /s       KEY and every key below it\n";
+const char* const kAdd =
+    "doorctl reg add KEY [/v NAME | /ve] [/t REG_SZ|REG_DWORD] [/d DATA] [/f]\n"
+    "  Creates KEY, and sets the value NAME (or the default value) to DATA.\n"
+    "  /t  REG_SZ (text, the default) or REG_DWORD (decimal, or 0x and hex digits)\n"
+    "  /f  overwrite an existing value without asking\n";
+const char* const kDelete =
+    "doorctl reg delete KEY [/v NAME | /ve | /va] [/f]\n"
+    "  Deletes KEY with everything below it, or only the value NAME, the default value (/ve) or\n"
+    "  all values of KEY (/va).\n"
+    "  /f  delete without asking\n";
+const char* const kExport =
+    "doorctl reg export KEY FILE [/y]\n"
+    "  Writes KEY and everything below it to FILE as regedit does (Windows Registry Editor\n"
+    "  Version 5.00, UTF-16LE).\n"
+    "  /y  overwrite an existing FILE without asking\n";
+const char* const kImport =
+    "doorctl reg import FILE\n"
+    "  Applies a .reg file (Windows Registry Editor Version 5.00 or REGEDIT4; UTF-16LE or UTF-8):\n"
+    "  all of it, or nothing when any line is wrong.\n";
+
+}  // namespace
+
+std::string RegOperationUsage(RegOperation op) {
+    switch (op) {
+    case RegOperation::Query: return kQuery;
+    case RegOperation::Add: return kAdd;
+    case RegOperation::Delete: return kDelete;
+    case RegOperation::Export: return kExport;
+    case RegOperation::Import: return kImport;
+    }
+    return {};
+}
+
+std::string DoorctlUsage() {
+    return std::string("Usage: doorctl reg OPERATION ...   |   doorctl --help   |   doorctl --version\n\n"
+                       "The administrator's tool over the Ormel Door Opener settings store (the current\n"
+                       "user's hive), in the syntax of Windows reg.exe. KEY begins with\n"
+                       "HKEY_CURRENT_USER or HKCU, e.g. HKCU\\SYSTEM\\CurrentControlSet\\Services\\BS2_OrmelDoorOpener.\n"
+                       "Switches are case-insensitive. Exit status: 0 on success, 1 otherwise.\n\n") +
+           kQuery + "\n" + kAdd + "\n" + kDelete + "\n" + kExport + "\n" + kImport;
+}

@@ -1,0 +1,62 @@
+#include "tools/doorctl/TextFiles.h"
+
+#include "platform/base/Exception.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+std::string Reason() { return errno != 0 ? std::strerror(errno) : "input/output error"; }
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(PathOf(path), ec);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    errno = 0;
+    std::ifstream in(PathOf(path), std::ios::binary);
+    if (!in) throw Exception("Can't open " + path + ": " + Reason() + ".");
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) throw Exception("Can't read " + path + ": " + Reason() + ".");
+    return content.str();
+}
+
+void WriteFileReplacing(const std::string& path, const std::string& bytes) {
+    const fs::path target = PathOf(path);
+    std::random_device seed;
+    fs::path temp = target;
+    temp += ".doorctl-" + std::to_string(seed()) + ".tmp";
+    errno = 0;
+    std::error_code ec;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) throw Exception("Can't write " + path + ": " + Reason() + ".");
+        fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write, ec);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            const std::string reason = Reason();
+            fs::remove(temp, ec);
+            throw Exception("Can't write " + path + ": " + reason + ".");
+        }
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+        const std::string reason = ec.message();
+        fs::remove(temp, ec);
+        throw Exception("Can't write " + path + ": " + reason + ".");
+    }
+}
