@@ -164,7 +164,8 @@ private:
 
     void ParseHeader() {
         while (index_ < lines_.size() && TrimBlanks(lines_[index_]).empty()) ++index_;
-        const std::u16string_view first = index_ < lines_.size() ? TrimBlanks(lines_[index_]) : u"";
+        if (index_ == lines_.size()) index_ = 0;  // nothing but blank lines
+        const std::u16string_view first = TrimBlanks(lines_[index_]);
         if (first == kHeader5) {
             regedit4_ = false;
         } else if (first == kHeader4) {

@@ -1,0 +1,31 @@
+#pragma once
+// Small builders for .reg test data.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// UTF-16LE bytes of `text`, with a BOM when `bom`.
+inline std::string Utf16LeBytes(std::u16string_view text, bool bom = true) {
+    std::string bytes = bom ? "\xFF\xFE" : "";
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+// The data of a REG_SZ / REG_EXPAND_SZ holding `text` and its terminator.
+inline std::vector<std::uint8_t> SzData(std::u16string_view text) {
+    std::vector<std::uint8_t> data;
+    for (char16_t c : text) {
+        data.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        data.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    data.push_back(0);
+    data.push_back(0);
+    return data;
+}
+
+inline std::vector<std::uint8_t> Bytes(std::string_view raw) { return {raw.begin(), raw.end()}; }
