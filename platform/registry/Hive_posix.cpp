@@ -1,0 +1,403 @@
+#include "platform/registry/Hive_posix.h"
+
+#include "platform/registry/RegistryName.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+constexpr std::uint32_t kApplicationId = 0x4B425332;  // "KBS2"
+constexpr std::int64_t kSchemaVersion = 1;
+constexpr int kBusyTimeoutMs = 5000;
+
+std::uint32_t BigEndian32(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
+}
+
+std::string Errno(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+// Creates the missing folders above `path`, each owner-only. Existing folders are left as they are.
+void MakeParentFolders(const std::string& path) {
+    for (std::size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
+        const std::string folder = path.substr(0, pos);
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            throw HiveError(Errno("can't create the folder", folder));
+    }
+}
+
+// Looks at the file's header without SQLite, so that a foreign file is refused before anything
+// could touch it. Returns true when the file is empty (a hive still to be made).
+bool CheckHeader(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw HiveError(Errno("can't read", path));
+    std::array<unsigned char, 100> header{};
+    ssize_t got = 0;
+    while (got < static_cast<ssize_t>(header.size())) {
+        const ssize_t n = ::read(fd, header.data() + got, header.size() - static_cast<std::size_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    ::close(fd);
+    if (got == 0) return true;
+    static const char kMagic[] = "SQLite format 3";  // with its NUL: 16 bytes
+    if (got < static_cast<ssize_t>(header.size()) || std::memcmp(header.data(), kMagic, sizeof kMagic) != 0)
+        throw HiveError(path + " is not a settings hive");
+    const std::uint32_t appId = BigEndian32(header.data() + 68);
+    const std::uint32_t version = BigEndian32(header.data() + 60);
+    if (appId != kApplicationId && appId != 0) throw HiveError(path + " is not a settings hive");
+    if (appId == kApplicationId && version > kSchemaVersion)
+        throw HiveError(path + " is a settings hive of a newer version");
+    return false;
+}
+
+// Resets a statement and clears its bindings when the scope ends.
+class Use {
+public:
+    explicit Use(sqlite3_stmt* st) : st_(st) {}
+    ~Use() {
+        sqlite3_reset(st_);
+        sqlite3_clear_bindings(st_);
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    sqlite3_stmt* operator*() const { return st_; }
+
+private:
+    sqlite3_stmt* st_;
+};
+
+void BindText(sqlite3_stmt* st, int index, std::string_view text) {
+    sqlite3_bind_text(st, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+std::string ColumnText(sqlite3_stmt* st, int column) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, column))) : std::string();
+}
+}  // namespace
+
+Hive& Hive::Instance() {
+    // Never destroyed, so that statics torn down late may still use it; the connection itself is
+    // closed at exit (and reopened should anything write after that).
+    static Hive* const hive = [] {
+        auto* h = new Hive();
+        std::atexit([] { Instance().CloseAtExit(); });
+        return h;
+    }();
+    return *hive;
+}
+
+Hive::Lock Hive::Acquire() {
+    Hive& hive = Instance();
+    std::unique_lock<std::mutex> lock(hive.mutex_);
+    if (hive.db_ && hive.owner_ != getpid()) {
+        // A forked child must not use its parent's connection, nor close it: forget it.
+        hive.AbandonInheritedConnection();
+    }
+    if (!hive.inTransaction_) {
+        const std::string path = RegistryHivePath();
+        if (!hive.db_ || path != hive.path_) {
+            hive.Close();
+            hive.Open(path);
+        }
+    }
+    return Lock(std::move(lock), &hive);
+}
+
+void Hive::CloseAtExit() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (db_ && owner_ == getpid()) {
+        if (inTransaction_) RollbackTransaction();
+        Close();
+    }
+}
+
+void Hive::AbandonInheritedConnection() {
+    st_ = Statements{};
+    db_ = nullptr;
+    path_.clear();
+    inTransaction_ = false;
+    ++generation_;
+}
+
+Hive::~Hive() { Close(); }
+
+void Hive::Close() {
+    for (sqlite3_stmt** slot : {&st_.findChild, &st_.insertChild, &st_.keyAlive, &st_.childNames,
+                                &st_.deleteTreeValues, &st_.deleteTreeKeys, &st_.readValue,
+                                &st_.writeValue, &st_.deleteValue, &st_.valueNames}) {
+        sqlite3_finalize(*slot);
+        *slot = nullptr;
+    }
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+    path_.clear();
+}
+
+void Hive::Open(const std::string& path) {
+    if (path.empty()) throw HiveError("no settings hive: neither BS2_REGISTRY nor HOME is set");
+    ++generation_;
+    MakeParentFolders(path);
+    // Created here rather than by SQLite so that it is owner-only from the first byte; SQLite
+    // gives its -wal and -shm files the same mode.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    else if (errno != EEXIST)
+        throw HiveError(Errno("can't create", path));
+    const bool empty = CheckHeader(path);
+
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        throw HiveError("can't open " + path + ": " + message);
+    }
+    db_ = db;
+    path_ = path;
+    owner_ = getpid();
+    try {
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        sqlite3_extended_result_codes(db_, 1);
+        Exec("PRAGMA foreign_keys=ON");
+        CreateOrCheckSchema(empty);
+        // Only now, on a file known to be ours: WAL lets two programs share the hive, and FULL
+        // makes every commit durable before the call that wrote it returns.
+        Exec("PRAGMA journal_mode=WAL");
+        Exec("PRAGMA synchronous=FULL");
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void Hive::CreateOrCheckSchema(bool fileWasEmpty) {
+    const auto pragma = [this](const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) Fail("can't read the hive");
+        std::int64_t value = 0;
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) value = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_ROW) Fail(path_ + " is not a settings hive");
+        return value;
+    };
+    // Under the write lock an empty file already counts one page, so there "empty" means no
+    // schema at all; before it, only a file without pages is empty.
+    const auto check = [&](bool locked) {
+        const auto appId = static_cast<std::uint32_t>(pragma("PRAGMA application_id"));
+        const std::int64_t version = pragma("PRAGMA user_version");
+        const std::int64_t empty = locked ? pragma("SELECT count(*) = 0 FROM sqlite_master")
+                                          : pragma("PRAGMA page_count") == 0;
+        if (appId == 0 && empty) return false;  // ours to make
+        if (appId != kApplicationId) throw HiveError(path_ + " is not a settings hive");
+        if (version > kSchemaVersion) throw HiveError(path_ + " is a settings hive of a newer version");
+        if (version != kSchemaVersion ||
+            pragma("SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN ('keys','vals')") != 2)
+            throw HiveError(path_ + " is a damaged settings hive");
+        return true;
+    };
+    if (check(false)) return;
+    if (!fileWasEmpty) throw HiveError(path_ + " is not a settings hive");
+    // Another program may be making the same hive: decide again under the write lock.
+    Exec("BEGIN IMMEDIATE");
+    try {
+        if (!check(true)) {
+            Exec("CREATE TABLE keys("
+                 " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                 " parent INTEGER NOT NULL,"
+                 " name TEXT NOT NULL,"
+                 " folded TEXT NOT NULL,"
+                 " UNIQUE(parent, folded))");
+            Exec("CREATE TABLE vals("
+                 " key INTEGER NOT NULL REFERENCES keys(id),"
+                 " name TEXT NOT NULL,"
+                 " folded TEXT NOT NULL,"
+                 " type INTEGER NOT NULL,"
+                 " data BLOB NOT NULL,"
+                 " UNIQUE(key, folded))");
+            Exec("INSERT INTO keys(id, parent, name, folded) VALUES(1, 0, '', '')");
+            Exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
+            Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+        }
+        Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void Hive::Exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : sqlite3_errmsg(db_);
+        sqlite3_free(error);
+        throw HiveError("settings hive " + path_ + ": " + message);
+    }
+}
+
+void Hive::Fail(const std::string& what) const {
+    throw HiveError(what + " (" + path_ + "): " + sqlite3_errmsg(db_));
+}
+
+sqlite3_stmt* Hive::Prepare(sqlite3_stmt*& slot, const char* sql) {
+    if (!slot && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &slot, nullptr) != SQLITE_OK)
+        Fail("can't prepare a hive statement");
+    return slot;
+}
+
+std::optional<std::int64_t> Hive::FindChild(std::int64_t parent, std::string_view name) {
+    Use st(Prepare(st_.findChild, "SELECT id FROM keys WHERE parent=?1 AND folded=?2"));
+    sqlite3_bind_int64(*st, 1, parent);
+    BindText(*st, 2, FoldRegistryName(name));
+    const int rc = sqlite3_step(*st);
+    if (rc == SQLITE_ROW) return sqlite3_column_int64(*st, 0);
+    if (rc != SQLITE_DONE) Fail("can't read a key");
+    return std::nullopt;
+}
+
+std::int64_t Hive::CreateChild(std::int64_t parent, std::string_view name) {
+    {
+        Use st(Prepare(st_.insertChild,
+                       "INSERT INTO keys(parent, name, folded) VALUES(?1, ?2, ?3)"
+                       " ON CONFLICT(parent, folded) DO NOTHING"));
+        sqlite3_bind_int64(*st, 1, parent);
+        BindText(*st, 2, name);
+        BindText(*st, 3, FoldRegistryName(name));
+        if (sqlite3_step(*st) != SQLITE_DONE) Fail("can't create a key");
+    }
+    if (auto id = FindChild(parent, name)) return *id;
+    Fail("can't create a key");
+}
+
+bool Hive::KeyAlive(std::int64_t key) {
+    Use st(Prepare(st_.keyAlive, "SELECT 1 FROM keys WHERE id=?1"));
+    sqlite3_bind_int64(*st, 1, key);
+    const int rc = sqlite3_step(*st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail("can't read a key");
+    return rc == SQLITE_ROW;
+}
+
+std::vector<std::string> Hive::ChildNames(std::int64_t key) {
+    Use st(Prepare(st_.childNames, "SELECT name FROM keys WHERE parent=?1 ORDER BY folded"));
+    sqlite3_bind_int64(*st, 1, key);
+    std::vector<std::string> names;
+    int rc;
+    while ((rc = sqlite3_step(*st)) == SQLITE_ROW) names.push_back(ColumnText(*st, 0));
+    if (rc != SQLITE_DONE) Fail("can't list keys");
+    return names;
+}
+
+bool Hive::DeleteTree(std::int64_t key) {
+    if (key == kRootKey || !KeyAlive(key)) return false;
+    static constexpr const char* kTree =
+        "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN tree t ON k.parent=t.id) ";
+    WriteGroup group(*this);
+    for (sqlite3_stmt** slot : {&st_.deleteTreeValues, &st_.deleteTreeKeys}) {
+        const std::string sql = std::string(kTree) + (slot == &st_.deleteTreeValues
+                                                          ? "DELETE FROM vals WHERE key IN tree"
+                                                          : "DELETE FROM keys WHERE id IN tree");
+        Use st(Prepare(*slot, sql.c_str()));
+        sqlite3_bind_int64(*st, 1, key);
+        if (sqlite3_step(*st) != SQLITE_DONE) Fail("can't delete a key");
+    }
+    group.Commit();
+    return true;
+}
+
+std::optional<RegRawValue> Hive::ReadValue(std::int64_t key, std::string_view name) {
+    Use st(Prepare(st_.readValue, "SELECT type, data FROM vals WHERE key=?1 AND folded=?2"));
+    sqlite3_bind_int64(*st, 1, key);
+    BindText(*st, 2, FoldRegistryName(name));
+    const int rc = sqlite3_step(*st);
+    if (rc == SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_ROW) Fail("can't read a value");
+    RegRawValue value;
+    value.type = static_cast<std::uint32_t>(sqlite3_column_int64(*st, 0));
+    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(*st, 1));
+    const int size = sqlite3_column_bytes(*st, 1);
+    if (bytes && size > 0) value.data.assign(bytes, bytes + size);
+    return value;
+}
+
+bool Hive::WriteValue(std::int64_t key, std::string_view name, const RegRawValue& value) {
+    Use st(Prepare(st_.writeValue,
+                   "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+                   " ON CONFLICT(key, folded) DO UPDATE SET type=excluded.type, data=excluded.data"));
+    sqlite3_bind_int64(*st, 1, key);
+    BindText(*st, 2, name);
+    BindText(*st, 3, FoldRegistryName(name));
+    sqlite3_bind_int64(*st, 4, value.type);
+    if (value.data.empty())
+        sqlite3_bind_zeroblob(*st, 5, 0);  // a NULL would break NOT NULL
+    else
+        sqlite3_bind_blob(*st, 5, value.data.data(), static_cast<int>(value.data.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(*st);
+    if (rc == SQLITE_CONSTRAINT_FOREIGNKEY) return false;  // the key was deleted meanwhile
+    if (rc != SQLITE_DONE) Fail("can't write a value");
+    return true;
+}
+
+bool Hive::DeleteValue(std::int64_t key, std::string_view name) {
+    Use st(Prepare(st_.deleteValue, "DELETE FROM vals WHERE key=?1 AND folded=?2"));
+    sqlite3_bind_int64(*st, 1, key);
+    BindText(*st, 2, FoldRegistryName(name));
+    if (sqlite3_step(*st) != SQLITE_DONE) Fail("can't delete a value");
+    return sqlite3_changes(db_) > 0;
+}
+
+std::vector<std::string> Hive::ValueNames(std::int64_t key) {
+    Use st(Prepare(st_.valueNames, "SELECT name FROM vals WHERE key=?1 ORDER BY rowid"));
+    sqlite3_bind_int64(*st, 1, key);
+    std::vector<std::string> names;
+    int rc;
+    while ((rc = sqlite3_step(*st)) == SQLITE_ROW) names.push_back(ColumnText(*st, 0));
+    if (rc != SQLITE_DONE) Fail("can't list values");
+    return names;
+}
+
+Hive::WriteGroup::WriteGroup(Hive& hive) : hive_(hive), nested_(hive.inTransaction_) {
+    // IMMEDIATE takes the write lock up front (waiting up to the busy time-out), so a group never
+    // fails half-way because another program wrote first.
+    hive_.Exec(nested_ ? "SAVEPOINT write_group" : "BEGIN IMMEDIATE");
+}
+
+Hive::WriteGroup::~WriteGroup() {
+    if (done_) return;
+    sqlite3_exec(hive_.db_, nested_ ? "ROLLBACK TO write_group; RELEASE write_group" : "ROLLBACK",
+                 nullptr, nullptr, nullptr);
+}
+
+void Hive::WriteGroup::Commit() {
+    hive_.Exec(nested_ ? "RELEASE write_group" : "COMMIT");
+    done_ = true;
+}
+
+void Hive::BeginTransaction() {
+    if (inTransaction_) throw HiveError("a settings transaction is already running");
+    Exec("BEGIN IMMEDIATE");
+    inTransaction_ = true;
+}
+
+void Hive::CommitTransaction() {
+    Exec("COMMIT");
+    inTransaction_ = false;
+}
+
+void Hive::RollbackTransaction() {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    inTransaction_ = false;
+    ++generation_;  // ids of keys made inside it may be handed out again
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The current user's hive off Windows: one SQLite file, opened once per process and shared by
+// every TRegistry instance. Internal to platform/registry.
+//
+// File layout (schema version 1, application id 'KBS2'):
+//   keys(id, parent, name, folded)        one row per key; the root key is id 1. `name` keeps the
+//                                         case first written, `folded` (FoldRegistryName) is
+//                                         unique per parent. Ids are never reused.
+//   vals(key, name, folded, type, data)   one row per value, `folded` unique per key; `type` and
+//                                         `data` are the Windows type number and data bytes.
+// A file that is not such a hive is never written to: opening it fails.
+//
+// Thread rule: every call on Hive is made while holding the Lock that Acquire() returns.
+
+#include "platform/registry/Registry.h"
+
+#include <cstdint>
+#include <sys/types.h>
+
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A failure of the hive itself (can't open, busy beyond the time-out, I/O error).
+class HiveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Hive {
+public:
+    static constexpr std::int64_t kRootKey = 1;
+
+    class Lock {
+    public:
+        Hive* operator->() const { return hive_; }
+        Hive& operator*() const { return *hive_; }
+
+    private:
+        friend class Hive;
+        Lock(std::unique_lock<std::mutex> lock, Hive* hive) : lock_(std::move(lock)), hive_(hive) {}
+        std::unique_lock<std::mutex> lock_;
+        Hive* hive_;
+    };
+
+    // Locks the process-wide hive, opening it first, or again when RegistryHivePath() changed
+    // (never while a RegistryTransaction is running). Throws HiveError when it can't be used.
+    static Lock Acquire();
+
+    // Changes each time the file is (re)opened and when a transaction is rolled back: key ids
+    // taken under another generation must not be used.
+    std::uint64_t Generation() const { return generation_; }
+
+    std::optional<std::int64_t> FindChild(std::int64_t parent, std::string_view name);
+    std::int64_t CreateChild(std::int64_t parent, std::string_view name);  // or the existing one
+    bool KeyAlive(std::int64_t key);
+    std::vector<std::string> ChildNames(std::int64_t key);
+    bool DeleteTree(std::int64_t key);  // the key, its subkeys and all their values
+
+    std::optional<RegRawValue> ReadValue(std::int64_t key, std::string_view name);
+    // False when the key no longer exists.
+    bool WriteValue(std::int64_t key, std::string_view name, const RegRawValue& value);
+    bool DeleteValue(std::int64_t key, std::string_view name);
+    std::vector<std::string> ValueNames(std::int64_t key);
+
+    // Groups several statements into one all-or-nothing write: a transaction of its own, or a
+    // savepoint inside a running RegistryTransaction.
+    class WriteGroup {
+    public:
+        explicit WriteGroup(Hive& hive);
+        ~WriteGroup();
+        WriteGroup(const WriteGroup&) = delete;
+        WriteGroup& operator=(const WriteGroup&) = delete;
+        void Commit();
+
+    private:
+        Hive& hive_;
+        bool nested_;
+        bool done_ = false;
+    };
+
+    // The RegistryTransaction of the process.
+    bool InTransaction() const { return inTransaction_; }
+    void BeginTransaction();
+    void CommitTransaction();
+    void RollbackTransaction();
+
+private:
+    Hive() = default;
+    ~Hive();
+    static Hive& Instance();
+    void CloseAtExit();
+    void AbandonInheritedConnection();
+    void Open(const std::string& path);
+    void Close();
+    void CreateOrCheckSchema(bool fileWasEmpty);
+    void Exec(const char* sql);
+    sqlite3_stmt* Prepare(sqlite3_stmt*& slot, const char* sql);
+    [[noreturn]] void Fail(const std::string& what) const;
+
+    std::mutex mutex_;
+    sqlite3* db_ = nullptr;
+    std::string path_;
+    pid_t owner_ = 0;  // the process that opened db_
+    std::uint64_t generation_ = 0;
+    bool inTransaction_ = false;
+
+    struct Statements {
+        sqlite3_stmt* findChild = nullptr;
+        sqlite3_stmt* insertChild = nullptr;
+        sqlite3_stmt* keyAlive = nullptr;
+        sqlite3_stmt* childNames = nullptr;
+        sqlite3_stmt* deleteTreeValues = nullptr;
+        sqlite3_stmt* deleteTreeKeys = nullptr;
+        sqlite3_stmt* readValue = nullptr;
+        sqlite3_stmt* writeValue = nullptr;
+        sqlite3_stmt* deleteValue = nullptr;
+        sqlite3_stmt* valueNames = nullptr;
+    } st_;
+};

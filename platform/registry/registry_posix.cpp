@@ -1,0 +1,291 @@
+// TRegistry off Windows: keys and values in the SQLite hive (Hive_posix.h). Only
+// HKEY_CURRENT_USER is backed; the access mask is enforced as Windows would for value reads
+// (KEY_QUERY_VALUE), writes and deletes (KEY_SET_VALUE) and key listing (KEY_ENUMERATE_SUB_KEYS).
+
+#include "platform/registry/Registry.h"
+
+#include "platform/base/Exception.h"
+#include "platform/base/Text.h"
+#include "platform/registry/Hive_posix.h"
+
+#include <string_view>
+
+namespace {
+constexpr std::size_t kMaxKeyNameUnits = 255;  // the Windows limit for one key name
+
+std::string GetDataError(const std::string& name) { return "Failed to get data for '" + name + "'"; }
+std::string SetDataError(const std::string& name) { return "Failed to set data for '" + name + "'"; }
+std::string TypeError(const std::string& name) { return "Invalid data type for '" + name + "'"; }
+
+// The names of a key path without its leading "\". A trailing "\" is ignored; an empty or
+// over-long name inside the path makes it invalid.
+std::optional<std::vector<std::string_view>> SplitKeyPath(std::string_view path) {
+    std::vector<std::string_view> names;
+    if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+    if (path.empty()) return names;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = path.find('\\', start);
+        const std::string_view name = path.substr(start, end == std::string_view::npos ? end : end - start);
+        if (name.empty() || Utf16Length(name) > kMaxKeyNameUnits) return std::nullopt;
+        names.push_back(name);
+        if (end == std::string_view::npos) return names;
+        start = end + 1;
+    }
+}
+
+std::string JoinPath(const std::string& base, std::string_view sub) {
+    if (!sub.empty() && sub.back() == '\\') sub.remove_suffix(1);
+    if (base.empty()) return std::string(sub);
+    if (sub.empty()) return base;
+    return base + "\\" + std::string(sub);
+}
+
+RegRawValue TextValue(const std::string& text) {
+    RegRawValue v{REG_SZ, {}};
+    const std::u16string units = Utf8ToUtf16(text);
+    v.data.reserve((units.size() + 1) * 2);
+    for (char16_t u : units) {
+        v.data.push_back(static_cast<std::uint8_t>(u & 0xFF));
+        v.data.push_back(static_cast<std::uint8_t>(u >> 8));
+    }
+    v.data.push_back(0);
+    v.data.push_back(0);
+    return v;
+}
+
+RegRawValue DwordValue(std::int32_t value) {
+    const auto u = static_cast<std::uint32_t>(value);
+    return {REG_DWORD,
+            {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u >> 16),
+             static_cast<std::uint8_t>(u >> 24)}};
+}
+}  // namespace
+
+struct TRegistry::Impl {
+    std::uint32_t access;
+    HKEY root = HKEY_CURRENT_USER;
+    bool open = false;
+    std::int64_t key = 0;
+    std::uint64_t generation = 0;
+    std::string path;
+
+    bool Has(std::uint32_t right) const { return (access & right) == right; }
+
+    // The open key's id, when it still belongs to the hive now in use.
+    std::optional<std::int64_t> Current(const Hive& hive) const {
+        if (!open || generation != hive.Generation()) return std::nullopt;
+        return key;
+    }
+
+    // The key that a path starts from: the open key for a relative path, else the root. Nothing
+    // when the root is not backed or the open key went stale.
+    std::optional<std::int64_t> Base(const Hive& hive, bool relative) const {
+        if (root != HKEY_CURRENT_USER) return std::nullopt;
+        if (relative && open) return Current(hive);
+        return Hive::kRootKey;
+    }
+
+    // Finds (or, with create, makes) the key at `path`. Hive failures propagate as HiveError.
+    std::optional<std::int64_t> Resolve(Hive& hive, const std::string& path, bool create) const {
+        const bool relative = path.empty() || path[0] != '\\';
+        const auto names = SplitKeyPath(relative ? std::string_view(path) : std::string_view(path).substr(1));
+        const auto base = Base(hive, relative);
+        if (!names || !base) return std::nullopt;
+        const auto walk = [&](bool making) -> std::optional<std::int64_t> {
+            std::int64_t id = *base;
+            for (std::string_view name : *names) {
+                auto child = hive.FindChild(id, name);
+                if (!child) {
+                    if (!making) return std::nullopt;
+                    child = hive.CreateChild(id, name);
+                }
+                id = *child;
+            }
+            return id;
+        };
+        if (auto found = walk(false); found || !create) return found;
+        Hive::WriteGroup group(hive);
+        if (*base != Hive::kRootKey && !hive.KeyAlive(*base)) return std::nullopt;
+        const auto made = walk(true);
+        group.Commit();
+        return made;
+    }
+};
+
+TRegistry::TRegistry(std::uint32_t access) : impl_(std::make_unique<Impl>()) { impl_->access = access; }
+
+TRegistry::~TRegistry() = default;
+
+HKEY TRegistry::RootKey() const { return impl_->root; }
+
+void TRegistry::SetRootKey(HKEY root) {
+    CloseKey();
+    impl_->root = root;
+}
+
+bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
+    try {
+        auto hive = Hive::Acquire();
+        const auto id = impl_->Resolve(*hive, key, canCreate);
+        if (!id) return false;
+        const bool relative = key.empty() || key[0] != '\\';
+        impl_->path = (relative && impl_->open) ? JoinPath(impl_->path, key)
+                                                : JoinPath({}, relative ? key : key.substr(1));
+        impl_->key = *id;
+        impl_->generation = hive->Generation();
+        impl_->open = true;
+        return true;
+    } catch (const HiveError&) {
+        return false;
+    }
+}
+
+void TRegistry::CloseKey() {
+    impl_->open = false;
+    impl_->key = 0;
+    impl_->path.clear();
+}
+
+bool TRegistry::HasCurrentKey() const { return impl_->open; }
+
+std::string TRegistry::CurrentPath() const { return impl_->path; }
+
+std::optional<RegRawValue> TRegistry::ReadRaw(const std::string& name) {
+    if (!impl_->open || !impl_->Has(KEY_QUERY_VALUE)) return std::nullopt;
+    try {
+        auto hive = Hive::Acquire();
+        const auto key = impl_->Current(*hive);
+        if (!key) return std::nullopt;
+        return hive->ReadValue(*key, name);
+    } catch (const HiveError&) {
+        // Not "missing": a caller must not take a hive it can't read for an empty one.
+        throw Exception(GetDataError(name));
+    }
+}
+
+void TRegistry::WriteRaw(const std::string& name, const RegRawValue& value) {
+    if (!impl_->open || !impl_->Has(KEY_SET_VALUE)) throw Exception(SetDataError(name));
+    bool written = false;
+    try {
+        auto hive = Hive::Acquire();
+        if (const auto key = impl_->Current(*hive)) written = hive->WriteValue(*key, name, value);
+    } catch (const HiveError&) {
+        written = false;
+    }
+    if (!written) throw Exception(SetDataError(name));
+}
+
+std::string TRegistry::ReadString(const std::string& name) {
+    const auto raw = ReadRaw(name);
+    if (!raw || raw->data.empty()) return {};
+    if (raw->type != REG_SZ && raw->type != REG_EXPAND_SZ) throw Exception(TypeError(name));
+    std::u16string units;
+    for (std::size_t i = 0; i + 1 < raw->data.size(); i += 2) {
+        const auto u = static_cast<char16_t>(raw->data[i] | (raw->data[i + 1] << 8));
+        if (u == 0) break;
+        units.push_back(u);
+    }
+    return Utf16ToUtf8(units);
+}
+
+void TRegistry::WriteString(const std::string& name, const std::string& value) { WriteRaw(name, TextValue(value)); }
+
+std::int32_t TRegistry::ReadInteger(const std::string& name) {
+    const auto raw = ReadRaw(name);
+    if (!raw) throw Exception(GetDataError(name));
+    if (raw->type != REG_DWORD) throw Exception(TypeError(name));
+    if (raw->data.size() != 4) throw Exception(GetDataError(name));
+    const std::uint32_t u = std::uint32_t{raw->data[0]} | (std::uint32_t{raw->data[1]} << 8) |
+                            (std::uint32_t{raw->data[2]} << 16) | (std::uint32_t{raw->data[3]} << 24);
+    return static_cast<std::int32_t>(u);
+}
+
+void TRegistry::WriteInteger(const std::string& name, std::int32_t value) { WriteRaw(name, DwordValue(value)); }
+
+bool TRegistry::ReadBool(const std::string& name) { return ReadInteger(name) != 0; }
+
+void TRegistry::WriteBool(const std::string& name, bool value) { WriteInteger(name, value ? 1 : 0); }
+
+bool TRegistry::DeleteValue(const std::string& name) {
+    if (!impl_->open || !impl_->Has(KEY_SET_VALUE)) return false;
+    try {
+        auto hive = Hive::Acquire();
+        const auto key = impl_->Current(*hive);
+        return key && hive->DeleteValue(*key, name);
+    } catch (const HiveError& e) {
+        throw Exception("Failed to delete value '" + name + "': " + e.what());
+    }
+}
+
+bool TRegistry::ValueExists(const std::string& name) { return ReadRaw(name).has_value(); }
+
+bool TRegistry::KeyExists(const std::string& key) {
+    try {
+        auto hive = Hive::Acquire();
+        return impl_->Resolve(*hive, key, false).has_value();
+    } catch (const HiveError& e) {
+        throw Exception(std::string("Failed to read the settings hive: ") + e.what());
+    }
+}
+
+bool TRegistry::DeleteKey(const std::string& key) {
+    try {
+        auto hive = Hive::Acquire();
+        const auto id = impl_->Resolve(*hive, key, false);
+        return id && hive->DeleteTree(*id);
+    } catch (const HiveError& e) {
+        throw Exception("Failed to delete key '" + key + "': " + e.what());
+    }
+}
+
+std::vector<std::string> TRegistry::GetKeyNames() {
+    if (!impl_->open || !impl_->Has(KEY_ENUMERATE_SUB_KEYS)) return {};
+    try {
+        auto hive = Hive::Acquire();
+        const auto key = impl_->Current(*hive);
+        return key ? hive->ChildNames(*key) : std::vector<std::string>{};
+    } catch (const HiveError& e) {
+        throw Exception(std::string("Failed to read the settings hive: ") + e.what());
+    }
+}
+
+std::vector<std::string> TRegistry::GetValueNames() {
+    if (!impl_->open || !impl_->Has(KEY_QUERY_VALUE)) return {};
+    try {
+        auto hive = Hive::Acquire();
+        const auto key = impl_->Current(*hive);
+        return key ? hive->ValueNames(*key) : std::vector<std::string>{};
+    } catch (const HiveError& e) {
+        throw Exception(std::string("Failed to read the settings hive: ") + e.what());
+    }
+}
+
+RegistryTransaction::RegistryTransaction() {
+    try {
+        auto hive = Hive::Acquire();
+        hive->BeginTransaction();
+    } catch (const HiveError& e) {
+        throw Exception(std::string("Failed to start a settings transaction: ") + e.what());
+    }
+}
+
+RegistryTransaction::~RegistryTransaction() {
+    if (done_) return;
+    try {
+        auto hive = Hive::Acquire();
+        hive->RollbackTransaction();
+    } catch (...) {
+        // Nothing to report from a destructor; the hive was not reachable, so nothing changed.
+    }
+}
+
+void RegistryTransaction::Commit() {
+    try {
+        auto hive = Hive::Acquire();
+        hive->CommitTransaction();
+        done_ = true;
+    } catch (const HiveError& e) {
+        throw Exception(std::string("Failed to commit the settings transaction: ") + e.what());
+    }
+}
