@@ -1,0 +1,14 @@
+#pragma once
+// The relay command of a door controller: one JSON text sent as it is over TCP (port 65442),
+// with no line end, terminator or length prefix; the controller sends nothing back. The spacing
+// is part of the format the controllers parse, so the text is built piece by piece, never by a
+// JSON writer.
+
+#include <cstdint>
+#include <string>
+
+constexpr int kDoorControllerPort = 65442;
+
+// relay: the relay number as stored (0, 1 or 2 in practice); openTime: the opening time as
+// stored, sent unchanged. Both are written in decimal, a minus sign when negative.
+std::string BuildRelayCommand(std::int32_t relay, std::int32_t openTime);
