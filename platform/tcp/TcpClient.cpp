@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -249,8 +250,9 @@ void TTcpClient::SendText(const std::string& text) {
     std::string reason;
     int code = 0;
     if (!inTime) {
-        reason = "Timed out sending to " + FImpl->peer + " after " + IntToStr(FTimeout) + " s (" + IntToStr(sent) +
-                 " of " + IntToStr(text.size()) + " bytes handed over)";
+        reason = "Timed out sending to " + FImpl->peer + " after " + IntToStr(FTimeout) + " s (" +
+                 IntToStr(static_cast<std::int64_t>(sent)) + " of " + IntToStr(static_cast<std::int64_t>(text.size())) +
+                 " bytes handed over)";
         code = asio::error::timed_out;
     } else {
         reason = "Could not send to " + FImpl->peer + ": " + result.message();
