@@ -15,7 +15,6 @@ constexpr std::size_t kMaxKeyNameUnits = 255;  // the Windows limit for one key 
 
 std::string GetDataError(const std::string& name) { return "Failed to get data for '" + name + "'"; }
 std::string SetDataError(const std::string& name) { return "Failed to set data for '" + name + "'"; }
-std::string TypeError(const std::string& name) { return "Invalid data type for '" + name + "'"; }
 
 // The names of a key path without its leading "\". A trailing "\" is ignored; an empty or
 // over-long name inside the path makes it invalid.
@@ -41,25 +40,6 @@ std::string JoinPath(const std::string& base, std::string_view sub) {
     return base + "\\" + std::string(sub);
 }
 
-RegRawValue TextValue(const std::string& text) {
-    RegRawValue v{REG_SZ, {}};
-    const std::u16string units = Utf8ToUtf16(text);
-    v.data.reserve((units.size() + 1) * 2);
-    for (char16_t u : units) {
-        v.data.push_back(static_cast<std::uint8_t>(u & 0xFF));
-        v.data.push_back(static_cast<std::uint8_t>(u >> 8));
-    }
-    v.data.push_back(0);
-    v.data.push_back(0);
-    return v;
-}
-
-RegRawValue DwordValue(std::int32_t value) {
-    const auto u = static_cast<std::uint32_t>(value);
-    return {REG_DWORD,
-            {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u >> 16),
-             static_cast<std::uint8_t>(u >> 24)}};
-}
 }  // namespace
 
 struct TRegistry::Impl {
@@ -176,37 +156,6 @@ void TRegistry::WriteRaw(const std::string& name, const RegRawValue& value) {
     if (!written) throw Exception(SetDataError(name));
 }
 
-std::string TRegistry::ReadString(const std::string& name) {
-    const auto raw = ReadRaw(name);
-    if (!raw || raw->data.empty()) return {};
-    if (raw->type != REG_SZ && raw->type != REG_EXPAND_SZ) throw Exception(TypeError(name));
-    std::u16string units;
-    for (std::size_t i = 0; i + 1 < raw->data.size(); i += 2) {
-        const auto u = static_cast<char16_t>(raw->data[i] | (raw->data[i + 1] << 8));
-        if (u == 0) break;
-        units.push_back(u);
-    }
-    return Utf16ToUtf8(units);
-}
-
-void TRegistry::WriteString(const std::string& name, const std::string& value) { WriteRaw(name, TextValue(value)); }
-
-std::int32_t TRegistry::ReadInteger(const std::string& name) {
-    const auto raw = ReadRaw(name);
-    if (!raw) throw Exception(GetDataError(name));
-    if (raw->type != REG_DWORD) throw Exception(TypeError(name));
-    if (raw->data.size() != 4) throw Exception(GetDataError(name));
-    const std::uint32_t u = std::uint32_t{raw->data[0]} | (std::uint32_t{raw->data[1]} << 8) |
-                            (std::uint32_t{raw->data[2]} << 16) | (std::uint32_t{raw->data[3]} << 24);
-    return static_cast<std::int32_t>(u);
-}
-
-void TRegistry::WriteInteger(const std::string& name, std::int32_t value) { WriteRaw(name, DwordValue(value)); }
-
-bool TRegistry::ReadBool(const std::string& name) { return ReadInteger(name) != 0; }
-
-void TRegistry::WriteBool(const std::string& name, bool value) { WriteInteger(name, value ? 1 : 0); }
-
 bool TRegistry::DeleteValue(const std::string& name) {
     if (!impl_->open || !impl_->Has(KEY_SET_VALUE)) return false;
     try {
@@ -218,8 +167,6 @@ bool TRegistry::DeleteValue(const std::string& name) {
     }
 }
 
-bool TRegistry::ValueExists(const std::string& name) { return ReadRaw(name).has_value(); }
-
 bool TRegistry::KeyExists(const std::string& key) {
     try {
         auto hive = Hive::Acquire();
@@ -230,6 +177,8 @@ bool TRegistry::KeyExists(const std::string& key) {
 }
 
 bool TRegistry::DeleteKey(const std::string& key) {
+    const std::string_view sub = (!key.empty() && key[0] == '\\') ? std::string_view(key).substr(1) : key;
+    if (sub.empty() || sub == "\\") return false;  // a path naming no key below its base
     try {
         auto hive = Hive::Acquire();
         const auto id = impl_->Resolve(*hive, key, false);
