@@ -1,0 +1,42 @@
+#include "config_frame/PathPickers.h"
+
+#include <QDir>
+#include <QFileDialog>
+
+namespace {
+FilePicker& FileSeam() {
+    static FilePicker picker;
+    return picker;
+}
+FolderPicker& FolderSeam() {
+    static FolderPicker picker;
+    return picker;
+}
+}  // namespace
+
+std::optional<QString> PickFile(QWidget* parent, const QString& folder, const QString& fileName) {
+    if (FileSeam()) return FileSeam()(parent, folder, fileName);
+    QFileDialog dialog(parent);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("All Files (*)"));
+    if (!folder.isEmpty()) dialog.setDirectory(folder);
+    dialog.selectFile(fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return QDir::toNativeSeparators(dialog.selectedFiles().first());
+}
+
+std::optional<QString> PickFolder(QWidget* parent, const QString& title, const QString& start) {
+    if (FolderSeam()) return FolderSeam()(parent, title, start);
+    const QString chosen = QFileDialog::getExistingDirectory(parent, title, start);
+    if (chosen.isEmpty()) return std::nullopt;
+    return QDir::toNativeSeparators(chosen);
+}
+
+void SetFilePicker(FilePicker picker) { FileSeam() = std::move(picker); }
+void SetFolderPicker(FolderPicker picker) { FolderSeam() = std::move(picker); }
+
+std::pair<QString, QString> SplitAtLastSeparator(const QString& path) {
+    const int at = path.lastIndexOf(QDir::separator());
+    if (at < 0) return {QString(), path};
+    return {path.left(at), path.mid(at + 1)};
+}

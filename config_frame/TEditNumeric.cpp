@@ -1,0 +1,26 @@
+#include "config_frame/TEditNumeric.h"
+
+#include <QKeyEvent>
+
+TEditNumeric::TEditNumeric(QWidget* parent) : QLineEdit(parent) {}
+
+void TEditNumeric::SetMaxLength(int length) {
+    // QLineEdit's own "no limit" is its default maximum; 0 would forbid any text.
+    setMaxLength(length > 0 ? length : 32767);
+}
+
+void TEditNumeric::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (!text.isEmpty() && !shortcut) {
+        const QChar c = text.at(0);
+        const bool printable = c.unicode() >= 0x20 && c.unicode() != 0x7F;
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (printable && !digit) {
+            // Dropped as the original's null character: nothing is inserted.
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}

@@ -1,0 +1,184 @@
+#pragma once
+// TFAppConfig: the configuration frame every program of the family embeds on one of its pages.
+// It names the host window, restores and saves its geometry, owns the BioStar 2 client (gAPI),
+// optionally tests the BioStar 2 connection, optionally shows the companion-service panel, and
+// offers builders of settings rows bound one-to-one to values of the settings folder.
+//
+// UI thread only. Inicialitzar runs once, from the host's creation handler, before any builder;
+// Tancar runs once, from the host's close handler; afterwards the frame must not be used.
+// Every control the frame creates is owned by the frame (Qt parent chain); the rows built by the
+// builders are listed in lbiSettings, and Tancar frees them.
+
+#include <QFrame>
+
+#include <QTime>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTimeEdit;
+class QToolButton;
+class TDM_BS2API;
+class TEditNumeric;
+class TListBox;
+class TListBoxItem;
+class TRegistry;
+class TWrappingButton;
+
+// What a path row picks.
+enum TOpenDialog_File_or_Directory { OD_File, OD_Directory };
+
+class TFAppConfig : public QFrame {
+    Q_OBJECT
+public:
+    using TFAppConfig_AccesAplicacio = std::function<void(QObject* Sender)>;
+    // Ends the process with `exitCode` after the administrator message. The default ends it at
+    // once; tests install one that records the call (and returns, after which Inicialitzar
+    // returns false without going on).
+    using THaltProcess = std::function<void(int exitCode)>;
+    static void SetHaltProcess(THaltProcess halt);  // empty: back to the default
+
+    explicit TFAppConfig(QWidget* parent = nullptr);
+    ~TFAppConfig() override;
+
+    // cform: the host window. Returns whether the host may show its own page at once: always
+    // with the BioStar 2 panel off; with it on, whether the start-up login test succeeded.
+    // Sets the caption app_name + " (" + app_version + ")" and restores the geometry (defaults:
+    // the client size def_width x def_height at 0,0), kept on the virtual desktop. When the
+    // settings folder can't be opened or created, shows the administrator message and halts.
+    bool Inicialitzar(QWidget* cform, bool activar_control_acces, int def_width, int def_height,
+                      TFAppConfig_AccesAplicacio _AccesAplicacio = {});
+    // Writes "WindowState", "Left", "Top", "Width", "Height" of cform (no prefix).
+    void GravarMidaFinestra(QWidget* cform);
+    // Waits for service workers, saves the geometry when asked, frees gAPI and the rows. A
+    // failure is raised again as Exception with the same message (after everything is freed).
+    void Tancar(QWidget* cform, bool _gravar_mida_finestra);
+    // activar_control_acces: only the BioStar 2 item shows. Otherwise the navigation panel shows,
+    // the service panel when service_panel_enabled, and the other items when show_components or
+    // service_panel_enabled.
+    void VisualitzarSettings(bool activar_control_acces, bool show_components);
+
+    // ---- Settings-row builders. Each row is bound to one value of registry_folder, written at
+    // every change; a builder's failure is raised as Exception with the same message.
+    // A hidden row with header and bottom line, listed in lbiSettings but not in LB_components:
+    // the caller adds its controls and then the row (LB_components->AddItem).
+    TListBoxItem* API_Panel(const std::string& descripcio, float h);
+    // A text edit; with `password` it is masked, has a show button and is stored scrambled.
+    void API_Field(const std::string& nom, const std::string& descripcio,
+                   const std::string& _default, bool password);
+    // A digits-only edit of at most max_length characters (0: no limit), stored as text.
+    void API_FieldNumeric(const std::string& nom, const std::string& descripcio,
+                          const std::string& _default, int max_length);
+    // A check box stored as a Boolean.
+    void API_FieldBool(const std::string& nom, const std::string& descripcio,
+                       const std::string& text_checkbox, bool _default);
+    // A button showing a path; a click opens a file or folder picker.
+    void API_OpenDialogField(const std::string& nom, const std::string& descripcio,
+                             const std::string& _default, TOpenDialog_File_or_Directory open_dialog);
+    // A choice among the ";"-separated items of tipus_seleccionable, stored as the item's text.
+    void API_FieldCombobox(const std::string& nom, const std::string& descripcio,
+                           const std::string& _default, const std::string& tipus_seleccionable);
+
+    // ---- Timer rows: they only store settings, in minutes of the day.
+    void TimerPeriodically_Afegir(const std::string& nom, const std::string& descripcio,
+                                  int def_repeat_each_hour, int def_repeat_each_minute,
+                                  bool enable_option, const std::string& enable_name,
+                                  bool def_check, int def_start_time_hour,
+                                  int def_start_time_minute);
+    void TimerRepeatedly_Afegir(const std::string& nom, const std::string& descripcio,
+                                int def_repeat_freq_hour, int def_repeat_freq_minute);
+
+    // ---- Event handlers (Sender: the control whose event fired; they read its tags).
+    void btn_try_api_loginClick(QObject* Sender);
+    void E_bs2_password_return(QObject* Sender, int Key);  // Key: virtual key code, 13 = Enter
+    void Btn_password_showClick(QObject* Sender);          // Sender: the button inside the edit
+    void EditChangeTracking(QObject* Sender);
+    void CheckBoxChange(QObject* Sender);
+    void PathButtonFileClick(QObject* Sender);
+    void PathButtonDirectoryClick(QObject* Sender);
+    void ComboBoxChange(QObject* Sender);
+    void TimeEditChange(QObject* Sender);
+
+    // ---- Controls.
+    TListBox* LB_components = nullptr;  // LBI_bs2_api, then the rows the host adds
+    TListBoxItem* LBI_bs2_api = nullptr;  // Tag: the BioStar 2 flag (1 confirmed or not needed)
+    QLabel* L_bs2_api_header = nullptr;
+    QLabel* Label3 = nullptr;
+    QFrame* R_http_https = nullptr;
+    QRadioButton* RB_http = nullptr;
+    QRadioButton* RB_https = nullptr;
+    QLabel* L_bs2_api_url = nullptr;
+    QLineEdit* E_bs2_api_ip = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* E_bs2_api_port = nullptr;
+    QLabel* L_bs2_userid = nullptr;
+    QLineEdit* E_bs2_userid = nullptr;
+    QLabel* L_bs2_password = nullptr;
+    QLineEdit* E_bs2_password = nullptr;
+    QToolButton* Btn_bs2_password = nullptr;
+    QPushButton* btn_try_api_login = nullptr;
+    QFrame* Line1 = nullptr;
+    QWidget* P_AccesAplicacio = nullptr;
+    QPushButton* Btn_AccesAplicacio = nullptr;  // the host connects clicked() to its own handler
+
+    TDM_BS2API* gAPI = nullptr;  // created by Inicialitzar, freed by Tancar
+    TFAppConfig_AccesAplicacio AccesAplicacio;  // kept for the host; the frame never calls it
+    // Every row the builders made, in building order. The rows are Qt children of the frame's
+    // list; Tancar deletes them. The service panel enables and disables them.
+    std::vector<TListBoxItem*> lbiSettings;
+
+    // ======== Service panel (TFAppConfig_service.cpp, TThreadGestioServei) ========
+    void BuildServicePanel();                    // fills P_service with its controls
+    void Btn_ServiceClick(QObject* Sender);      // nullptr: refresh only
+    void GestioServeiTerminate(QObject* Sender);  // a worker's end handler, on the UI thread
+    void WaitForServiceWorkers();                // Tancar calls it first
+    QWidget* P_service = nullptr;
+    QLineEdit* E_Service = nullptr;
+    QLineEdit* E_Service_Status = nullptr;
+    QPushButton* Btn_Service = nullptr;
+    QWidget* AIndicator_ActualitzarServei = nullptr;
+    // ======== end of the service panel ========
+
+private:
+    void BuildBs2Panel();
+    void SetSettingsItemsVisible(bool bs2_visible, bool others_visible);
+    void LoadBs2Panel(TRegistry& reg);
+    void SetBs2Flag(bool confirmed);
+    void LoginFromPanel();
+    void SaveBs2Panel();
+    std::string DefaultLocalIP();
+
+    // Opens the store, creates a row of `height` headed `descripcio`, lets `fill` add its
+    // controls, appends the row to LB_components and closes the store. On failure the row is
+    // dropped and the error raised again as Exception with the same message.
+    TListBoxItem* BuildRow(const std::string& descripcio, int height,
+                           const std::function<void(TRegistry& Reg, TListBoxItem* row)>& fill);
+    TListBoxItem* NewSettingsRow(TListBox* lb, const std::string& descripcio, int height);
+    QLineEdit* AddLabelledEdit(TRegistry& Reg, QWidget* parent, const std::string& name,
+                               const std::string& label, const std::string& _default, int x, int y,
+                               int width, bool password, int font_size);
+    TEditNumeric* AddNumericEdit(TRegistry& Reg, QWidget* parent, const std::string& name,
+                                 const std::string& label, const std::string& _default, int x,
+                                 int y, int width, bool password, int max_length);
+    QCheckBox* AddCheckBox(TRegistry& Reg, QWidget* parent, const std::string& name,
+                           const std::string& caption, bool _default, int x, int y, int width);
+    TWrappingButton* AddPathButton(QWidget* parent, const std::string& name,
+                                   const std::string& _default, int x, int y, int width,
+                                   TOpenDialog_File_or_Directory kind);
+    QComboBox* AddComboBox(TRegistry& Reg, QWidget* parent, const std::string& name,
+                           const std::string& label, const std::string& items, int x, int y,
+                           int width, const std::string& _default);
+    QTimeEdit* AddTimeEdit(TRegistry& Reg, QWidget* parent, const std::string& name,
+                           const std::string& label, int x, int y, int width, QTime _default,
+                           QTime minimum);
+    // Shows the edit's text masked or plain, and puts the show button at its right end.
+    QToolButton* AttachPasswordShowButton(QLineEdit* edit, int width, int rightMargin);
+};

@@ -1,0 +1,43 @@
+#pragma once
+// The window-geometry rules shared by the main window and the configuration frame: the stored
+// words, the state codes, restoring with defaults and keeping a window on the desktop.
+// UI thread only.
+
+#include "platform/registry/Registry.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+// Window state codes as stored: 0 normal, 1 minimised, 2 maximised; any other stored code counts as normal.
+int GetWindowStateCode(const QWidget* window);
+void SetWindowStateCode(QWidget* window, int code);
+
+// The stored geometry words, in this order: "WindowState", "Left", "Top", "Width", "Height".
+// Left/Top: the window's position; Width/Height: the window's (frame) size.
+void ApplyGeometryValue(QWidget* window, const std::string& word, std::int32_t value);
+
+// Writes prefix + each word through an open store instance, in the order above.
+void WriteWindowGeometry(TRegistry& reg, const QWidget* window, const std::string& prefix);
+
+// Reads prefix + each word through an open store instance and applies it. A value that can't be
+// read falls back silently: Left/Top to 0, Width/Height to the default client size, WindowState
+// to normal. Then keeps the window on the desktop (KeepOnDesktop).
+void RestoreWindowGeometry(TRegistry& reg, QWidget* window, const std::string& prefix,
+                           int defClientWidth, int defClientHeight);
+
+// The position that keeps a window of `frameSize` at `pos` on `desktop`, one axis at a time: when
+// the far edge passes the desktop's extent (its width or height, as the original compares) the
+// coordinate becomes 0; otherwise, when the coordinate lies before the desktop's near edge, 0.
+QPoint KeepOnDesktop(QPoint pos, QSize frameSize, const QRect& desktop);
+
+// The virtual desktop covering every screen, or the rectangle set for tests.
+QRect VirtualDesktopRect();
+// Tests: pretend the desktop is `rect`; std::nullopt goes back to the real screens.
+void SetVirtualDesktopRectForTesting(std::optional<QRect> rect);
