@@ -174,7 +174,16 @@ int Import(const RegCommand& cmd, DoorctlIo& io) {
     } catch (const Exception& e) {
         throw Refusal{cmd.file + " " + e.Message() + " Nothing was imported."};
     }
-    ApplyRegFile(file);
+    try {
+        ApplyRegFile(file);
+    } catch (const Exception& e) {
+#ifdef _WIN32
+        // The Windows registry has no transaction: what came before the failing line stays.
+        throw Refusal{cmd.file + " " + e.Message() + " The lines before it were applied."};
+#else
+        throw Refusal{cmd.file + " " + e.Message() + " Nothing was imported."};
+#endif
+    }
     io.out << kDone << "\n";
     return 0;
 }

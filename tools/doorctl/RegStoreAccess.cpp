@@ -4,7 +4,6 @@
 #include "platform/base/Text.h"
 #include "tools/doorctl/RegKeyName.h"
 
-#include <algorithm>
 
 namespace {
 
@@ -36,12 +35,6 @@ void AppendTree(const std::string& path, RegFile& file) {
 }
 
 }  // namespace
-
-bool RegistryNameLess(const std::string& a, const std::string& b) {
-    const std::string ua = AsciiUpper(a);
-    const std::string ub = AsciiUpper(b);
-    return ua != ub ? ua < ub : a < b;
-}
 
 std::optional<std::string> FindStoredKeyPath(const std::string& path) {
     if (path.empty()) return std::string();
@@ -81,7 +74,6 @@ RegKeyContents ReadKeyContents(const std::string& path) {
         }
     }
     contents.subkeys = key->GetKeyNames();
-    std::sort(contents.subkeys.begin(), contents.subkeys.end(), RegistryNameLess);
     return contents;
 }
 
@@ -123,19 +115,26 @@ void DeleteKey(const std::string& path) {
 void ApplyRegFile(const RegFile& file) {
     RegistryTransaction transaction;
     for (const RegFileKey& key : file.keys) {
-        if (key.remove) {
-            TRegistry reg;
-            reg.SetRootKey(HKEY_CURRENT_USER);
-            if (reg.KeyExists(RootRelativeKey(key.path)) && !reg.DeleteKey(RootRelativeKey(key.path)))
-                throw Exception("Can't delete the key " + FullRegKeyName(key.path) + ".");
-            continue;
-        }
-        OpenedKey opened(key.path, true);
-        for (const RegFileValue& value : key.values) {
-            if (value.remove)
-                opened->DeleteValue(value.name);
-            else
-                opened->WriteRaw(value.name, value.value);
+        // A failure names the file line it came from; the transaction then undoes the rest.
+        int line = key.line;
+        try {
+            if (key.remove) {
+                TRegistry reg;
+                reg.SetRootKey(HKEY_CURRENT_USER);
+                if (reg.KeyExists(RootRelativeKey(key.path)) && !reg.DeleteKey(RootRelativeKey(key.path)))
+                    throw Exception("Can't delete the key " + FullRegKeyName(key.path) + ".");
+                continue;
+            }
+            OpenedKey opened(key.path, true);
+            for (const RegFileValue& value : key.values) {
+                line = value.line;
+                if (value.remove)
+                    opened->DeleteValue(value.name);
+                else
+                    opened->WriteRaw(value.name, value.value);
+            }
+        } catch (const Exception& e) {
+            throw Exception("line " + std::to_string(line) + ": " + e.Message());
         }
     }
     transaction.Commit();

@@ -15,7 +15,7 @@ std::optional<std::string> FindStoredKeyPath(const std::string& path);
 
 struct RegKeyContents {
     std::vector<RegFileValue> values;  // in the store's order
-    std::vector<std::string> subkeys;  // names, in the registry's order (case-insensitive)
+    std::vector<std::string> subkeys;  // names, in the registry's order (by name, ignoring case)
 };
 
 // The values and subkey names of an existing key.
@@ -34,8 +34,6 @@ void DeleteAllValues(const std::string& path);
 void DeleteKey(const std::string& path);  // with its subkeys and values
 
 // Applies a parsed .reg file all or nothing, inside one RegistryTransaction: [-KEY] removes the
-// key when it exists, [KEY] creates it, "name"=- removes the value when it exists.
+// key when it exists, [KEY] creates it, "name"=- removes the value when it exists. A store
+// failure raises Exception("line N: reason") with the line of the key or value that failed.
 void ApplyRegFile(const RegFile& file);
-
-// True when `a` sorts before `b` as the registry orders subkeys: by name, ignoring case.
-bool RegistryNameLess(const std::string& a, const std::string& b);

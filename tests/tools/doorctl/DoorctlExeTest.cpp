@@ -1,0 +1,138 @@
+// The real doorctl executable: exit status, stdout and stderr, stdin that is no terminal. Each
+// test runs it against its own TempHive (the child inherits BS2_REGISTRY).
+#include "tests/support/TempHive.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string ShellQuoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string Slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+class DoorctlExeTest : public ::testing::Test {
+protected:
+    // Runs doorctl with stdin from /dev/null (or from `input`).
+    Outcome Run(const std::vector<std::string>& args, const std::string& input = "") {
+        const std::filesystem::path in = scratch_.Path() / "in";
+        const std::filesystem::path out = scratch_.Path() / "out";
+        const std::filesystem::path err = scratch_.Path() / "err";
+        std::ofstream(in, std::ios::binary) << input;
+        std::string cmd = ShellQuoted(DOORCTL_EXE);
+        for (const std::string& a : args) cmd += " " + ShellQuoted(a);
+        cmd += " <" + ShellQuoted(input.empty() ? "/dev/null" : in.string()) + " >" + ShellQuoted(out.string()) +
+               " 2>" + ShellQuoted(err.string());
+        const int raw = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(raw)) << cmd;
+        return {WEXITSTATUS(raw), Slurp(out), Slurp(err)};
+    }
+
+    TempHive hive_;
+    TempDir scratch_;
+};
+
+TEST_F(DoorctlExeTest, VersionAndHelp) {
+    Outcome r = Run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string("doorctl ") + DOORCTL_EXPECTED_VERSION + "\n");
+    r = Run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_THAT(r.out, HasSubstr("doorctl reg query KEY"));
+    EXPECT_THAT(r.err, IsEmpty());
+    r = Run({});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("Usage:"));
+}
+
+TEST_F(DoorctlExeTest, AddQueryDeleteRoundTrip) {
+    const std::string key = "HKCU\\SYSTEM\\CurrentControlSet\\Services\\BS2_OrmelDoorOpener";
+    Outcome r = Run({"reg", "add", key, "/v", "App_Ormel_IP_0", "/d", "192.168.10.21"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "The operation completed successfully.\n");
+    r = Run({"reg", "add", key, "/v", "App_Ormel_OPEN_TIME_0", "/t", "REG_DWORD", "/d", "10"});
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    r = Run({"reg", "query", key});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "\nHKEY_CURRENT_USER\\SYSTEM\\CurrentControlSet\\Services\\BS2_OrmelDoorOpener\n"
+              "    App_Ormel_IP_0    REG_SZ    192.168.10.21\n"
+              "    App_Ormel_OPEN_TIME_0    REG_DWORD    0xa\n");
+
+    // Overwriting and deleting ask; with stdin no terminal they are refused even given "yes".
+    r = Run({"reg", "add", key, "/v", "App_Ormel_IP_0", "/d", "10.0.0.1"}, "yes\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("/f"));
+    r = Run({"reg", "delete", key, "/v", "App_Ormel_IP_0"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("/f"));
+    EXPECT_THAT(Run({"reg", "query", key, "/v", "App_Ormel_IP_0"}).out, HasSubstr("192.168.10.21"));
+
+    r = Run({"reg", "delete", key, "/f"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = Run({"reg", "query", key});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.out, IsEmpty());
+    EXPECT_EQ(r.err, "ERROR: The system was unable to find the specified registry key or value.\n");
+}
+
+TEST_F(DoorctlExeTest, ExportImportBetweenHives) {
+    const std::filesystem::path file = scratch_.Path() / "doors.reg";
+    ASSERT_EQ(Run({"reg", "add", "HKCU\\Doors", "/v", "App_Ormel_NAME_0", "/d", "Sala \xC3\x91"}).status, 0);
+    Outcome r = Run({"reg", "export", "HKCU\\Doors", file.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Slurp(file).starts_with("\xFF\xFEW\0i\0n\0d\0o\0w\0s\0"));
+    r = Run({"reg", "export", "HKCU\\Doors", file.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("/y"));
+
+    TempHive other;  // a second machine
+    EXPECT_EQ(Run({"reg", "query", "HKCU\\Doors"}).status, 1);
+    r = Run({"reg", "import", file.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(Run({"reg", "query", "HKCU\\Doors"}).out, HasSubstr("App_Ormel_NAME_0    REG_SZ    Sala \xC3\x91"));
+}
+
+TEST_F(DoorctlExeTest, MalformedImportNamesTheLineAndExitsOne) {
+    const std::filesystem::path file = scratch_.Path() / "bad.reg";
+    std::ofstream(file, std::ios::binary) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Doors]\n\"a\"=\"1\"\n\"b\"=hex:0g\n";
+    const Outcome r = Run({"reg", "import", file.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.out, IsEmpty());
+    EXPECT_THAT(r.err, HasSubstr("line 5: '0g' is not a hex byte"));
+    EXPECT_EQ(Run({"reg", "query", "HKCU\\Doors"}).status, 1);
+}
+
+TEST_F(DoorctlExeTest, OtherRootsAreRefused) {
+    const Outcome r = Run({"reg", "query", "HKLM\\SYSTEM"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("Only HKEY_CURRENT_USER (HKCU) is available"));
+}
+
+}  // namespace
