@@ -1,0 +1,71 @@
+// Inserting a door after an editor row and deleting a row's door, renumbering the stored doors so
+// the list stays a run of indexes from 0.
+
+#include "door_opener/TFMain.h"
+
+#include "app/Parameters.h"
+#include "app/TAPIRegistry.h"
+#include "config_frame/ControlTags.h"
+#include "config_frame/MessageSeam.h"
+#include "door_opener/DoorList.h"
+#include "door_opener/RowListBox.h"
+
+void TFMain::CopyDoorValues(TRegistry& reg, int from, int to) {
+    reg.WriteString(DoorIpValueName(to), reg.ReadString(DoorIpValueName(from)));
+    reg.WriteString(DoorNameValueName(to), reg.ReadString(DoorNameValueName(from)));
+    reg.WriteInteger(DoorRelayValueName(to), reg.ReadInteger(DoorRelayValueName(from)));
+    reg.WriteInteger(DoorOpenTimeValueName(to), reg.ReadInteger(DoorOpenTimeValueName(from)));
+}
+
+// No rollback: a failure half-way leaves the steps already done, as the message says.
+void TFMain::NewOmrelDoor(QObject* Sender) {
+    try {
+        TAPIRegistry reg(registry_folder, true);
+        const int k = RowIndexOf(Sender);
+        const int m = k + 1;
+
+        auto* row = new TRowListItem(kDoorRowHeight);
+        SetTag(row, m);
+        LB_Settings->InsertObject(m, row);
+
+        // From the last row upwards, so no door is overwritten before it has moved on.
+        for (int b = LB_Settings->Count() - 1; b >= m + 1; --b) {
+            TRowListItem* moved = LB_Settings->ItemByIndex(b);
+            SetRowIndex(moved, Tag(moved) + 1);
+            CopyDoorValues(reg, b - 1, b);
+        }
+        // Relay and opening time of m keep the copy of the door that moved on to m + 1; the row
+        // builder stores 0 and 10 where m holds none.
+        reg.WriteString(DoorIpValueName(m), "");
+        reg.WriteString(DoorNameValueName(m), "");
+        AddDoorSettingsRow(reg, row, m);
+        LB_Settings->SetItemIndex(m);
+    } catch (const std::exception& e) {
+        ShowMessage("NewOmrelDoor: " + QString::fromUtf8(e.what()));
+    }
+}
+
+void TFMain::DelOmrelDoor(QObject* Sender) {
+    try {
+        TAPIRegistry reg(registry_folder, true);
+        if (LB_Settings->Count() <= 1) return;
+        TRowListItem* row = RowOf(Sender);
+        const int k = Tag(row);
+        LB_Settings->RemoveObject(row);
+        row->deleteLater();  // its own delete button is still inside its click
+        const int c = LB_Settings->Count();
+
+        for (int i = k; i < c; ++i) {
+            TRowListItem* moved = LB_Settings->ItemByIndex(i);
+            SetRowIndex(moved, Tag(moved) - 1);
+            CopyDoorValues(reg, i + 1, i);
+        }
+        // The last index is now unused (k itself when the deleted row was the last).
+        reg.DeleteValue(DoorIpValueName(c));
+        reg.DeleteValue(DoorNameValueName(c));
+        reg.DeleteValue(DoorRelayValueName(c));
+        reg.DeleteValue(DoorOpenTimeValueName(c));
+    } catch (const std::exception& e) {
+        ShowMessage("DelOmrelDoor: " + QString::fromUtf8(e.what()));
+    }
+}

@@ -1,0 +1,191 @@
+// The door settings editor: one row per door, every change written to the settings folder at
+// once, keystroke by keystroke.
+
+#include "door_opener/TFMain.h"
+
+#include "app/Parameters.h"
+#include "app/TAPIRegistry.h"
+#include "config_frame/ControlTags.h"
+#include "config_frame/MessageSeam.h"
+#include "door_opener/CharFilter.h"
+#include "door_opener/CharFilterValidator.h"
+#include "door_opener/DoorList.h"
+#include "door_opener/Icons.h"
+#include "door_opener/RowListBox.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Text.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+constexpr int kControlHeight = TFMain::kDoorRowHeight - 6 - 6;  // top and bottom margins of 6
+constexpr const char* kOpenTimeChars = "0123456789";
+constexpr std::int32_t kDefaultRelay = 0;
+constexpr std::int32_t kDefaultOpenTime = 10;
+
+template <class W>
+W* Sized(W* widget, const char* objectName, int width) {
+    widget->setObjectName(objectName);
+    widget->setFixedSize(width, kControlHeight);
+    return widget;
+}
+
+QToolButton* RowToolButton(QWidget* row, const char* objectName, const QIcon& icon,
+                           const char* toolTip) {
+    auto* button = Sized(new QToolButton(row), objectName, 23);
+    button->setAutoRaise(true);
+    button->setIcon(icon);
+    button->setIconSize(QSize(17, 17));
+    button->setToolTip(toolTip);
+    return button;
+}
+}  // namespace
+
+TRowListItem* TFMain::RowOf(const QObject* control) {
+    for (QObject* o = control ? control->parent() : nullptr; o; o = o->parent())
+        if (auto* row = qobject_cast<TRowListItem*>(o)) return row;
+    throw Exception("The control is not part of a door row");
+}
+
+int TFMain::RowIndexOf(const QObject* control) { return Tag(RowOf(control)); }
+
+void TFMain::SetRowIndex(TRowListItem* row, int index) {
+    SetTag(row, index);
+    if (auto* open = row->findChild<QPushButton*>(kRowBtnOpen)) SetTag(open, index);
+}
+
+void TFMain::BuildDoorSettings() {
+    try {
+        TAPIRegistry reg(registry_folder, true);
+        LB_Settings->Clear();
+        int n = 0;
+        do {
+            auto* row = new TRowListItem(kDoorRowHeight);
+            SetTag(row, n);
+            LB_Settings->AddObject(row);
+            AddDoorSettingsRow(reg, row, n);
+            ++n;
+        } while (!reg.ReadString(DoorIpValueName(n)).empty());
+    } catch (const std::exception& e) {
+        ShowMessage("Error on configuration parameters: " + QString::fromUtf8(e.what()));
+    }
+}
+
+void TFMain::AddDoorSettingsRow(TRegistry& reg, TRowListItem* row, int index) {
+    try {
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+
+        // 1. IP: text first, then the handler, so building writes no IP.
+        layout->addSpacing(4);
+        auto* ipLabel = Sized(new QLabel("IP:", row), "LabelIP", 21);
+        layout->addWidget(ipLabel);
+        auto* editIP = Sized(new QLineEdit(row), kRowEditIP, 100);
+        editIP->setText(QString::fromStdString(reg.ReadString(DoorIpValueName(index))));
+        layout->addWidget(editIP);
+        Wire(editIP, &QLineEdit::textChanged, &TFMain::EditChangeTracking_EditIP);
+
+        // 2. The try button: the same handler as the panel's door buttons.
+        const std::string name = reg.ReadString(DoorNameValueName(index));
+        layout->addSpacing(10);
+        auto* open = Sized(new QPushButton(row), kRowBtnOpen, 100);
+        SetTag(open, index);
+        open->setText(QString::fromStdString(name.empty() ? kNoDoorName : name));
+        open->setEnabled(!name.empty());
+        layout->addWidget(open);
+        Wire(open, &QPushButton::clicked, &TFMain::DoorOpenClick);
+
+        // 3. Name: text first, then the handler, so building writes no name.
+        layout->addSpacing(10);
+        auto* editName = Sized(new QLineEdit(row), kRowEditName, 100);
+        editName->setPlaceholderText("Door Name");
+        editName->setText(QString::fromStdString(name));
+        layout->addWidget(editName);
+        Wire(editName, &QLineEdit::textChanged, &TFMain::EditChangeTracking_ButtonName);
+
+        // 4. Relay. A combo selects its first item by itself, so it is filled first and put back
+        // to no selection; selecting the stored relay is then a change, which stores it. A stored
+        // relay outside 0-2 selects nothing and so stores nothing.
+        layout->addSpacing(10);
+        auto* relay = Sized(new QComboBox(row), kRowCBRelay, 40);
+        relay->addItems({"0", "1", "2"});
+        relay->setCurrentIndex(-1);
+        relay->setPlaceholderText("Relay");
+        layout->addWidget(relay);
+        std::int32_t storedRelay = kDefaultRelay;
+        try {
+            storedRelay = reg.ReadInteger(DoorRelayValueName(index));
+        } catch (const Exception&) {
+        }
+        if (storedRelay >= 0 && storedRelay < relay->count()) {
+            relay->setCurrentIndex(storedRelay);
+            ComboBoxChange_Relay(relay);  // the change from no selection stores the relay
+        }
+        Wire(relay, &QComboBox::currentIndexChanged, &TFMain::ComboBoxChange_Relay);
+
+        // 5. Opening time. The filter applies to this text too: a stored -10 shows as 10, and
+        // the change from the empty text stores it back so.
+        layout->addSpacing(10);
+        auto* editTime = Sized(new QLineEdit(row), kRowEditOpenTime, 50);
+        editTime->setPlaceholderText("Open Time");
+        editTime->setValidator(new TCharFilterValidator(kOpenTimeChars, editTime));
+        layout->addWidget(editTime);
+        std::int32_t storedTime = kDefaultOpenTime;
+        try {
+            storedTime = reg.ReadInteger(DoorOpenTimeValueName(index));
+        } catch (const Exception&) {
+        }
+        const QString timeText = QString::fromStdString(FilterChars(IntToStr(storedTime), kOpenTimeChars));
+        editTime->setText(timeText);
+        if (!timeText.isEmpty()) EditChangeTracking_EditOpenTime(editTime);
+        Wire(editTime, &QLineEdit::textChanged, &TFMain::EditChangeTracking_EditOpenTime);
+
+        // 6, 7. Insert after this row, delete this row: at the right end.
+        layout->addStretch(1);
+        auto* add = RowToolButton(row, kRowBtnAdd, AddItemIcon(), "Insert a door after this one");
+        layout->addWidget(add);
+        layout->addSpacing(6);
+        Wire(add, &QToolButton::clicked, &TFMain::NewOmrelDoor);
+        auto* del = RowToolButton(row, kRowBtnDel, DeleteItemIcon(), "Delete this door");
+        layout->addWidget(del);
+        layout->addSpacing(6);
+        Wire(del, &QToolButton::clicked, &TFMain::DelOmrelDoor);
+    } catch (const std::exception& e) {
+        throw Exception(e.what());
+    }
+}
+
+void TFMain::EditChangeTracking_EditIP(QObject* Sender) {
+    const auto* edit = qobject_cast<QLineEdit*>(Sender);
+    TAPIRegistry::SetString(registry_folder, DoorIpValueName(RowIndexOf(edit)),
+                            edit->text().toStdString());
+}
+
+void TFMain::EditChangeTracking_ButtonName(QObject* Sender) {
+    const auto* edit = qobject_cast<QLineEdit*>(Sender);
+    auto* open = RowOf(edit)->findChild<QPushButton*>(kRowBtnOpen);
+    if (!open) throw Exception("The door row has no open button");
+    open->setText(edit->text());
+    TAPIRegistry::SetString(registry_folder, DoorNameValueName(RowIndexOf(open)),
+                            edit->text().toStdString());
+    open->setEnabled(!open->text().isEmpty());
+}
+
+void TFMain::ComboBoxChange_Relay(QObject* Sender) {
+    const auto* relay = qobject_cast<QComboBox*>(Sender);
+    if (relay->currentIndex() < 0) return;  // no selection: nothing to store
+    TAPIRegistry::SetInteger(registry_folder, DoorRelayValueName(RowIndexOf(relay)),
+                             relay->currentIndex());
+}
+
+void TFMain::EditChangeTracking_EditOpenTime(QObject* Sender) {
+    const auto* edit = qobject_cast<QLineEdit*>(Sender);
+    TAPIRegistry::SetInteger(registry_folder, DoorOpenTimeValueName(RowIndexOf(edit)),
+                             StrToInt(edit->text().toStdString()));
+}
