@@ -1,0 +1,15 @@
+#pragma once
+// Base address of a server's API: "http(s)://host:port/api/". Resources are appended to it as
+// they are, so it must end with "/".
+
+#include <string>
+
+// scheme "://" host ":" port "/api/", the port always written. Raises Exception, before anything
+// is built, for an empty host or one holding "/", "?", "#", "@", a space or a control character
+// (they would change which server or path the address names), and for a port that is not a
+// decimal number from 1 to 65535.
+std::string MakeBaseAddress(bool isHTTPS, const std::string& host, const std::string& port);
+
+// Raises Exception unless `base` starts with "http://" or "https://" (any letter case), ends with
+// "/" and holds no space or control character.
+void CheckBaseAddress(const std::string& base);

@@ -1,0 +1,132 @@
+#pragma once
+// Read-only JSON tree for server replies.
+//
+// What the reply walks rely on, and what a general-purpose DOM would lose:
+//   - object members stay in the order of the text, duplicate keys included;
+//   - a number keeps its text exactly as written ("1.50", "007e1" is refused by the grammar,
+//     "12345678901234567890" stays as it is);
+//   - true, false and null keep their literal text.
+//
+// Ownership: a TJSONDocument owns every value of its tree (one arena, freed at once; no
+// recursive destructors). A `const TJSONValue&` taken from a document is valid while that
+// document lives and is not assigned to. Documents are movable; moving keeps the references valid.
+//
+// Depth: parsing uses an iterative parser and every walk in this module (printing, copying) keeps
+// its own heap stack, so a reply nested any number of levels deep cannot exhaust the call stack.
+// Callers that walk a tree recursively themselves must bound their own depth.
+//
+// Thread rules: a finished tree is immutable; several threads may read it at once.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/datetime/DateTime.h"
+
+class TJSONPair;
+
+enum class TJSONKind : std::uint8_t { Null, False, True, Number, String, Object, Array };
+
+class TJSONValue {
+public:
+    TJSONKind Kind() const { return FKind; }
+    bool IsNull() const { return FKind == TJSONKind::Null; }
+    bool IsBoolean() const { return FKind == TJSONKind::True || FKind == TJSONKind::False; }
+    bool IsNumber() const { return FKind == TJSONKind::Number; }
+    bool IsString() const { return FKind == TJSONKind::String; }
+    bool IsObject() const { return FKind == TJSONKind::Object; }
+    bool IsArray() const { return FKind == TJSONKind::Array; }
+
+    // --- Walks -----------------------------------------------------------------------------
+    // Number of members (object) or elements (array); 0 for every other kind.
+    std::size_t Count() const;
+    // An object's members in the order of the text, duplicates included. Raises Exception
+    // ("JSON value is not an object") for any other kind.
+    std::span<const TJSONPair> Pairs() const;
+    // An array's elements in order. Raises Exception ("JSON value is not an array") for any
+    // other kind.
+    std::span<const TJSONValue> Elements() const;
+
+    // --- Look-ups (no value found gives nullptr, never an error) ----------------------------
+    // The first member named exactly `key` (byte-wise, case counts); nullptr when this is not
+    // an object or has no such member.
+    const TJSONValue* Find(std::string_view key) const;
+    // A dotted path: each "." part names a member of the object reached so far, from the left
+    // ("parent_id.id"); a part may end in one or more "[n]" array indexes ("rows[0].id"). A
+    // plain key is a member of this object. Keys holding "." or "[" can only be found by Find.
+    const TJSONValue* FindPath(std::string_view path) const;
+
+    // --- Value conventions -----------------------------------------------------------------
+    // The text of the value: a string's decoded characters; a number, true, false or null as
+    // written. Objects and arrays have no text (empty); use ToJSON for their JSON text.
+    std::string_view Text() const;
+    std::string Value() const { return std::string(Text()); }
+    // Text parsed as a 32-bit signed decimal integer; anything else raises Exception.
+    std::int32_t AsInteger() const;
+    // "true"/"false" in any letter case, or a number (0 false, any other true, so "0.0" and
+    // "-0" are false); anything else raises Exception.
+    bool AsBoolean() const;
+    // Text read as ISO 8601 and converted to UTC (see ISO8601ToDate); anything else raises.
+    TDateTime AsISO8601() const;
+
+    // --- Output ----------------------------------------------------------------------------
+    // Compact JSON text; numbers are written as their text, strings with JSON escaping.
+    std::string ToJSON() const;
+    // JSON text laid out over several lines, indented by four spaces per level.
+    std::string Format() const;
+
+    // Layout detail, kept public so the tree can live in plain arena arrays.
+    const void* FData = nullptr;      // text bytes, TJSONValue[] or TJSONPair[]
+    std::uint32_t FSize = 0;          // text length in bytes, or number of children
+    TJSONKind FKind = TJSONKind::Null;
+};
+
+// An object member: key and value side by side, in the arena.
+class TJSONPair {
+public:
+    std::string_view Key() const { return {FKey, FKeyLength}; }
+    const TJSONValue& Value() const { return FValue; }
+
+    const char* FKey = nullptr;
+    std::uint32_t FKeyLength = 0;
+    TJSONValue FValue;
+};
+
+// Names for the kind a caller expects; the value itself says what it is (Kind()).
+using TJSONObject = TJSONValue;
+using TJSONArray = TJSONValue;
+
+// Owner of one parsed tree.
+class TJSONDocument {
+public:
+    // A document holding an empty object ("{}").
+    TJSONDocument();
+    ~TJSONDocument();
+    TJSONDocument(TJSONDocument&&) noexcept;
+    TJSONDocument& operator=(TJSONDocument&&) noexcept;
+    TJSONDocument(const TJSONDocument&) = delete;
+    TJSONDocument& operator=(const TJSONDocument&) = delete;
+
+    // Parses one JSON text (RFC 8259, UTF-8; nothing but white space after the value). Raises
+    // Exception with the parser's message and byte offset when the text is not JSON.
+    static TJSONDocument Parse(std::string_view text);
+    // A new document holding an empty object: the "new empty object" a call hands its caller.
+    static TJSONDocument NewObject() { return TJSONDocument(); }
+    // A deep copy of `value` (of any document) that outlives it.
+    static TJSONDocument Copy(const TJSONValue& value);
+
+    const TJSONValue& Root() const;
+
+private:
+    struct Arena;
+    std::unique_ptr<Arena> FArena;
+    TJSONValue* FRoot = nullptr;
+};
+
+// JSON string escaping for text placed between double quotes in a body: '"', '\\' and the
+// control characters U+0000-U+001F are escaped ("\\n", "\\u0001", ...); everything else,
+// non-ASCII included, is kept as it is. The result has no surrounding quotes.
+std::string JSONEscape(std::string_view text);
