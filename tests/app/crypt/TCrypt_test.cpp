@@ -181,7 +181,7 @@ TEST(TCryptSecurityString, GeneratedStringsAreValid) {
 }
 
 TEST(TCryptEnDeCrypt, ComplementsEveryUnitAndIsItsOwnInverse) {
-    const std::u16string v = u"Az\u00e9\uD83D\uDE00";
+    const std::u16string v = {u'A', u'z', 0x00E9, 0xD83D, 0xDE00};
     const std::u16string once = TCrypt::EnDeCrypt(v);
     ASSERT_EQ(once.size(), v.size());
     EXPECT_EQ(once[0], static_cast<char16_t>(~u'A'));
