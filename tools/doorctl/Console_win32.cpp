@@ -2,10 +2,11 @@
 
 #include "platform/base/Text.h"
 
+#include <windows.h>
+
 #include <io.h>
 #include <shellapi.h>
 #include <stdio.h>
-#include <windows.h>
 
 std::vector<std::string> CommandLineArguments(int, char**) {
     // argv holds the ANSI code page's text; the wide command line holds every character.

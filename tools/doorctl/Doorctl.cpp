@@ -11,7 +11,6 @@
 #include "tools/doorctl/RegStoreAccess.h"
 #include "tools/doorctl/TextFiles.h"
 
-#include <algorithm>
 #include <istream>
 #include <ostream>
 
@@ -61,14 +60,17 @@ std::string DisplayName(const std::string& valueName) {
     return valueName.empty() ? "(Default)" : valueName;
 }
 
-std::string Join(const std::string& parent, const std::string& child) {
-    return parent.empty() ? child : parent + "\\" + child;
-}
-
 std::string RequireKey(const std::string& path) {
     std::optional<std::string> stored = FindStoredKeyPath(path);
     if (!stored) throw Refusal{kNotFound};
     return *stored;
+}
+
+// The spelling a value name is stored with; the store matched `name` ignoring case.
+std::string StoredValueName(const std::vector<RegFileValue>& values, const std::string& name) {
+    for (const RegFileValue& v : values)
+        if (SameTextAscii(v.name, name)) return v.name;
+    return name;
 }
 
 int Query(const RegCommand& cmd, DoorctlIo& io) {
@@ -77,10 +79,8 @@ int Query(const RegCommand& cmd, DoorctlIo& io) {
         const RegKeyContents contents = ReadKeyContents(path);
         std::string text = FormatQueryKeyHeading(FullRegKeyName(path));
         if (cmd.valueName) {
-            const auto it = std::find_if(contents.values.begin(), contents.values.end(),
-                                         [&](const RegFileValue& v) { return SameTextAscii(v.name, *cmd.valueName); });
-            if (it != contents.values.end()) {
-                text += FormatQueryValue(it->name, it->value);
+            if (const std::optional<RegRawValue> raw = ReadValue(path, *cmd.valueName)) {
+                text += FormatQueryValue(StoredValueName(contents.values, *cmd.valueName), *raw);
             } else if (cmd.valueName->empty()) {
                 text += "    (Default)    REG_SZ    (value not set)\n";
             } else {
@@ -90,25 +90,29 @@ int Query(const RegCommand& cmd, DoorctlIo& io) {
             for (const RegFileValue& v : contents.values) text += FormatQueryValue(v.name, v.value);
             if (!contents.subkeys.empty()) {
                 text += "\n";
-                for (const std::string& sub : contents.subkeys) text += FullRegKeyName(Join(path, sub)) + "\n";
+                for (const std::string& sub : contents.subkeys) text += FullRegKeyName(JoinKeyPath(path, sub)) + "\n";
             }
         }
         io.out << text;
         return 0;
     }
 
+    // /s: every key from KEY down, with all its values or only the one asked for. The count is
+    // of the lines found: values, and with no value asked for the keys below KEY too.
     const RegFile tree = ReadKeyTree(path);
     std::string text;
     std::size_t matches = 0;
     for (const RegFileKey& key : tree.keys) {
         std::string lines;
-        for (const RegFileValue& v : key.values) {
-            if (cmd.valueName && !SameTextAscii(v.name, *cmd.valueName)) continue;
-            lines += FormatQueryValue(v.name, v.value);
+        if (cmd.valueName) {
+            const std::optional<RegRawValue> raw = ReadValue(key.path, *cmd.valueName);
+            if (!raw) continue;
+            lines = FormatQueryValue(StoredValueName(key.values, *cmd.valueName), *raw);
             ++matches;
+        } else {
+            for (const RegFileValue& v : key.values) lines += FormatQueryValue(v.name, v.value);
+            matches += key.values.size() + (&key == &tree.keys.front() ? 0 : 1);
         }
-        if (cmd.valueName && lines.empty()) continue;
-        if (!cmd.valueName && &key != &tree.keys.front()) ++matches;
         text += FormatQueryKeyHeading(FullRegKeyName(key.path)) + lines;
     }
     if (cmd.valueName && matches == 0) throw Refusal{kNotFound};

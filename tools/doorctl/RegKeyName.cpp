@@ -63,3 +63,10 @@ std::string FullRegKeyName(std::string_view path) {
 }
 
 std::string RootRelativeKey(std::string_view path) { return "\\" + std::string(path); }
+
+std::string JoinKeyPath(std::string_view parent, std::string_view child) {
+    std::string path(parent);
+    if (!path.empty()) path += '\\';
+    path += child;
+    return path;
+}

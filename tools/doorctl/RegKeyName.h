@@ -16,5 +16,8 @@ std::string ParseRegKeyName(std::string_view text);
 // "HKEY_CURRENT_USER" or "HKEY_CURRENT_USER\" + path.
 std::string FullRegKeyName(std::string_view path);
 
+// The path of `child` below `parent` ("" being the root).
+std::string JoinKeyPath(std::string_view parent, std::string_view child);
+
 // The path as TRegistry takes it relative to its root key ("\" + path).
 std::string RootRelativeKey(std::string_view path);

@@ -21,17 +21,13 @@ private:
     TRegistry reg_;
 };
 
-std::string Join(const std::string& parent, const std::string& child) {
-    return parent.empty() ? child : parent + "\\" + child;
-}
-
 void AppendTree(const std::string& path, RegFile& file) {
     RegKeyContents contents = ReadKeyContents(path);
     RegFileKey key;
     key.path = path;
     key.values = std::move(contents.values);
     file.keys.push_back(std::move(key));
-    for (const std::string& sub : contents.subkeys) AppendTree(Join(path, sub), file);
+    for (const std::string& sub : contents.subkeys) AppendTree(JoinKeyPath(path, sub), file);
 }
 
 }  // namespace
@@ -56,7 +52,7 @@ std::optional<std::string> FindStoredKeyPath(const std::string& path) {
                 break;
             }
         }
-        stored = Join(stored, part);
+        stored = JoinKeyPath(stored, part);
         start = end + 1;
     }
     return stored;

@@ -3,11 +3,11 @@
 #include "platform/base/Exception.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -15,7 +15,7 @@ namespace {
 
 fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
-std::string Reason() { return errno != 0 ? std::strerror(errno) : "input/output error"; }
+std::string Reason() { return errno != 0 ? std::generic_category().message(errno) : "input/output error"; }
 
 }  // namespace
 

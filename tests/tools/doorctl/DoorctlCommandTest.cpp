@@ -123,6 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         QueryCase{"one_value", {"HKCU\\Soft", "/v", "left"}, 0,
                   "\nHKEY_CURRENT_USER\\Soft\n    Left    REG_DWORD    0xfffffff8\n", ""},
+        QueryCase{"value_in_stored_case", {"HKCU\\soft\\a", "/v", "NAME"}, 0,
+                  "\nHKEY_CURRENT_USER\\Soft\\A\n    Name    REG_SZ    Sala \xC3\x91\n", ""},
         QueryCase{"default_value", {"HKCU\\Soft", "/ve"}, 0, "\nHKEY_CURRENT_USER\\Soft\n    (Default)    REG_SZ    Ormel\n", ""},
         QueryCase{"default_not_set", {"HKCU\\Soft\\b", "/ve"}, 0,
                   "\nHKEY_CURRENT_USER\\Soft\\b\n    (Default)    REG_SZ    (value not set)\n", ""},
@@ -310,9 +312,12 @@ TEST_F(DoorctlCommandTest, ExportNeedsConsentToReplaceAFile) {
     EXPECT_EQ(back.keys[1].path, "Soft\\A");
     EXPECT_EQ(back.keys[2].path, "Soft\\A\\Deep");
     EXPECT_EQ(back.keys[3].path, "Soft\\b");
-    // Owner-only, as the hive it copies; nothing of the temporary file is left beside it.
+#ifndef _WIN32
+    // Owner-only, as the hive it copies.
     EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+#endif
+    // Nothing of the temporary file is left beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 
     const std::filesystem::path missing = dir.Path() / "none.reg";
