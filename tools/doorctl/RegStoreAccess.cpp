@@ -46,7 +46,8 @@ std::optional<std::string> FindStoredKeyPath(const std::string& path) {
         std::size_t end = path.find('\\', start);
         if (end == std::string::npos) end = path.size();
         std::string part = path.substr(start, end - start);
-        for (const std::string& sub : ReadKeyContents(stored).subkeys) {
+        OpenedKey parent(stored, false);
+        for (const std::string& sub : parent->GetKeyNames()) {
             if (SameTextAscii(sub, part)) {
                 part = sub;
                 break;
