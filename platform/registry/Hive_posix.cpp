@@ -148,6 +148,7 @@ void Hive::Close() {
 void Hive::Open(const std::string& path) {
     if (path.empty()) throw HiveError("no settings hive: neither BS2_REGISTRY nor HOME is set");
     ++generation_;
+    highestKeyId_ = 0;
     MakeParentFolders(path);
     // Created here rather than by SQLite so that it is owner-only from the first byte; SQLite
     // gives its -wal and -shm files the same mode.
@@ -278,7 +279,10 @@ std::int64_t Hive::CreateChild(std::int64_t parent, std::string_view name) {
         BindText(*st, 3, FoldRegistryName(name));
         if (sqlite3_step(*st) != SQLITE_DONE) Fail("can't create a key");
     }
-    if (auto id = FindChild(parent, name)) return *id;
+    if (auto id = FindChild(parent, name)) {
+        if (*id > highestKeyId_) highestKeyId_ = *id;
+        return *id;
+    }
     Fail("can't create a key");
 }
 
@@ -399,5 +403,10 @@ void Hive::CommitTransaction() {
 void Hive::RollbackTransaction() {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     inTransaction_ = false;
-    ++generation_;  // ids of keys made inside it may be handed out again
+    // The rollback also undid the id counter, so ids that instances of this process may still
+    // hold for keys made inside it would be handed out again: move the counter past them. Should
+    // that fail, every id taken so far is declared stale instead.
+    const std::string bump = "UPDATE sqlite_sequence SET seq=max(seq, " + std::to_string(highestKeyId_) +
+                             ") WHERE name='keys'";
+    if (sqlite3_exec(db_, bump.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) ++generation_;
 }

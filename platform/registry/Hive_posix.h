@@ -53,8 +53,8 @@ public:
     // (never while a RegistryTransaction is running). Throws HiveError when it can't be used.
     static Lock Acquire();
 
-    // Changes each time the file is (re)opened and when a transaction is rolled back: key ids
-    // taken under another generation must not be used.
+    // Changes each time the file is (re)opened: key ids taken under another generation must not
+    // be used.
     std::uint64_t Generation() const { return generation_; }
 
     std::optional<std::int64_t> FindChild(std::int64_t parent, std::string_view name);
@@ -110,6 +110,7 @@ private:
     pid_t owner_ = 0;  // the process that opened db_
     std::uint64_t generation_ = 0;
     bool inTransaction_ = false;
+    std::int64_t highestKeyId_ = 0;  // of the keys this connection made or found by creating
 
     struct Statements {
         sqlite3_stmt* findChild = nullptr;

@@ -1,0 +1,98 @@
+// Cost of the settings store's open-use-close pattern, beside a bare SQLite upsert on the same file
+// system with the same durability (WAL, synchronous=FULL): the goal is a class-operation write at
+// most 2x the bare upsert.
+
+#include "app/Parameters.h"
+#include "app/TAPIRegistry.h"
+#include "door_opener/DoorList.h"
+#include "tests/support/TempHive.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace {
+constexpr int kDoors = 500;
+
+void UseIdentity() { SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0", "bench"); }
+
+void BM_ClassSetString(benchmark::State& state) {
+    TempHive hive;
+    UseIdentity();
+    TAPIRegistry::SetString(registry_folder, "Warm", "x");  // the folder exists, as in use
+    std::int64_t i = 0;
+    for (auto _ : state) TAPIRegistry::SetString(registry_folder, "App_Ormel_NAME_0", (++i & 1) ? "Front" : "Back");
+}
+BENCHMARK(BM_ClassSetString)->Unit(benchmark::kMicrosecond);
+
+void BM_ClassGetString(benchmark::State& state) {
+    TempHive hive;
+    UseIdentity();
+    TAPIRegistry::SetString(registry_folder, "App_Ormel_NAME_0", "Front door");
+    for (auto _ : state) benchmark::DoNotOptimize(TAPIRegistry::GetString(registry_folder, "App_Ormel_NAME_0"));
+}
+BENCHMARK(BM_ClassGetString)->Unit(benchmark::kMicrosecond);
+
+// The door panel's start: count the doors, then read the four values of each.
+void BM_ReadDoorList500(benchmark::State& state) {
+    TempHive hive;
+    UseIdentity();
+    {
+        RegistryTransaction tx;  // set-up only: 2000 values in one commit
+        TAPIRegistry reg(registry_folder, true);
+        for (int n = 0; n < kDoors; ++n) {
+            reg.WriteString(DoorIpValueName(n), "10.0.0." + std::to_string(n % 250 + 1));
+            reg.WriteString(DoorNameValueName(n), "Door " + std::to_string(n));
+            reg.WriteInteger(DoorRelayValueName(n), n % 3);
+            reg.WriteInteger(DoorOpenTimeValueName(n), 5);
+        }
+        tx.Commit();
+    }
+    for (auto _ : state) {
+        TAPIRegistry reg(registry_folder, true);
+        const std::int64_t count = ReadDoorCount(reg);
+        if (count != kDoors) throw std::runtime_error("door list incomplete");
+        for (std::int64_t n = 0; n < count; ++n) {
+            benchmark::DoNotOptimize(reg.ReadString(DoorIpValueName(n)));
+            benchmark::DoNotOptimize(reg.ReadString(DoorNameValueName(n)));
+            benchmark::DoNotOptimize(reg.ReadInteger(DoorRelayValueName(n)));
+            benchmark::DoNotOptimize(reg.ReadInteger(DoorOpenTimeValueName(n)));
+        }
+    }
+}
+BENCHMARK(BM_ReadDoorList500)->Unit(benchmark::kMillisecond);
+
+void Exec(sqlite3* db, const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// The floor: one prepared single-row upsert, committed on its own, in a file beside the hive.
+void BM_BareSqliteUpsert(benchmark::State& state) {
+    TempHive hive;
+    const auto file = hive.Dir() / "bare.db";
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error("can't open bare.db");
+    Exec(db, "PRAGMA journal_mode=WAL");
+    Exec(db, "PRAGMA synchronous=FULL");
+    Exec(db, "CREATE TABLE kv(k TEXT PRIMARY KEY, type INTEGER, v BLOB)");
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO kv VALUES(?1, 1, ?2) ON CONFLICT(k) DO UPDATE SET type=1, v=excluded.v", -1,
+                       &st, nullptr);
+    static const char kFront[] = "F\0r\0o\0n\0t\0\0";
+    static const char kBack[] = "B\0a\0c\0k\0\0";
+    std::int64_t i = 0;
+    for (auto _ : state) {
+        const bool front = (++i & 1) != 0;
+        sqlite3_bind_text(st, 1, "App_Ormel_NAME_0", -1, SQLITE_STATIC);
+        sqlite3_bind_blob(st, 2, front ? kFront : kBack, front ? 12 : 10, SQLITE_STATIC);
+        if (sqlite3_step(st) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_BareSqliteUpsert)->Unit(benchmark::kMicrosecond);
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,216 @@
+// TAPIRegistry: the settings folder, the class operations' failure behaviour and messages, and
+// hive files it must refuse without changing a byte.
+
+#include "app/TAPIRegistry.h"
+
+#include "app/Parameters.h"
+#include "platform/base/Exception.h"
+#include "tests/support/TempHive.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace {
+const std::string kFolder = "BS2_OrmelDoorOpener";
+const std::string kFolderPath = "\\SYSTEM\\CurrentControlSet\\Services\\BS2_OrmelDoorOpener";
+const std::string kOpenError = "Error opening \\SYSTEM\\CurrentControlSet\\Services\\BS2_OrmelDoorOpener";
+
+// The outcome of a call: its result as text, or "!" + the message it failed with.
+std::string Outcome(const std::function<std::string()>& call) {
+    try {
+        return call();
+    } catch (const Exception& e) {
+        return "!" + e.Message();
+    } catch (const std::exception& e) {
+        return std::string("!(not the plain error) ") + e.what();
+    }
+}
+std::string Text(bool b) { return b ? "true" : "false"; }
+
+class TAPIRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0", "x"); }
+    static bool FolderExists(const std::string& path = kFolderPath) { return TRegistry().KeyExists(path); }
+    // Stores a value of any type in the folder, bypassing the class operations.
+    static void Store(const std::string& name, const RegRawValue& value) {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kFolderPath, true));
+        reg.WriteRaw(name, value);
+    }
+    TempHive hive_;
+};
+
+TEST_F(TAPIRegistryTest, FirstReadCreatesTheFolder) {
+    ASSERT_FALSE(FolderExists());
+    EXPECT_EQ(TAPIRegistry::GetString(kFolder, "App_Ormel_IP_0"), "");
+    EXPECT_TRUE(FolderExists());
+
+    TempHive fresh;
+    TAPIRegistry reg(kFolder, true);
+    EXPECT_EQ(reg.CurrentPath(), kFolderPath.substr(1));
+    EXPECT_EQ(Outcome([&] { return std::to_string(reg.ReadInteger("Left")); }), "!Failed to get data for 'Left'");
+    EXPECT_TRUE(FolderExists()) << "even a failing first integer read leaves the folder made";
+}
+
+TEST_F(TAPIRegistryTest, ConstructorWithoutCreateOnAMissingFolder) {
+    EXPECT_EQ(Outcome([] { TAPIRegistry reg(kFolder, false); return std::string(); }), "!" + kOpenError);
+    EXPECT_FALSE(FolderExists()) << "nothing was created";
+    TAPIRegistry::SetString(kFolder, "v", "x");
+    TAPIRegistry reg(kFolder, false);
+    EXPECT_EQ(reg.ReadString("v"), "x");
+}
+
+TEST_F(TAPIRegistryTest, TheInstanceReadsAndWrites) {
+    TAPIRegistry reg(kFolder, true);
+    reg.WriteString("Name", "Front door");
+    reg.WriteInteger("Relay", 2);
+    reg.WriteBool("Flag", true);
+    EXPECT_EQ(reg.ReadString("name"), "Front door");
+    EXPECT_EQ(reg.ReadInteger("RELAY"), 2);
+    EXPECT_TRUE(reg.ReadBool("flag"));
+    EXPECT_TRUE(reg.DeleteValue("Name"));
+}
+
+TEST_F(TAPIRegistryTest, AFolderNameWithABackslashOpensADeeperKey) {
+    TAPIRegistry::SetInteger(kFolder + "\\Doors", "Count", 3);
+    EXPECT_TRUE(FolderExists(kFolderPath + "\\Doors"));
+    TRegistry folder;
+    ASSERT_TRUE(folder.OpenKey(kFolderPath, false));
+    EXPECT_FALSE(folder.ValueExists("Count")) << "the value lives in the deeper key only";
+    EXPECT_EQ(TAPIRegistry::GetInteger(kFolder + "\\Doors", "Count"), 3);
+    EXPECT_EQ(Outcome([] { TAPIRegistry reg(kFolder + "\\Missing", false); return std::string(); }),
+              "!" + kOpenError + "\\Missing");
+}
+
+// Each class operation against a missing value, a text value and an integer value.
+TEST_F(TAPIRegistryTest, ClassReadsByStoredValue) {
+    struct Case {
+        const char* what;
+        std::function<std::string()> call;
+        std::string missing, text, integer, zero;
+    };
+    const Case cases[] = {
+        {"GetString", [] { return TAPIRegistry::GetString(kFolder, "Left"); }, "", "abc",
+         "!Invalid data type for 'Left'", "!Invalid data type for 'Left'"},
+        {"GetInteger", [] { return std::to_string(TAPIRegistry::GetInteger(kFolder, "Left")); },
+         "!\"Left\" integer don't exists.", "!\"Left\" integer don't exists.", "42", "0"},
+        {"GetBool", [] { return Text(TAPIRegistry::GetBool(kFolder, "Left")); }, "false", "false", "true", "false"},
+        {"GetBoolExcept", [] { return Text(TAPIRegistry::GetBoolExcept(kFolder, "Left")); },
+         "!Failed to get data for 'Left'", "!Invalid data type for 'Left'", "true", "false"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TAPIRegistry::DelValue(kFolder, "Left");
+        EXPECT_EQ(Outcome(c.call), c.missing) << "missing";
+        TAPIRegistry::SetString(kFolder, "Left", "abc");
+        EXPECT_EQ(Outcome(c.call), c.text) << "text";
+        TAPIRegistry::SetInteger(kFolder, "Left", 42);
+        EXPECT_EQ(Outcome(c.call), c.integer) << "integer";
+        TAPIRegistry::SetBool(kFolder, "Left", false);
+        EXPECT_EQ(Outcome(c.call), c.zero) << "zero";
+    }
+}
+
+TEST_F(TAPIRegistryTest, ClassWritesStoreTheirKinds) {
+    TAPIRegistry::SetString(kFolder, "Empty", "");
+    TAPIRegistry::SetInteger(kFolder, "Number", -7);
+    TAPIRegistry::SetBool(kFolder, "Yes", true);
+    TAPIRegistry::SetBool(kFolder, "No", false);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kFolderPath, false));
+    ASSERT_TRUE(reg.ValueExists("Empty")) << "an empty text is a value, not a deletion";
+    EXPECT_EQ(reg.ReadRaw("Empty")->type, REG_SZ);
+    EXPECT_EQ(TAPIRegistry::GetString(kFolder, "Empty"), "");
+    EXPECT_EQ(reg.ReadRaw("Number")->data, (std::vector<std::uint8_t>{0xF9, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(reg.ReadRaw("Yes")->data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
+    EXPECT_EQ(reg.ReadRaw("No")->type, REG_DWORD);
+    EXPECT_EQ(TAPIRegistry::GetInteger(kFolder, "Yes"), 1);
+
+    TAPIRegistry::DelValue(kFolder, "Empty");
+    EXPECT_FALSE(reg.ValueExists("Empty"));
+    EXPECT_NO_THROW(TAPIRegistry::DelValue(kFolder, "Empty")) << "removing a missing value is no error";
+    EXPECT_NO_THROW(TAPIRegistry::DelValue(kFolder + "\\New", "x")) << "and the folder is made as for a read";
+    EXPECT_TRUE(FolderExists(kFolderPath + "\\New"));
+}
+
+TEST_F(TAPIRegistryTest, OtherValueTypesReadAsTheWrongType) {
+    Store("Blob", RegRawValue{REG_BINARY, {1, 2, 3, 4}});
+    Store("Big", RegRawValue{REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}});
+    EXPECT_EQ(Outcome([] { return TAPIRegistry::GetString(kFolder, "Blob"); }), "!Invalid data type for 'Blob'");
+    EXPECT_EQ(Outcome([] { return Text(TAPIRegistry::GetBoolExcept(kFolder, "Big")); }), "!Invalid data type for 'Big'");
+    EXPECT_FALSE(TAPIRegistry::GetBool(kFolder, "Big"));
+}
+
+// Files that are not a hive of ours. Every class operation must fail with the constructor's
+// message (GetBool and GetInteger included: an unusable hive is not a missing value) and leave
+// the file, and the folder around it, exactly as they were.
+TEST_F(TAPIRegistryTest, AnUnusableHiveIsRefusedAndLeftAsItWas) {
+    const auto sqlite = [](const std::filesystem::path& file, const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const Case cases[] = {
+        {"plain text", [](const auto& f) { std::ofstream(f) << "Windows Registry Editor Version 5.00\r\n"; }},
+        {"short binary", [](const auto& f) { std::ofstream(f, std::ios::binary) << std::string("SQLite format 3\0", 16); }},
+        {"random bytes", [](const auto& f) {
+             std::ofstream out(f, std::ios::binary);
+             for (int i = 0; i < 8192; ++i) out.put(static_cast<char>((i * 7919) & 0xFF));
+         }},
+        {"foreign SQLite", [&](const auto& f) { sqlite(f, "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('mine');"); }},
+        {"foreign SQLite in WAL mode", [&](const auto& f) {
+             sqlite(f, "PRAGMA journal_mode=WAL; CREATE TABLE keys(id); CREATE TABLE vals(key);");
+         }},
+        {"empty SQLite database", [&](const auto& f) { sqlite(f, "CREATE TABLE t(x); DROP TABLE t;"); }},
+        {"another application id", [&](const auto& f) {
+             sqlite(f, "PRAGMA application_id=1; PRAGMA user_version=1; CREATE TABLE keys(id); CREATE TABLE vals(key);");
+         }},
+        {"newer schema version", [&](const auto& f) {
+             sqlite(f, "PRAGMA application_id=1262637874; PRAGMA user_version=2;"
+                       " CREATE TABLE keys(id); CREATE TABLE vals(key); CREATE TABLE more(x);");
+         }},
+        {"our id without tables", [&](const auto& f) {
+             sqlite(f, "PRAGMA application_id=1262637874; PRAGMA user_version=1; CREATE TABLE other(x);");
+         }},
+    };
+    const std::function<void()> operations[] = {
+        [] { TAPIRegistry reg(kFolder, true); },
+        [] { TAPIRegistry::GetString(kFolder, "v"); },
+        [] { TAPIRegistry::SetString(kFolder, "v", "x"); },
+        [] { TAPIRegistry::GetInteger(kFolder, "v"); },
+        [] { TAPIRegistry::SetInteger(kFolder, "v", 1); },
+        [] { TAPIRegistry::GetBool(kFolder, "v"); },
+        [] { TAPIRegistry::GetBoolExcept(kFolder, "v"); },
+        [] { TAPIRegistry::SetBool(kFolder, "v", true); },
+        [] { TAPIRegistry::DelValue(kFolder, "v"); },
+    };
+    const auto contents = [](const std::filesystem::path& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempHive hive;
+        c.make(hive.File());
+        const std::string before = contents(hive.File());
+        ASSERT_FALSE(before.empty());
+        for (std::size_t i = 0; i < std::size(operations); ++i) {
+            EXPECT_EQ(Outcome([&] { operations[i](); return std::string(); }), "!" + kOpenError) << "operation " << i;
+        }
+        EXPECT_EQ(contents(hive.File()) == before, true) << "the file changed";
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(hive.Dir()))
+            files.push_back(entry.path().filename().string());
+        EXPECT_EQ(files, std::vector<std::string>{"hkcu.db"}) << "files were left beside it";
+    }
+}
+}  // namespace

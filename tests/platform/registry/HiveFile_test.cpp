@@ -1,0 +1,110 @@
+// Where the hive file lives and how it is created.
+
+#include "platform/registry/Registry.h"
+
+#include "tests/support/TempHive.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+
+namespace {
+// Sets or clears environment variables for one scope, restoring them afterwards.
+class ScopedEnv {
+public:
+    void Set(const char* name, const char* value) {
+        if (saved_.find(name) == saved_.end()) {
+            const char* old = std::getenv(name);
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+mode_t ModeOf(const std::filesystem::path& p) {
+    struct stat st {};
+    if (stat(p.c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+TEST(HiveFileTest, PathRule) {
+    struct Case {
+        const char* bs2Registry;
+        const char* xdgConfigHome;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/tmp/x/other.db", "/xdg", "/home/u", "/tmp/x/other.db"},
+        {"", "/xdg", "/home/u", "/xdg/korvix-bs2/hkcu.db"},
+        {nullptr, "/xdg", "/home/u", "/xdg/korvix-bs2/hkcu.db"},
+        {nullptr, nullptr, "/home/u", "/home/u/.config/korvix-bs2/hkcu.db"},
+        {nullptr, "", "/home/u", "/home/u/.config/korvix-bs2/hkcu.db"},
+        {nullptr, "relative/cfg", "/home/u", "/home/u/.config/korvix-bs2/hkcu.db"},  // XDG: must be absolute
+    };
+    for (const Case& c : cases) {
+        ScopedEnv env;
+        env.Set("BS2_REGISTRY", c.bs2Registry);
+        env.Set("XDG_CONFIG_HOME", c.xdgConfigHome);
+        env.Set("HOME", c.home);
+        EXPECT_EQ(RegistryHivePath(), c.expected)
+            << (c.bs2Registry ? c.bs2Registry : "-") << " " << (c.xdgConfigHome ? c.xdgConfigHome : "-");
+    }
+}
+
+TEST(HiveFileTest, FileAndNewFoldersAreOwnerOnlyWhateverTheUmask) {
+    TempHive hive;  // restores BS2_REGISTRY; the hive used here is below `dir`
+    TempDir dir;
+    const auto file = dir.Path() / "config" / "korvix-bs2" / "hkcu.db";
+    ScopedEnv env;
+    env.Set("BS2_REGISTRY", nullptr);
+    env.Set("XDG_CONFIG_HOME", (dir.Path() / "config").c_str());
+    const mode_t oldMask = umask(0);
+    {
+        TRegistry reg;
+        const bool opened = reg.OpenKey("\\Software\\Test", true);
+        if (opened) reg.WriteString("v", "x");
+        umask(oldMask);
+        ASSERT_TRUE(opened);
+    }
+    EXPECT_EQ(ModeOf(dir.Path() / "config"), 0700u);
+    EXPECT_EQ(ModeOf(dir.Path() / "config" / "korvix-bs2"), 0700u);
+    EXPECT_EQ(ModeOf(file), 0600u);
+    for (const char* side : {"-wal", "-shm"}) {
+        const std::filesystem::path p = file.string() + side;
+        if (std::filesystem::exists(p)) {
+            EXPECT_EQ(ModeOf(p), 0600u) << side;
+        }
+    }
+}
+
+TEST(HiveFileTest, AnExistingFolderKeepsItsMode) {
+    TempHive hive;
+    TempDir dir;
+    std::filesystem::create_directory(dir.Path() / "shared");
+    chmod((dir.Path() / "shared").c_str(), 0755);
+    ScopedEnv env;
+    env.Set("BS2_REGISTRY", (dir.Path() / "shared" / "hkcu.db").c_str());
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Test", true));
+    EXPECT_EQ(ModeOf(dir.Path() / "shared"), 0755u);
+}
+}  // namespace

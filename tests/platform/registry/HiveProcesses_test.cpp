@@ -1,0 +1,121 @@
+// Other programs on the same hive: writers at once, and a writer killed mid-stream.
+
+#include "platform/registry/Registry.h"
+
+#include "tests/support/TempHive.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+
+extern char** environ;
+
+namespace {
+// A running registry_hive_writer whose stdout reports are read line by line.
+class Writer {
+public:
+    Writer(const std::string& tag, long count) {
+        int fds[2];
+        if (pipe(fds) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        const std::string countText = std::to_string(count);
+        char* argv[] = {const_cast<char*>(HIVE_WRITER), const_cast<char*>(tag.c_str()),
+                        const_cast<char*>(countText.c_str()), nullptr};
+        const int rc = posix_spawn(&pid_, HIVE_WRITER, &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        out_ = fds[0];
+        if (rc != 0) throw std::runtime_error("can't start " + std::string(HIVE_WRITER));
+    }
+    ~Writer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            Wait();
+        }
+        if (out_ >= 0) close(out_);
+    }
+
+    // Reads reports until `atLeast` have arrived or the pipe ends; returns the reported indexes.
+    std::set<long> Read(std::size_t atLeast = SIZE_MAX) {
+        char buffer[4096];
+        while (reported_.size() < atLeast) {
+            const ssize_t n = read(out_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            pending_.append(buffer, static_cast<std::size_t>(n));
+            for (std::size_t nl; (nl = pending_.find('\n')) != std::string::npos; pending_.erase(0, nl + 1))
+                reported_.insert(std::stol(pending_.substr(0, nl)));  // a cut-off last line is no report
+        }
+        return reported_;
+    }
+    void Kill() { kill(pid_, SIGKILL); }
+    int Wait() {
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string pending_;
+    std::set<long> reported_;
+};
+
+// Every reported write of `tag` is in the hive with its value.
+void ExpectWritten(const std::string& tag, const std::set<long>& indexes) {
+    std::size_t missing = 0;
+    for (long i : indexes) {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Shared\\Sub" + std::to_string(i % 8), false)) << i;
+        const std::string name = tag + "_" + std::to_string(i);
+        if (!reg.ValueExists(name) || reg.ReadInteger(name) != i) ++missing;
+    }
+    EXPECT_EQ(missing, 0u) << "of " << indexes.size() << " reported writes of " << tag;
+}
+
+TEST(HiveProcessesTest, TwoProgramsWritingTheSameFolderAtOnceNeverFail) {
+    TempHive hive;
+    constexpr long kWrites = 300;
+    Writer a("A", kWrites), b("B", kWrites);
+    const std::set<long> fromA = a.Read(), fromB = b.Read();
+    const int statusA = a.Wait(), statusB = b.Wait();
+    ASSERT_TRUE(WIFEXITED(statusA) && WEXITSTATUS(statusA) == 0) << "writer A failed (see its stderr)";
+    ASSERT_TRUE(WIFEXITED(statusB) && WEXITSTATUS(statusB) == 0) << "writer B failed (see its stderr)";
+    EXPECT_EQ(fromA.size(), static_cast<std::size_t>(kWrites));
+    EXPECT_EQ(fromB.size(), static_cast<std::size_t>(kWrites));
+    ExpectWritten("A", fromA);
+    ExpectWritten("B", fromB);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Shared", false));
+    EXPECT_EQ(reg.GetKeyNames().size(), 8u) << "keys created by both at once exist once";
+}
+
+TEST(HiveProcessesTest, AWriterKilledMidStreamLosesNoWriteThatReturned) {
+    TempHive hive;
+    Writer w("K", 1000000);
+    ASSERT_GE(w.Read(200).size(), 200u) << "the writer stopped early (see its stderr)";
+    w.Kill();
+    const std::set<long> reported = w.Read();  // reports already in the pipe count too
+    const int status = w.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the writer should still have been writing";
+
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Shared", false)) << "the hive must open after the kill";
+    ExpectWritten("K", reported);
+    reg.WriteString("after", "x");  // and take writes again
+    EXPECT_EQ(reg.ReadString("after"), "x");
+}
+}  // namespace

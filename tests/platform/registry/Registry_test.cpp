@@ -1,0 +1,303 @@
+// TRegistry over a private hive: typed values and their stored bytes, reads of the wrong type,
+// names and paths, access rights, deletion, reopening and transactions.
+
+#include "platform/registry/Registry.h"
+
+#include "tests/support/TempHive.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+
+namespace {
+using Bytes = std::vector<std::uint8_t>;
+using ::testing::ElementsAre;
+
+// The outcome of a call: its result as text, or "!" + the message it failed with.
+std::string Outcome(const std::function<std::string()>& call) {
+    try {
+        return call();
+    } catch (const std::exception& e) {
+        return std::string("!") + e.what();
+    }
+}
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(reg_.OpenKey("\\Software\\Test", true)); }
+    TempHive hive_;
+    TRegistry reg_;
+};
+
+TEST_F(RegistryTest, TypedWritesStoreTheWindowsDataFormat) {
+    struct Case {
+        std::function<void(TRegistry&)> write;
+        std::uint32_t type;
+        Bytes data;
+    };
+    const Case cases[] = {
+        {[](TRegistry& r) { r.WriteString("v", "Ab"); }, REG_SZ, {'A', 0, 'b', 0, 0, 0}},
+        {[](TRegistry& r) { r.WriteString("v", ""); }, REG_SZ, {0, 0}},
+        {[](TRegistry& r) { r.WriteString("v", "\xC3\xA9\xF0\x9D\x84\x9E"); },  // é, U+1D11E
+         REG_SZ, {0xE9, 0, 0x34, 0xD8, 0x1E, 0xDD, 0, 0}},
+        {[](TRegistry& r) { r.WriteInteger("v", -2); }, REG_DWORD, {0xFE, 0xFF, 0xFF, 0xFF}},
+        {[](TRegistry& r) { r.WriteInteger("v", 0x12345678); }, REG_DWORD, {0x78, 0x56, 0x34, 0x12}},
+        {[](TRegistry& r) { r.WriteBool("v", true); }, REG_DWORD, {1, 0, 0, 0}},
+        {[](TRegistry& r) { r.WriteBool("v", false); }, REG_DWORD, {0, 0, 0, 0}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        cases[i].write(reg_);
+        const auto raw = reg_.ReadRaw("v");
+        ASSERT_TRUE(raw.has_value());
+        EXPECT_EQ(raw->type, cases[i].type);
+        EXPECT_EQ(raw->data, cases[i].data);
+    }
+}
+
+TEST_F(RegistryTest, TypedValuesReadBackInAFreshInstance) {
+    const std::string texts[] = {"", "abc", "caf\xC3\xA9 \xE2\x82\xAC", "\xF0\x9D\x84\x9E", "10.0.0.1"};
+    const std::int32_t numbers[] = {INT32_MIN, -1, 0, 1, INT32_MAX};
+    for (std::size_t i = 0; i < std::size(texts); ++i) reg_.WriteString("t" + std::to_string(i), texts[i]);
+    for (std::size_t i = 0; i < std::size(numbers); ++i) reg_.WriteInteger("n" + std::to_string(i), numbers[i]);
+
+    TRegistry again;
+    ASSERT_TRUE(again.OpenKey("\\Software\\Test", false));
+    for (std::size_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(again.ReadString("t" + std::to_string(i)), texts[i]);
+    for (std::size_t i = 0; i < std::size(numbers); ++i) {
+        EXPECT_EQ(again.ReadInteger("n" + std::to_string(i)), numbers[i]);
+        EXPECT_EQ(again.ReadBool("n" + std::to_string(i)), numbers[i] != 0) << "non-zero is true";
+    }
+}
+
+// What each typed read makes of a stored value, whatever its type and bytes.
+TEST_F(RegistryTest, ReadsByStoredTypeAndData) {
+    struct Case {
+        const char* what;
+        std::optional<RegRawValue> stored;  // nullopt: no such value
+        std::string asString, asInteger, asBool;
+    };
+    const std::string getError = "!Failed to get data for 'v'";
+    const std::string typeError = "!Invalid data type for 'v'";
+    const Case cases[] = {
+        {"missing", std::nullopt, "", getError, getError},
+        {"text", RegRawValue{REG_SZ, {'1', 0, '2', 0, 0, 0}}, "12", typeError, typeError},
+        {"expandable text", RegRawValue{REG_EXPAND_SZ, {'%', 0, 'P', 0, '%', 0, 0, 0}}, "%P%", typeError, typeError},
+        {"text cut at its first NUL", RegRawValue{REG_SZ, {'a', 0, 0, 0, 'b', 0, 0, 0}}, "a", typeError, typeError},
+        {"text without terminator", RegRawValue{REG_SZ, {'a', 0, 'b', 0}}, "ab", typeError, typeError},
+        {"text with an odd byte", RegRawValue{REG_SZ, {'a', 0, 'b'}}, "a", typeError, typeError},
+        {"text of zero bytes", RegRawValue{REG_SZ, {}}, "", typeError, typeError},
+        {"binary of zero bytes", RegRawValue{REG_BINARY, {}}, "", typeError, typeError},
+        {"binary", RegRawValue{REG_BINARY, {1, 0, 0, 0}}, typeError, typeError, typeError},
+        {"multi-string", RegRawValue{REG_MULTI_SZ, {'a', 0, 0, 0, 0, 0}}, typeError, typeError, typeError},
+        {"qword", RegRawValue{REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}}, typeError, typeError, typeError},
+        {"big-endian dword", RegRawValue{REG_DWORD_BIG_ENDIAN, {0, 0, 0, 1}}, typeError, typeError, typeError},
+        {"dword", RegRawValue{REG_DWORD, {7, 0, 0, 0}}, typeError, "7", "1"},
+        {"dword zero", RegRawValue{REG_DWORD, {0, 0, 0, 0}}, typeError, "0", "0"},
+        {"dword of two bytes", RegRawValue{REG_DWORD, {7, 0}}, typeError, getError, getError},
+        {"dword of eight bytes", RegRawValue{REG_DWORD, {7, 0, 0, 0, 0, 0, 0, 0}}, typeError, getError, getError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reg_.DeleteValue("v");
+        if (c.stored) reg_.WriteRaw("v", *c.stored);
+        EXPECT_EQ(Outcome([&] { return reg_.ReadString("v"); }), c.asString);
+        EXPECT_EQ(Outcome([&] { return std::to_string(reg_.ReadInteger("v")); }), c.asInteger);
+        EXPECT_EQ(Outcome([&] { return std::to_string(reg_.ReadBool("v")); }), c.asBool);
+        EXPECT_EQ(reg_.ValueExists("v"), c.stored.has_value());
+    }
+}
+
+TEST_F(RegistryTest, OtherValueTypesKeepTheirTypeAndBytes) {
+    const RegRawValue values[] = {
+        {REG_NONE, {}}, {REG_BINARY, {0, 1, 0xFF}}, {REG_MULTI_SZ, {'a', 0, 0, 0, 'b', 0, 0, 0, 0, 0}},
+        {REG_QWORD, {1, 2, 3, 4, 5, 6, 7, 8}}, {0x2A, {9}}, {0xFFFFFFFFu, {1, 2}},
+    };
+    for (std::size_t i = 0; i < std::size(values); ++i) reg_.WriteRaw("raw" + std::to_string(i), values[i]);
+    TRegistry again;
+    ASSERT_TRUE(again.OpenKey("\\Software\\Test", false));
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        const auto raw = again.ReadRaw("RAW" + std::to_string(i));
+        ASSERT_TRUE(raw.has_value()) << i;
+        EXPECT_EQ(raw->type, values[i].type) << i;
+        EXPECT_EQ(raw->data, values[i].data) << i;
+    }
+}
+
+TEST_F(RegistryTest, ValueNamesIgnoreCaseAndKeepTheFirstCase) {
+    reg_.WriteString("DoorName", "a");
+    reg_.WriteString("DOORNAME", "b");
+    reg_.WriteInteger("\xC3\x84rger", 1);  // Ärger
+    reg_.WriteInteger("\xC3\xA4RGER", 2);  // äRGER
+    reg_.WriteString("", "default");       // the key's unnamed value
+    EXPECT_EQ(reg_.ReadString("doorname"), "b");
+    EXPECT_EQ(reg_.ReadInteger("\xC3\x84RGER"), 2);
+    EXPECT_EQ(reg_.ReadString(""), "default");
+    EXPECT_THAT(reg_.GetValueNames(), ElementsAre("DoorName", "\xC3\x84rger", ""));
+    EXPECT_TRUE(reg_.DeleteValue("DOORname"));
+    EXPECT_FALSE(reg_.DeleteValue("doorname")) << "already gone";
+    EXPECT_EQ(reg_.ReadString("DoorName"), "");
+    EXPECT_THAT(reg_.GetValueNames(), ElementsAre("\xC3\x84rger", ""));
+}
+
+TEST_F(RegistryTest, KeyPathsIgnoreCaseAndKeepTheFirstCase) {
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\SOFTWARE\\test\\Doors", true));
+    r.WriteInteger("x", 5);
+    ASSERT_TRUE(r.OpenKey("\\software", false));
+    EXPECT_THAT(r.GetKeyNames(), ElementsAre("Test"));
+    ASSERT_TRUE(r.OpenKey("\\Software\\TEST", false));
+    EXPECT_THAT(r.GetKeyNames(), ElementsAre("Doors"));
+    ASSERT_TRUE(r.OpenKey("\\software\\TEST\\dOORS", false));
+    EXPECT_EQ(r.ReadInteger("X"), 5);
+    ASSERT_TRUE(r.OpenKey("\\", false));
+    EXPECT_THAT(r.GetKeyNames(), ElementsAre("Software"));
+}
+
+TEST_F(RegistryTest, KeyPathRules) {
+    struct Case {
+        const char* what;
+        const char* first;  // opened first (created), or nullptr for no open key
+        std::string path;
+        bool canCreate;
+        bool opens;
+        const char* currentPath;  // after the second open
+    };
+    const Case cases[] = {
+        {"leading backslash is below the root", "\\A\\B", "\\C", true, true, "C"},
+        {"relative is below the open key", "\\A", "B\\C", true, true, "A\\B\\C"},
+        {"relative without an open key is below the root", nullptr, "D\\E", true, true, "D\\E"},
+        {"empty relative path is the open key", "\\A", "", false, true, "A"},
+        {"trailing backslash is ignored", nullptr, "\\A\\F\\", true, true, "A\\F"},
+        {"missing key without create", "\\A", "\\Missing", false, false, "A"},
+        {"empty name inside the path", "\\A", "\\A\\\\B", true, false, "A"},
+        {"name of 256 characters", "\\A", "\\" + std::string(256, 'n'), true, false, "A"},
+    };
+    const std::string longest = "\\" + std::string(255, 'n');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRegistry r;
+        if (c.first) {
+            ASSERT_TRUE(r.OpenKey(c.first, true));
+        }
+        EXPECT_EQ(r.OpenKey(c.path, c.canCreate), c.opens);
+        EXPECT_EQ(r.CurrentPath(), c.currentPath);
+        if (c.opens) {
+            EXPECT_TRUE(r.KeyExists(std::string("\\") + c.currentPath));
+        }
+    }
+    TRegistry r;
+    EXPECT_FALSE(r.KeyExists("\\Missing")) << "a failed open without create makes nothing";
+    EXPECT_TRUE(r.OpenKey(longest, true)) << "255 characters is the longest name";
+}
+
+TEST_F(RegistryTest, AccessRightsOfTheInstance) {
+    reg_.WriteString("v", "kept");
+    TRegistry readOnly(KEY_READ);
+    ASSERT_TRUE(readOnly.OpenKey("\\Software\\Test", true));
+    EXPECT_EQ(Outcome([&] { readOnly.WriteString("v", "changed"); return std::string(); }),
+              "!Failed to set data for 'v'");
+    EXPECT_EQ(Outcome([&] { readOnly.WriteInteger("n", 1); return std::string(); }), "!Failed to set data for 'n'");
+    EXPECT_FALSE(readOnly.DeleteValue("v"));
+    EXPECT_EQ(readOnly.ReadString("v"), "kept");
+
+    TRegistry writeOnly(KEY_WRITE);
+    ASSERT_TRUE(writeOnly.OpenKey("\\Software\\Test", false));
+    writeOnly.WriteString("w", "x");
+    EXPECT_FALSE(writeOnly.ValueExists("v")) << "no right to query values";
+    EXPECT_EQ(reg_.ReadString("w"), "x");
+}
+
+TEST_F(RegistryTest, WithoutAnOpenKey) {
+    TRegistry none;
+    EXPECT_FALSE(none.HasCurrentKey());
+    EXPECT_EQ(none.ReadString("v"), "");
+    EXPECT_EQ(Outcome([&] { return std::to_string(none.ReadInteger("v")); }), "!Failed to get data for 'v'");
+    EXPECT_EQ(Outcome([&] { none.WriteString("v", "x"); return std::string(); }), "!Failed to set data for 'v'");
+    EXPECT_FALSE(none.DeleteValue("v"));
+    reg_.CloseKey();
+    EXPECT_FALSE(reg_.HasCurrentKey());
+    EXPECT_EQ(Outcome([&] { reg_.WriteBool("b", true); return std::string(); }), "!Failed to set data for 'b'");
+}
+
+TEST_F(RegistryTest, OnlyTheCurrentUsersHiveIsBacked) {
+    TRegistry r;
+    r.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_FALSE(r.OpenKey("\\Software\\Test", true));
+    r.SetRootKey(HKEY_CURRENT_USER);
+    EXPECT_TRUE(r.OpenKey("\\Software\\Test", false));
+    r.SetRootKey(HKEY_CURRENT_USER);
+    EXPECT_FALSE(r.HasCurrentKey()) << "setting the root closes the key";
+}
+
+TEST_F(RegistryTest, DeleteKeyRemovesTheWholeTree) {
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\Software\\Test\\A\\B", true));
+    r.WriteString("deep", "x");
+    reg_.WriteString("top", "y");
+    TRegistry other;
+    ASSERT_TRUE(other.OpenKey("\\Software\\Keep", true));
+
+    EXPECT_TRUE(other.DeleteKey("\\SOFTWARE\\test"));
+    EXPECT_FALSE(other.KeyExists("\\Software\\Test\\A\\B"));
+    EXPECT_FALSE(other.KeyExists("\\Software\\Test"));
+    EXPECT_TRUE(other.KeyExists("\\Software\\Keep"));
+    EXPECT_FALSE(other.DeleteKey("\\Software\\Test")) << "nothing left to delete";
+
+    // Instances still open on the deleted keys neither see old values nor write into the void.
+    EXPECT_EQ(r.ReadString("deep"), "");
+    EXPECT_EQ(Outcome([&] { r.WriteString("deep", "z"); return std::string(); }), "!Failed to set data for 'deep'");
+    ASSERT_TRUE(r.OpenKey("\\Software\\Test\\A\\B", true));
+    EXPECT_TRUE(r.GetValueNames().empty()) << "a recreated key starts empty";
+
+    EXPECT_FALSE(other.DeleteKey("\\")) << "the root is never deleted";
+    EXPECT_FALSE(other.DeleteKey("")) << "nor the open key through an empty path";
+    EXPECT_TRUE(other.KeyExists("\\Software\\Keep"));
+}
+
+TEST_F(RegistryTest, TheHiveFollowsTheConfiguredPath) {
+    reg_.WriteString("v", "first hive");
+    {
+        TempHive second;
+        TRegistry r;
+        ASSERT_TRUE(r.OpenKey("\\Software\\Test", true));
+        EXPECT_EQ(r.ReadString("v"), "") << "a new path is a new, empty hive";
+        EXPECT_EQ(Outcome([&] { reg_.WriteString("v", "lost"); return std::string(); }),
+                  "!Failed to set data for 'v'")
+            << "a key opened in the first hive must not write into the second";
+        EXPECT_EQ(reg_.ReadString("v"), "");
+        r.WriteString("v", "second hive");
+    }
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\Software\\Test", false));
+    EXPECT_EQ(r.ReadString("v"), "first hive");
+}
+
+TEST_F(RegistryTest, TransactionAppliesAllOrNothing) {
+    {
+        RegistryTransaction tx;
+        TRegistry r;
+        ASSERT_TRUE(r.OpenKey("\\Software\\Import\\Sub", true));
+        r.WriteString("a", "1");
+        reg_.WriteString("b", "2");
+        EXPECT_THROW(RegistryTransaction second, std::exception) << "one transaction at a time";
+    }  // no Commit: everything above is undone
+    TRegistry r;
+    EXPECT_FALSE(r.KeyExists("\\Software\\Import"));
+    EXPECT_FALSE(reg_.ValueExists("b"));
+    EXPECT_EQ(Outcome([&] { reg_.WriteString("after", "x"); return std::string(); }), "")
+        << "a key opened before a rolled-back transaction is still usable";
+
+    {
+        RegistryTransaction tx;
+        ASSERT_TRUE(r.OpenKey("\\Software\\Import", true));
+        r.WriteInteger("n", 3);
+        tx.Commit();
+    }
+    TRegistry check;
+    ASSERT_TRUE(check.OpenKey("\\Software\\Import", false));
+    EXPECT_EQ(check.ReadInteger("n"), 3);
+}
+}  // namespace
