@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <optional>
 
-// Bytes written (the FIN after a shutdown included) that the peer has not acknowledged; nothing
-// where the system has no such query. 0 means the peer's stack holds every byte and the end of
-// the stream, so closing can lose nothing.
+// Bytes written that the peer has not acknowledged, plus 1 for the end of stream once a shutdown
+// has queued it; nothing where the system has no such query.
 std::optional<std::size_t> UnacknowledgedBytes(boost::asio::ip::tcp::socket& socket);

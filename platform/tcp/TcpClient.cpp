@@ -27,7 +27,7 @@ using boost::system::error_code;
 
 namespace {
 
-constexpr auto DrainPollPeriod = std::chrono::milliseconds(5);
+constexpr auto DrainPollPeriod = std::chrono::milliseconds(1);
 
 std::string WithoutBrackets(const std::string& host) {
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
@@ -85,8 +85,8 @@ struct TTcpClient::TImpl {
     }
 
     // Sends the end of the stream and waits, until `deadline`, for the peer to end its side or,
-    // where the system tells, to acknowledge every byte and the end of stream. Then closes.
-    // Returns the bytes still unacknowledged at the deadline (nothing where unknown).
+    // where the system tells, to acknowledge every byte sent. Then closes. Returns the bytes still
+    // unacknowledged at the deadline (nothing where unknown).
     std::optional<std::size_t> CloseGracefully(Clock::time_point deadline) {
         tcp::socket& s = *socket;
         error_code ignored;
@@ -102,10 +102,14 @@ struct TTcpClient::TImpl {
         };
         s.async_read_some(asio::buffer(sink), onRead);
 
+        // Once only the end of stream is unacknowledged the peer holds every byte, and the system
+        // completes the close after ours; waiting for that last acknowledgement would add a
+        // delayed-ACK period (some 40 ms) to every close.
         std::optional<std::size_t> unacknowledged;
         context.restart();
         while (!ended) {
-            unacknowledged = UnacknowledgedBytes(s);
+            const auto queued = UnacknowledgedBytes(s);
+            unacknowledged = queued ? std::optional(*queued > 0 ? *queued - 1 : 0) : std::nullopt;
             if (unacknowledged == std::size_t{0})
                 break;
             const auto now = Clock::now();

@@ -530,7 +530,7 @@ TEST_F(TcpClientTest, DisconnectFromAPeerThatTakesNothingIsBoundedAndReported) {
     client.Connect();
     auto peer = deaf.Accept();  // never reads: its window closes, what is queued stays queued
     ASSERT_TRUE(peer);
-    client.SendText(std::string(64u << 10, 'x'));  // fits in the send buffer, not in the peer's window
+    client.SendText(std::string(32u << 10, 'x'));  // fits in the send buffer, not in the peer's window
 
     const auto start = Clock::now();
     std::string message;
