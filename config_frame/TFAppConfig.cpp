@@ -2,10 +2,7 @@
 
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
-#if __has_include("bs2_api/TDM_BS2API.h")
 #include "bs2_api/TDM_BS2API.h"
-#define ORMEL_HAVE_BS2API 1
-#endif
 #include "config_frame/ControlTags.h"
 #include "config_frame/MessageSeam.h"
 #include "config_frame/TListBox.h"
@@ -41,6 +38,10 @@ void TFAppConfig::SetHaltProcess(THaltProcess halt) { HaltProcess() = std::move(
 
 TFAppConfig::TFAppConfig(QWidget* parent) : QFrame(parent) {
     resize(528, 572);  // design size; the host stretches the frame
+    // The row coordinates were laid out for a 12-pixel font.
+    QFont base = font();
+    base.setPixelSize(12);
+    setFont(base);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -76,9 +77,7 @@ TFAppConfig::TFAppConfig(QWidget* parent) : QFrame(parent) {
 
 TFAppConfig::~TFAppConfig() {
     // A host that never reached Tancar still must not leak the client.
-#ifdef ORMEL_HAVE_BS2API
     delete gAPI;
-#endif
 }
 
 bool TFAppConfig::Inicialitzar(QWidget* cform, bool activar_control_acces, int def_width,
@@ -86,9 +85,7 @@ bool TFAppConfig::Inicialitzar(QWidget* cform, bool activar_control_acces, int d
     AccesAplicacio = std::move(_AccesAplicacio);
     cform->setWindowTitle(QString::fromStdString(app_name + " (" + app_version + ")"));
     Btn_AccesAplicacio->setText(QString::fromStdString(app_access_caption));
-#ifdef ORMEL_HAVE_BS2API
-    gAPI = new TDM_BS2API();
-#endif
+    gAPI = new TDM_BS2API(this);
     lbiSettings.clear();
 
     try {
@@ -130,9 +127,7 @@ void TFAppConfig::Tancar(QWidget* cform, bool _gravar_mida_finestra) {
         failed = true;
         message = "Unknown error";
     }
-#ifdef ORMEL_HAVE_BS2API
     delete gAPI;
-#endif
     gAPI = nullptr;
     for (TListBoxItem* row : lbiSettings) delete row;
     lbiSettings.clear();

@@ -5,21 +5,16 @@
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
 #include "app/TCrypt.h"
-#if __has_include("bs2_api/TDM_BS2API.h")
 #include "bs2_api/TDM_BS2API.h"
-#define ORMEL_HAVE_BS2API 1
-#endif
 #include "config_frame/Bs2LegacyUrl.h"
 #include "config_frame/ControlTags.h"
+#include "config_frame/LocalAddresses.h"
 #include "config_frame/MessageSeam.h"
 #include "config_frame/TListBox.h"
 #include "platform/base/Exception.h"
-#include "platform/base/Text.h"
 
-#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkInterface>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -50,19 +45,6 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, QRect geometry) {
     return e;
 }
 
-// The address and port go into the request URL: refuse anything that could change which host or
-// path the URL names, instead of sending the operator's credentials somewhere unintended.
-void CheckAddressAndPort(const std::string& address, const std::string& port) {
-    if (address.empty()) throw Exception("The BioStar 2 address is empty");
-    for (unsigned char c : address) {
-        if (c <= 0x20 || c == 0x7F || c == '/' || c == '\\' || c == '?' || c == '#' || c == '@')
-            throw Exception("Invalid BioStar 2 address: '" + address + "'");
-    }
-    std::int32_t value = 0;
-    if (!TryStrToInt(port, value) || value < 1 || value > 65535 || port.front() == '+' ||
-        port.front() == '-')
-        throw Exception("Invalid BioStar 2 port: '" + port + "'");
-}
 }  // namespace
 
 void TFAppConfig::BuildBs2Panel() {
@@ -160,23 +142,20 @@ void TFAppConfig::LoadBs2Panel(TRegistry& reg) {
 }
 
 std::string TFAppConfig::DefaultLocalIP() {
-    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
+    const QStringList addresses = LocalAddresses();
     if (addresses.isEmpty()) return "127.0.0.1";
-    return addresses.first().toString().toStdString();
+    return addresses.first().toStdString();
 }
 
 void TFAppConfig::LoginFromPanel() {
     const std::string ip = E_bs2_api_ip->text().toStdString();
     const std::string port = E_bs2_api_port->text().toStdString();
     try {
-        CheckAddressAndPort(ip, port);
-#ifdef ORMEL_HAVE_BS2API
+        // The client refuses an address or port that would change which host or path the URL
+        // names before anything is sent.
         TResponse response;
         gAPI->Login(response, RB_https->isChecked(), ip, port, E_bs2_userid->text().toStdString(),
                     E_bs2_password->text().toStdString());
-#else
-        throw Exception("The BioStar 2 client is not available");
-#endif
     } catch (const std::exception& e) {
         throw Exception(e.what());
     }

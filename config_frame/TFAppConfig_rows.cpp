@@ -11,6 +11,7 @@
 #include "app/TAPIRegistry.h"
 #include "app/TCrypt.h"
 #include "config_frame/ControlTags.h"
+#include "config_frame/LabelFit.h"
 #include "config_frame/MessageSeam.h"
 #include "config_frame/PathPickers.h"
 #include "config_frame/TEditNumeric.h"
@@ -195,6 +196,7 @@ QLineEdit* TFAppConfig::AddLabelledEdit(TRegistry& Reg, QWidget* parent, const s
         auto* l = new QLabel(Q(label), parent);
         ApplyFontSize(l, font_size);
         l->setGeometry(x, y, width, 17 + FontGrowth(font_size));
+        if (font_size == 0) ShrinkFontToFit(l);
         y += l->height() + 1;
     }
     auto* edit = new QLineEdit(parent);
@@ -227,6 +229,7 @@ TEditNumeric* TFAppConfig::AddNumericEdit(TRegistry& Reg, QWidget* parent, const
     if (!label.empty()) {
         auto* l = new QLabel(Q(label), parent);
         l->setGeometry(x, y, width, 17);
+        ShrinkFontToFit(l);
         y += 18;
     }
     auto* edit = new TEditNumeric(parent);
@@ -348,6 +351,7 @@ QComboBox* TFAppConfig::AddComboBox(TRegistry& Reg, QWidget* parent, const std::
     if (!label.empty()) {
         auto* l = new QLabel(Q(label), parent);
         l->setGeometry(x, y, width, 17);
+        ShrinkFontToFit(l);
         y += 18;
     }
     auto* combo = new QComboBox(parent);

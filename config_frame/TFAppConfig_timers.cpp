@@ -6,6 +6,7 @@
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
 #include "config_frame/ControlTags.h"
+#include "config_frame/LabelFit.h"
 #include "config_frame/MessageSeam.h"
 #include "config_frame/TListBox.h"
 #include "platform/base/Exception.h"
@@ -58,6 +59,7 @@ QTimeEdit* TFAppConfig::AddTimeEdit(TRegistry& Reg, QWidget* parent, const std::
                                     QTime _default, QTime minimum) {
     auto* l = new QLabel(QString::fromStdString(label), parent);
     l->setGeometry(x, y, width, 17);
+    ShrinkFontToFit(l);
     auto* edit = new QTimeEdit(parent);
     edit->setGeometry(x, y + 18, width, 22);
     edit->setDisplayFormat(QStringLiteral("HH:mm"));

@@ -61,7 +61,7 @@ private slots:
         QCOMPARE(GetWindowStateCode(&host.window), 0);
         QCOMPARE(host.frame->Btn_AccesAplicacio->text(), QString(">> Door Opener Configuration >>"));
         QVERIFY(host.frame->Btn_AccesAplicacio->isEnabled());
-        // GAPI_CHECK
+        QVERIFY(host.frame->gAPI != nullptr);
         QVERIFY(host.frame->LBI_bs2_api->isHidden());
         QVERIFY(host.frame->P_service->isHidden());
         QVERIFY(messages_.isEmpty());

@@ -1,0 +1,22 @@
+#include "config_frame/LocalAddresses.h"
+
+#include <QHostAddress>
+#include <QNetworkInterface>
+
+namespace {
+std::optional<QStringList>& Override() {
+    static std::optional<QStringList> list;
+    return list;
+}
+}  // namespace
+
+QStringList LocalAddresses() {
+    if (Override()) return *Override();
+    QStringList result;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses()) result << a.toString();
+    return result;
+}
+
+void SetLocalAddressesForTesting(std::optional<QStringList> addresses) {
+    Override() = std::move(addresses);
+}

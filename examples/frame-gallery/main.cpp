@@ -1,0 +1,40 @@
+// frame-gallery: hosts the configuration frame with the BioStar 2 panel on (tested against the
+// server its settings name) and one row of every builder.
+//
+//   frame-gallery [--panel-off] [--screenshot FILE]
+// --panel-off   starts the frame as the door opener does, without the connection panel.
+// --screenshot  saves a picture of the window once it is shown, then quits (for the docs).
+
+#include "GalleryWindow.h"
+
+#include "app/Parameters.h"
+#include "config_frame/MessageSeam.h"
+
+#include <QTimer>
+
+#include <cstring>
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    SetAppIdentity("FrameGallery", "Frame Gallery", "V.1.0.0", ">> Host program pages >>");
+    QApplication::setApplicationDisplayName("Frame Gallery");
+
+    bool accessControl = true;
+    QString screenshot;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--panel-off") == 0)
+            accessControl = false;
+        else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
+            screenshot = QString::fromLocal8Bit(argv[++i]);
+    }
+
+    GalleryWindow window(accessControl);
+    window.show();
+    if (!screenshot.isEmpty()) {
+        QTimer::singleShot(800, &window, [&] {
+            window.grab().save(screenshot);
+            window.close();
+        });
+    }
+    return app.exec();
+}

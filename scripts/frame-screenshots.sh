@@ -1,0 +1,28 @@
+#!/bin/sh
+# Saves the configuration frame's pictures into docs/ (frame-*.png): the gallery program under
+# Xvfb on a fresh, temporary settings hive, so the user's own settings are never touched.
+#   scripts/frame-screenshots.sh [BUILD_DIR]
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+cmake -S "$root" -B "$build" -G Ninja >/dev/null
+ninja -C "$build" frame-gallery >/dev/null
+gallery="$build/examples/frame-gallery/frame-gallery"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=xcb
+
+shoot() {  # shoot HIVE-NAME OUTPUT [gallery options...]
+    hive="$work/$1.db"
+    out="$2"
+    shift 2
+    BS2_REGISTRY="$hive" xvfb-run -a -s "-screen 0 1280x1024x24" "$gallery" --screenshot "$out" "$@"
+    echo "wrote $out"
+}
+
+# As the door opener starts it: no connection panel, every row shown.
+shoot rows "$root/docs/frame-rows.png" --panel-off
+# Connection panel on, first use: nothing listens at the default address, so the test fails and
+# only the panel shows, headed "UNAVAILABLE".
+shoot unavailable "$root/docs/frame-bs2-unavailable.png"
