@@ -3,6 +3,8 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::size_t MaxNameLength = 253;  // without the trailing dot
@@ -34,6 +36,7 @@ void CheckHostName(std::string_view host) {
     if (name.find(':') != std::string_view::npos)
         Refuse(host, "':' belongs only in a numeric IPv6 address");
     std::size_t start = 0;
+    std::string_view lastLabel;
     while (true) {
         const std::size_t dot = name.find('.', start);
         const std::size_t length = (dot == std::string_view::npos ? name.size() : dot) - start;
@@ -41,10 +44,16 @@ void CheckHostName(std::string_view host) {
             Refuse(host, "empty label");
         if (length > MaxLabelLength)
             Refuse(host, "label longer than 63 characters");
-        if (dot == std::string_view::npos)
+        if (dot == std::string_view::npos) {
+            lastLabel = name.substr(start);
             break;
+        }
         start = dot + 1;
     }
+    // No top-level domain is all digits: this is a mistyped address (callers parse valid ones
+    // first), and a lookup would only send it to the name servers.
+    if (std::all_of(lastLabel.begin(), lastLabel.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        Refuse(host, "not a valid IP address");
 }
 
 std::string HostForMessage(std::string_view host) {

@@ -6,7 +6,8 @@
 
 // Raises Exception("Invalid host name ...") naming the fault when `host` can never resolve:
 // empty, spaces or control characters, longer than 253 characters, an empty label or one longer
-// than 63, or a ':' (callers try a numeric address first). One trailing dot is allowed.
+// than 63, a ':', or an all-digit last label (callers try a numeric address first, so these are
+// mistyped addresses such as "192.168.1.300"). One trailing dot is allowed.
 void CheckHostName(std::string_view host);
 
 // `host` as quoted in messages: control characters shown as '?', cut after 64 characters.

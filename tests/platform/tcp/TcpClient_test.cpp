@@ -349,7 +349,9 @@ INSTANTIATE_TEST_SUITE_P(
                       HostCase{"Letters", "xyz", false}, HostCase{"LabelOf63", Labels(1, 63) + ".site", false},
                       HostCase{"NameOf253", Labels(3, 63) + "." + std::string(61, 'b'), false},
                       HostCase{"NameOf253WithFinalDot", Labels(3, 63) + "." + std::string(61, 'b') + ".", false},
-                      HostCase{"BadIpv4ThatLooksNumeric", "192.168.1.300", false}),
+                      HostCase{"Ipv4OutOfRange", "192.168.1.300", true},
+                      HostCase{"Ipv4WithFiveParts", "10.0.0.1.5", true},
+                      HostCase{"DigitsThenLetters", "10.0.0.door", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TcpClientTest, SettingsOutOfRangeAreRefusedAndTheOldValueKept) {
@@ -454,6 +456,28 @@ TEST_F(TcpClientTest, SendingToAPeerThatNeverReadsIsBoundedAndDropsTheConnection
     ASSERT_EQ(EventKinds(), (Kinds{"connected", "disconnected"}));
     EXPECT_EQ(events[1].description, message);
     EXPECT_NE(events[1].status, 0);
+}
+
+TEST_F(TcpClientTest, LargeTextArrivesWholeAndInOrder) {
+    TLoopbackListener door("127.77.4.4", 0, 16, 4096);  // small window: many partial writes
+    client.SetTimeout(5);
+    client.SetRemoteHost("127.77.4.4");
+    client.SetRemotePort(door.Port());
+    client.Connect();
+    auto peer = door.Accept();
+    ASSERT_TRUE(peer);
+    TReceived received;
+    std::thread reader([&] { received = peer->ReadToEnd(10s); });  // the client blocks in SendText
+
+    std::string text(8u << 20, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char>('a' + (i * 7 + i / 65536) % 26);  // no chunk repeats its neighbour
+    client.SendText(text);
+    client.Disconnect();
+    reader.join();
+    EXPECT_TRUE(received.endOfStream);
+    EXPECT_EQ(received.bytes.size(), text.size());
+    EXPECT_TRUE(received.bytes == text) << "bytes lost, doubled or reordered";
 }
 
 TEST_F(TcpClientTest, SendingWhenNotConnectedFails) {
