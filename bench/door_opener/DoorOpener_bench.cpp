@@ -1,0 +1,215 @@
+// The door opener's speed goals, on the real window (offscreen) and a private settings hive:
+//   press to bytes on loopback: the 100 ms timer plus at most 2 ms;
+//   start-up to the first shown window with 200 doors: at most 1.3 x a bare Qt window with 200
+//   buttons, measured in the same run;
+//   rebuilding the editor with 500 doors.
+
+#include "app/Parameters.h"
+#include "app/TAPIRegistry.h"
+#include "config_frame/MessageSeam.h"
+#include "door_opener/DoorList.h"
+#include "door_opener/RowListBox.h"
+#include "door_opener/TFMain.h"
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+#include <boost/asio.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+namespace asio = boost::asio;
+
+// A private hive with `doors` doors, all pointing at `ip`. Replaces the previous one.
+class BenchHive {
+public:
+    explicit BenchHive(int doors, const std::string& ip = "127.43.0.1") {
+        qputenv("BS2_REGISTRY", QByteArray::fromStdString(dir_.filePath("hkcu.db").toStdString()));
+        SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0", "x");
+        TAPIRegistry reg(registry_folder, true);
+        for (int n = 0; n < doors; ++n) {
+            reg.WriteString(DoorIpValueName(n), ip);
+            reg.WriteString(DoorNameValueName(n), "Door " + std::to_string(n));
+            reg.WriteInteger(DoorRelayValueName(n), 1);
+            reg.WriteInteger(DoorOpenTimeValueName(n), 10);
+        }
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Lets the window finish showing: exposed, laid out and painted.
+void SettleShown(QWidget* w) {
+    if (!QTest::qWaitForWindowExposed(w)) std::abort();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// A door controller on its own thread: accepts one connection per press and notes when the
+// whole command has arrived.
+class TimingController {
+public:
+    TimingController() : acceptor_(io_, {asio::ip::make_address("127.43.0.1"), 65442}) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~TimingController() {
+        stop_ = true;
+        // Wake the blocking accept.
+        asio::ip::tcp::socket s(io_);
+        boost::system::error_code ec;
+        s.connect(acceptor_.local_endpoint(), ec);
+        thread_.join();
+    }
+    // 0 until the current press's bytes are all there.
+    Clock::time_point::rep ArrivedAt() const { return arrived_.load(); }
+    void Reset() { arrived_ = 0; }
+
+private:
+    void Run() {
+        while (!stop_) {
+            asio::ip::tcp::socket peer(io_);
+            boost::system::error_code ec;
+            acceptor_.accept(peer, ec);
+            if (ec || stop_) break;
+            std::size_t got = 0;
+            char buf[512];
+            for (;;) {
+                const std::size_t n = peer.read_some(asio::buffer(buf), ec);
+                if (ec) break;
+                got += n;
+                if (got >= 100) arrived_ = Clock::now().time_since_epoch().count();
+            }
+        }
+    }
+    asio::io_context io_;
+    asio::ip::tcp::acceptor acceptor_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<Clock::time_point::rep> arrived_{0};
+};
+
+void BM_PressToBytes(benchmark::State& state) {
+    BenchHive hive(1);
+    TimingController controller;
+    TFMain w;
+    w.show();
+    SettleShown(&w);
+    QPushButton* button = w.LB_App->ItemByIndex(0)->findChild<QPushButton*>();
+    for (auto _ : state) {
+        controller.Reset();
+        const auto start = Clock::now();
+        button->click();
+        while (controller.ArrivedAt() == 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            if (Clock::now() - start > std::chrono::seconds(5)) {
+                state.SkipWithError("the command never arrived");
+                break;
+            }
+        }
+        const auto arrived = Clock::time_point(Clock::duration(controller.ArrivedAt()));
+        state.SetIterationTime(std::chrono::duration<double>(arrived - start).count());
+        // Let the disconnect finish before the next press.
+        QTest::qWait(20);
+    }
+    w.close();
+}
+BENCHMARK(BM_PressToBytes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// A bare window of the same kind: 200 buttons in a scroll area, one per 35-pixel item.
+std::unique_ptr<QWidget> BareWindow(int buttons) {
+    auto w = std::make_unique<QWidget>();
+    w->resize(550, 605);
+    auto* layout = new QVBoxLayout(w.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(w.get());
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* list = new QVBoxLayout(content);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+    for (int i = 0; i < buttons; ++i) {
+        auto* b = new QPushButton(QString("Door %1").arg(i), content);
+        b->setFixedHeight(25);
+        list->addWidget(b);
+    }
+    list->addStretch(1);
+    scroll->setWidget(content);
+    layout->addWidget(scroll);
+    return w;
+}
+
+// Both windows in the same run, alternately, so the machine's state weighs on both alike.
+void BM_StartupWith200Doors(benchmark::State& state) {
+    BenchHive hive(200);
+    double door = 0, bare = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        auto w = std::make_unique<TFMain>();
+        w->show();
+        SettleShown(w.get());
+        auto t1 = Clock::now();
+        door += std::chrono::duration<double>(t1 - t0).count();
+        state.PauseTiming();
+        if (w->LB_App->Count() != 200) state.SkipWithError("the panel doesn't show 200 doors");
+        w->close();
+        w.reset();
+        state.ResumeTiming();
+
+        t0 = Clock::now();
+        auto b = BareWindow(200);
+        b->show();
+        SettleShown(b.get());
+        t1 = Clock::now();
+        bare += std::chrono::duration<double>(t1 - t0).count();
+        state.PauseTiming();
+        b.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["door_ms"] = door / n * 1e3;
+    state.counters["bare_ms"] = bare / n * 1e3;
+    state.counters["ratio"] = door / bare;
+}
+BENCHMARK(BM_StartupWith200Doors)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_RebuildEditor500(benchmark::State& state) {
+    BenchHive hive(500);
+    TFMain w;
+    w.show();
+    SettleShown(&w);
+    w.VisualitzaSettings(&w);
+    for (auto _ : state) {
+        w.BuildDoorSettings();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    if (w.LB_Settings->Count() != 500) state.SkipWithError("the editor doesn't show 500 doors");
+    w.close();
+}
+BENCHMARK(BM_RebuildEditor500)->Unit(benchmark::kMillisecond)->Iterations(10);
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    // A message box would stop the run: print the text instead.
+    SetMessageSink([](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

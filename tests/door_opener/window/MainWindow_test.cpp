@@ -1,0 +1,273 @@
+// The main window: first run, moving between the pages, the geometry kept per page, and closing
+// (which must always succeed).
+
+#include "app/Parameters.h"
+#include "app/TAPIRegistry.h"
+#include "config_frame/TFAppConfig.h"
+#include "config_frame/WindowGeometry.h"
+#include "door_opener/DoorList.h"
+#include "door_opener/PageControl.h"
+#include "door_opener/RowListBox.h"
+#include "door_opener/TFMain.h"
+#include "tests/door_opener/support/DoorTestSupport.h"
+#include "tests/door_opener/support/TestMain.h"
+#include "tests/support/TempHive.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <array>
+#include <memory>
+
+namespace {
+constexpr std::array<const char*, 5> kWords = {"WindowState", "Left", "Top", "Width", "Height"};
+
+void StoreGeometry(const std::string& prefix, int state, int left, int top, int width, int height) {
+    const std::array<int, 5> values = {state, left, top, width, height};
+    for (std::size_t i = 0; i < kWords.size(); ++i)
+        TAPIRegistry::SetInteger(registry_folder, prefix + kWords[i], values[i]);
+}
+
+// Which of the two geometry sets are stored, whole.
+bool SetStored(const std::string& prefix) {
+    for (const char* word : kWords)
+        if (!ValueStored(prefix + word)) return false;
+    return true;
+}
+bool NoneOfSetStored(const std::string& prefix) {
+    for (const char* word : kWords)
+        if (ValueStored(prefix + word)) return false;
+    return true;
+}
+
+std::array<int, 5> StoredGeometry(const std::string& prefix) {
+    std::array<int, 5> values{};
+    for (std::size_t i = 0; i < kWords.size(); ++i)
+        values[i] = StoredInteger(prefix + kWords[i]).value_or(-999);
+    return values;
+}
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempHive> hive_;
+    std::unique_ptr<MessageLog> log_;
+
+    std::unique_ptr<TFMain> OpenWindow() {
+        auto w = std::make_unique<TFMain>();
+        w->show();
+        return w;
+    }
+
+private slots:
+    void init() {
+        hive_ = std::make_unique<TempHive>();
+        log_ = std::make_unique<MessageLog>();
+        SetDoorOpenerIdentity();
+        SetVirtualDesktopRectForTesting(QRect(0, 0, 1920, 1080));
+    }
+    void cleanup() {
+        SetVirtualDesktopRectForTesting(std::nullopt);
+        log_.reset();
+        hive_.reset();
+    }
+
+    void pageControlHasARealNoPageState() {
+        TPageControl tc;
+        auto* a = new QWidget;
+        auto* b = new QWidget;
+        tc.AddPage(a);
+        tc.AddPage(b);
+        QSignalSpy changes(&tc, &TPageControl::Change);
+        QCOMPARE(tc.TabIndex(), -1);
+        QCOMPARE(tc.ActiveTab(), nullptr);
+        tc.SetTabIndex(-1);
+        QCOMPARE(changes.count(), 0);  // no change, no event
+        tc.SetActiveTab(b);
+        QCOMPARE(tc.TabIndex(), 1);
+        QCOMPARE(changes.count(), 1);
+        tc.SetActiveTab(b);
+        QCOMPARE(changes.count(), 1);
+        tc.SetTabIndex(0);
+        QCOMPARE(tc.ActiveTab(), a);
+        QCOMPARE(changes.count(), 2);
+        QWidget stranger;
+        tc.SetActiveTab(&stranger);  // not a page: no page
+        QCOMPARE(tc.TabIndex(), -1);
+        tc.SetTabIndex(7);
+        QCOMPARE(tc.ActiveTab(), nullptr);
+        QCOMPARE(changes.count(), 3);
+    }
+
+    void firstRunOpensTheEmptyPanelAtTheDefaultSizeAndWritesNothing() {
+        auto w = OpenWindow();
+        QCOMPARE(w->windowTitle(), QString("Ormel Door Opener (V.1.0.0)"));
+        QCOMPARE(w->size(), QSize(550, 605));  // the client area
+        QCOMPARE(w->frameGeometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(GetWindowStateCode(w.get()), 0);
+        QCOMPARE(w->TC->ActiveTab(), w->TI_Aplicacio);
+        QCOMPARE(w->LB_App->Count(), 0);
+        QVERIFY(!w->TimerDoorOpen->isActive());
+        QVERIFY(SnapshotFolder().empty());
+        QVERIFY(log_->Messages().isEmpty());
+        QCOMPARE(w->FAppConfig->Btn_AccesAplicacio->text(), QString(">> Door Opener Configuration >>"));
+        w->close();
+    }
+
+    void theButtonsMoveBetweenThePages() {
+        StoreDoor(0, "10.0.0.1", "Door", 0, 10);
+        auto w = OpenWindow();
+        QTest::mouseDClick(w->LB_App->viewport(), Qt::LeftButton, {}, QPoint(200, 300));
+        QCOMPARE(w->TC->ActiveTab(), w->TI_settings);
+        QCOMPARE(w->LB_Settings->Count(), 1);
+
+        QTest::mouseClick(w->imgConfig, Qt::LeftButton);
+        QCOMPARE(w->TC->ActiveTab(), w->TI_config);
+        QVERIFY(w->FAppConfig->P_AccesAplicacio->isVisible());
+
+        QTest::mouseClick(w->FAppConfig->Btn_AccesAplicacio, Qt::LeftButton);
+        QCOMPARE(w->TC->ActiveTab(), w->TI_settings);
+
+        QTest::mouseClick(w->Btn_AccesViewer, Qt::LeftButton);
+        QCOMPARE(w->TC->ActiveTab(), w->TI_Aplicacio);
+        QCOMPARE(w->LB_App->Count(), 1);
+        QVERIFY(log_->Messages().isEmpty());
+        w->close();
+    }
+
+    void eachPageLoadsItsOwnGeometrySet() {
+        StoreGeometry("", 0, 10, 20, 500, 400);
+        StoreGeometry("TI_Aplicacio_", 0, 100, 50, 420, 320);
+        auto w = OpenWindow();
+        QCOMPARE(w->TC->ActiveTab(), w->TI_Aplicacio);
+        QCOMPARE(w->frameGeometry().topLeft(), QPoint(100, 50));
+        w->VisualitzaSettings(w.get());
+        QCOMPARE(w->frameGeometry(), QRect(10, 20, 500, 400));
+        w->VisualitzaAplicacio(w.get());
+        QCOMPARE(w->frameGeometry(), QRect(100, 50, 420, 320));
+
+        // Showing the panel again while it is shown rebuilds it without reloading geometry.
+        w->move(30, 40);
+        StoreDoor(0, "10.0.0.1", "New", 0, 10);
+        w->VisualitzaAplicacio(w.get());
+        QCOMPARE(w->LB_App->Count(), 1);
+        QCOMPARE(w->pos(), QPoint(30, 40));
+        w->close();
+    }
+
+    // The panel set is applied as stored: no clamping to the desktop; a state outside 0-2 is
+    // normal; a word not stored keeps the current value.
+    void thePanelSetIsAppliedAsStored() {
+        TAPIRegistry::SetInteger(registry_folder, "TI_Aplicacio_Left", 5000);
+        TAPIRegistry::SetInteger(registry_folder, "TI_Aplicacio_Top", -300);
+        TAPIRegistry::SetInteger(registry_folder, "TI_Aplicacio_WindowState", 7);
+        auto w = OpenWindow();
+        QCOMPARE(w->pos(), QPoint(5000, -300));
+        QCOMPARE(w->size(), QSize(550, 605));
+        QCOMPARE(GetWindowStateCode(w.get()), 0);
+        QVERIFY(log_->Messages().isEmpty());
+        w->close();
+    }
+
+    void closingWritesTheSetOfThePageShownOnly_data() {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("door panel") << "panel";
+        QTest::newRow("editor") << "settings";
+        QTest::newRow("frame") << "config";
+    }
+    void closingWritesTheSetOfThePageShownOnly() {
+        QFETCH(QString, page);
+        auto w = OpenWindow();
+        // Moving between pages saves nothing.
+        w->VisualitzaSettings(w.get());
+        w->imgConfigClick(w.get());
+        w->VisualitzaAplicacio(w.get());
+        QVERIFY(NoneOfSetStored("") && NoneOfSetStored("TI_Aplicacio_"));
+
+        if (page == "settings") w->VisualitzaSettings(w.get());
+        if (page == "config") w->imgConfigClick(w.get());
+        w->move(123, 45);
+        w->resize(456, 378);
+        const QRect frame = w->frameGeometry();
+        QCOMPARE(frame.topLeft(), QPoint(123, 45));
+        const std::array<int, 5> expected = {0, 123, 45, frame.width(), frame.height()};
+        QVERIFY(w->close());
+        QVERIFY(!w->isVisible());
+        const std::string written = page == "panel" ? "TI_Aplicacio_" : "";
+        const std::string untouched = page == "panel" ? "" : "TI_Aplicacio_";
+        QVERIFY(SetStored(written));
+        QCOMPARE(StoredGeometry(written), expected);
+        QVERIFY(NoneOfSetStored(untouched));
+        QVERIFY(log_->Messages().isEmpty());
+        QCOMPARE(w->FAppConfig->gAPI, nullptr);
+
+        // The stored set comes back on the next start.
+        auto again = OpenWindow();
+        if (page == "panel") QCOMPARE(again->frameGeometry().topLeft(), QPoint(123, 45));
+        again->close();
+    }
+
+    // Starting and closing again and again keeps the stored size: the window never grows by
+    // its decoration from one run to the next.
+    void theStoredSizeSurvivesARestart_data() {
+        QTest::addColumn<bool>("onPanel");
+        QTest::newRow("door panel") << true;
+        QTest::newRow("editor") << false;
+    }
+    void theStoredSizeSurvivesARestart() {
+        QFETCH(bool, onPanel);
+        const std::string prefix = onPanel ? "TI_Aplicacio_" : "";
+        std::array<int, 5> first{};
+        for (int run = 0; run < 2; ++run) {
+            auto w = OpenWindow();
+            if (!onPanel) w->VisualitzaSettings(w.get());
+            QVERIFY(w->close());
+            if (run == 0) first = StoredGeometry(prefix);
+        }
+        // Known fault of ApplyGeometryValue (config_frame/WindowGeometry.cpp): the door panel's set
+        // is applied at start, before the window is shown and its decoration known, so the stored
+        // frame size becomes the client size and the window grows by its decoration every run.
+        // The editor's set is applied again once shown, which hides it there. Remove this line
+        // when the helper is fixed.
+        if (onPanel) QEXPECT_FAIL("door panel", "window grows by its decoration each run", Continue);
+        QCOMPARE(StoredGeometry(prefix), first);
+    }
+
+    // A settings store that can't be opened at closing time is reported, and the window still
+    // closes and shuts the frame down.
+    void aFailureWhileSavingIsReportedAndTheWindowStillCloses_data() {
+        QTest::addColumn<bool>("onPanel");
+        QTest::newRow("door panel") << true;
+        QTest::newRow("editor") << false;
+    }
+    void aFailureWhileSavingIsReportedAndTheWindowStillCloses() {
+        QFETCH(bool, onPanel);
+        auto w = OpenWindow();
+        if (!onPanel) w->VisualitzaSettings(w.get());
+        // A hive below a plain file can't be created, not even by root.
+        const std::filesystem::path blocker = hive_->Dir() / "blocker";
+        QFile f(QString::fromStdString(blocker.string()));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        qputenv("BS2_REGISTRY", QByteArray::fromStdString((blocker / "hkcu.db").string()));
+
+        QVERIFY(w->close());
+        QVERIFY(!w->isVisible());
+        QCOMPARE(log_->Messages().size(), 1);
+        QVERIFY2(log_->Messages().first().contains("Error opening"),
+                 qPrintable(log_->Messages().first()));
+        QCOMPARE(w->FAppConfig->gAPI, nullptr);
+        // Closing again does nothing more.
+        w->FormClose(w.get());
+        QCOMPARE(log_->Messages().size(), 1);
+        qputenv("BS2_REGISTRY", QByteArray::fromStdString(hive_->File().string()));
+    }
+};
+
+ORMEL_DOOR_TEST_MAIN(MainWindowTest)
+#include "MainWindow_test.moc"
