@@ -35,8 +35,10 @@ void MakeParentFolders(const std::string& path) {
     }
 }
 
-// Looks at the file's header without SQLite, so that a foreign file is refused before anything
-// could touch it. Returns true when the file is empty (a hive still to be made).
+// Looks at the file's header without SQLite, so that a file plainly of another program or of a
+// newer version is refused before SQLite touches it. Returns true when the file is empty (a hive
+// still to be made). A short or unrecognised header is left for SQLite to judge under its locks:
+// another program may be writing the first pages of a new hive right now.
 bool CheckHeader(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw HiveError(Errno("can't read", path));
@@ -52,7 +54,7 @@ bool CheckHeader(const std::string& path) {
     if (got == 0) return true;
     static const char kMagic[] = "SQLite format 3";  // with its NUL: 16 bytes
     if (got < static_cast<ssize_t>(header.size()) || std::memcmp(header.data(), kMagic, sizeof kMagic) != 0)
-        throw HiveError(path + " is not a settings hive");
+        return false;
     const std::uint32_t appId = BigEndian32(header.data() + 68);
     const std::uint32_t version = BigEndian32(header.data() + 60);
     if (appId != kApplicationId && appId != 0) throw HiveError(path + " is not a settings hive");
@@ -176,7 +178,9 @@ void Hive::Open(const std::string& path) {
         CreateOrCheckSchema(empty);
         // Only now, on a file known to be ours: WAL lets two programs share the hive, and FULL
         // makes every commit durable before the call that wrote it returns.
-        Exec("PRAGMA journal_mode=WAL");
+        // Should another program hold the file too long for the switch, it stays in rollback
+        // mode for this run: slower to share, equally safe.
+        sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         Exec("PRAGMA synchronous=FULL");
     } catch (...) {
         Close();
@@ -210,7 +214,18 @@ void Hive::CreateOrCheckSchema(bool fileWasEmpty) {
             throw HiveError(path_ + " is a damaged settings hive");
         return true;
     };
-    if (check(false)) return;
+    // The reads of one check must see one state of the file, not a hive half-way through being
+    // made by another program: they share one read transaction.
+    Exec("BEGIN");
+    bool ours = false;
+    try {
+        ours = check(false);
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    Exec("COMMIT");
+    if (ours) return;
     if (!fileWasEmpty) throw HiveError(path_ + " is not a settings hive");
     // Another program may be making the same hive: decide again under the write lock.
     Exec("BEGIN IMMEDIATE");

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -101,6 +102,25 @@ TEST(HiveProcessesTest, TwoProgramsWritingTheSameFolderAtOnceNeverFail) {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("\\Software\\Shared", false));
     EXPECT_EQ(reg.GetKeyNames().size(), 8u) << "keys created by both at once exist once";
+}
+
+// Several programs starting on a hive file that doesn't exist yet: each must wait for, and then
+// use, the hive another one is making, never take the half-made file for a foreign one.
+TEST(HiveProcessesTest, ProgramsMakingANewHiveAtOnceAllSucceed) {
+    constexpr int kRounds = 10;
+    constexpr int kWriters = 6;
+    int failures = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        TempHive hive;
+        std::vector<std::unique_ptr<Writer>> writers;
+        for (int w = 0; w < kWriters; ++w) writers.push_back(std::make_unique<Writer>("W" + std::to_string(w), 2));
+        for (auto& w : writers) {
+            w->Read();
+            const int status = w->Wait();
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+        }
+    }
+    EXPECT_EQ(failures, 0) << "writers failed on a new hive (see their stderr)";
 }
 
 TEST(HiveProcessesTest, AWriterKilledMidStreamLosesNoWriteThatReturned) {
