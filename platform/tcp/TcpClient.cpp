@@ -90,7 +90,9 @@ struct TTcpClient::TImpl {
     std::optional<std::size_t> CloseGracefully(Clock::time_point deadline) {
         tcp::socket& s = *socket;
         error_code ignored;
-        s.shutdown(tcp::socket::shutdown_send, ignored);
+        error_code shutdownError;
+        s.shutdown(tcp::socket::shutdown_send, shutdownError);
+        const std::size_t endOfStream = shutdownError ? 0 : 1;  // counted among the unacknowledged
 
         std::array<char, 4096> sink;
         bool ended = false;  // the peer's end of stream, or an error
@@ -109,7 +111,7 @@ struct TTcpClient::TImpl {
         context.restart();
         while (!ended) {
             const auto queued = UnacknowledgedBytes(s);
-            unacknowledged = queued ? std::optional(*queued > 0 ? *queued - 1 : 0) : std::nullopt;
+            unacknowledged = queued ? std::optional(*queued > endOfStream ? *queued - endOfStream : 0) : std::nullopt;
             if (unacknowledged == std::size_t{0})
                 break;
             const auto now = Clock::now();
@@ -128,7 +130,7 @@ struct TTcpClient::TImpl {
         return unacknowledged;
     }
 
-    // Closes at once, firing nothing: for the destructor.
+    // Closes at once, firing nothing: for the destructor and a connection a failed send broke.
     void CloseQuietly() {
         if (!socket)
             return;

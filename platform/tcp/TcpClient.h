@@ -20,7 +20,9 @@ public:
     TTcpClient& operator=(const TTcpClient&) = delete;
 
     // A host name or a numeric IPv4/IPv6 address (brackets around an IPv6 address are allowed).
-    // Checked and resolved by Connect; changing it while connected affects the next Connect only.
+    // Checked and resolved by Connect, names through the lookup of HostLookup.h (replaceable in
+    // tests); a numeric address needs no lookup. Changing it while connected affects the next
+    // Connect only.
     std::string RemoteHost() const;
     void SetRemoteHost(const std::string& host);
     // 1-65535; 0 (the initial value) means not set, and Connect refuses it. Raises Exception for
@@ -40,6 +42,8 @@ public:
     // Raises Exception when not connected. A send that fails or times out drops the connection
     // (the stream can't be trusted after a partial write) and then raises.
     void SendText(const std::string& text);
+    // Whether an established connection is held. A peer's close is noticed only by the next
+    // SendText (which fails once the peer has reset) or Disconnect.
     bool Connected() const;
     // Closes the connection (at most Timeout() s) and fires OnDisconnected; nothing when not
     // connected. Graceful: the peer reads the end of the stream after every byte sent. Raises

@@ -523,10 +523,10 @@ TEST_F(TcpClientTest, SendingAfterThePeerResetFailsWithoutKillingTheProcess) {
 
 // --- Closing --------------------------------------------------------------------------------------
 
+// Both rely on the system telling what the peer has acknowledged (Linux); elsewhere closing waits
+// for the peer's end of stream and can't tell what is undelivered.
+#if defined(__linux__)
 TEST_F(TcpClientTest, DisconnectDoesNotWaitForAPeerThatKeepsItsSideOpen) {
-#if !defined(__linux__)
-    GTEST_SKIP() << "without an acknowledgement query, closing waits for the peer's end of stream";
-#endif
     TLoopbackListener door("127.77.5.1");
     client.SetTimeout(5);
     client.SetRemoteHost("127.77.5.1");
@@ -544,9 +544,6 @@ TEST_F(TcpClientTest, DisconnectDoesNotWaitForAPeerThatKeepsItsSideOpen) {
 }
 
 TEST_F(TcpClientTest, DisconnectFromAPeerThatTakesNothingIsBoundedAndReported) {
-#if !defined(__linux__)
-    GTEST_SKIP() << "the system can't tell what is unacknowledged";
-#endif
     TLoopbackListener deaf("127.77.5.2", 0, 16, 4096);
     client.SetTimeout(1);
     client.SetRemoteHost("127.77.5.2");
@@ -573,6 +570,7 @@ TEST_F(TcpClientTest, DisconnectFromAPeerThatTakesNothingIsBoundedAndReported) {
     EXPECT_FALSE(client.Connected());
     EXPECT_EQ(EventKinds(), (Kinds{"connected", "disconnected"}));
 }
+#endif
 
 TEST_F(TcpClientTest, DestructorClosesWithoutFiringEvents) {
     TLoopbackListener door("127.77.5.3");
