@@ -65,3 +65,12 @@ std::string HostForMessage(std::string_view host) {
         return shown;
     return LeftUtf16(shown, MessageLength) + "...";
 }
+
+bool InInvalidDomain(std::string_view host) {
+    if (!host.empty() && host.back() == '.')
+        host.remove_suffix(1);
+    constexpr std::string_view tld = "invalid";
+    if (host.size() < tld.size() || !SameTextAscii(host.substr(host.size() - tld.size()), tld))
+        return false;
+    return host.size() == tld.size() || host[host.size() - tld.size() - 1] == '.';
+}

@@ -12,3 +12,7 @@ void CheckHostName(std::string_view host);
 
 // `host` as quoted in messages: control characters shown as '?', cut after 64 characters.
 std::string HostForMessage(std::string_view host);
+
+// Whether `host` lies in the "invalid" top-level domain, which by standard never resolves: it is
+// answered as not found without asking any name server.
+bool InInvalidDomain(std::string_view host);

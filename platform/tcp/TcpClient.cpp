@@ -204,6 +204,8 @@ void TTcpClient::Connect() {
         endpoints.emplace_back(numeric, port);
     } else {
         CheckHostName(host);
+        if (InInvalidDomain(host))
+            throw Exception("Host name not found: " + HostForMessage(host));
         const auto addresses = LookUpHostUntil(host, deadline);
         if (!addresses)
             throw Exception(timedOut + " (the name lookup did not finish)");

@@ -354,6 +354,17 @@ INSTANTIATE_TEST_SUITE_P(
                       HostCase{"DigitsThenLetters", "10.0.0.door", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(TcpClientTest, NamesInTheInvalidDomainAreNotFoundWithoutAskingAnyone) {
+    TLookupProbe probe;
+    TScopedHostLookup lookup(probe.Counting(SystemHostLookup));
+    client.SetRemotePort(65442);
+    for (const std::string host : {"door.invalid", "Door.INVALID.", "invalid"}) {
+        client.SetRemoteHost(host);
+        EXPECT_EQ(ConnectError(), "Host name not found: " + host);
+    }
+    EXPECT_EQ(*probe.calls, 0);
+}
+
 TEST_F(TcpClientTest, SettingsOutOfRangeAreRefusedAndTheOldValueKept) {
     client.SetRemotePort(65442);
     for (int port : {0, -1, 65536})
