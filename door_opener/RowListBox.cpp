@@ -1,5 +1,6 @@
 #include "door_opener/RowListBox.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QVBoxLayout>
@@ -37,9 +38,18 @@ void TRowListItem::mousePressEvent(QMouseEvent* event) {
     QFrame::mousePressEvent(event);
 }
 
-TRowListBox::TRowListBox(QWidget* parent) : QScrollArea(parent), content_(new QWidget), layout_(new QVBoxLayout(content_)) {
+TRowListBox::TRowListBox(QWidget* parent)
+    : QScrollArea(parent), content_(new QWidget), emptyHint_(new QLabel(content_)), layout_(new QVBoxLayout(content_)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
+    emptyHint_->setAlignment(Qt::AlignCenter);
+    emptyHint_->setWordWrap(true);
+    emptyHint_->setMinimumHeight(160);
+    QPalette hintPalette = emptyHint_->palette();
+    hintPalette.setColor(QPalette::WindowText, hintPalette.color(QPalette::PlaceholderText));
+    emptyHint_->setPalette(hintPalette);
+    emptyHint_->hide();
+    layout_->addWidget(emptyHint_);  // always the last item before the stretch
     layout_->addStretch(1);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -63,8 +73,9 @@ void TRowListBox::AddObject(TRowListItem* item) { InsertObject(Count(), item); }
 void TRowListBox::InsertObject(int index, TRowListItem* item) {
     index = std::clamp(index, 0, Count());
     items_.insert(items_.begin() + index, item);
-    layout_->insertWidget(index, item);  // the stretch stays last
+    layout_->insertWidget(index, item);  // the hint and the stretch stay last
     item->show();
+    UpdateEmptyHint();
 }
 
 void TRowListBox::RemoveObject(TRowListItem* item) {
@@ -75,6 +86,7 @@ void TRowListBox::RemoveObject(TRowListItem* item) {
     items_.erase(items_.begin() + index);
     layout_->removeWidget(item);
     item->hide();
+    UpdateEmptyHint();
 }
 
 void TRowListBox::Clear() {
@@ -85,7 +97,15 @@ void TRowListBox::Clear() {
         layout_->removeWidget(item);
         delete item;
     }
+    UpdateEmptyHint();
 }
+
+void TRowListBox::SetEmptyHint(const QString& text) {
+    emptyHint_->setText(text);
+    UpdateEmptyHint();
+}
+
+void TRowListBox::UpdateEmptyHint() { emptyHint_->setVisible(items_.empty() && !emptyHint_->text().isEmpty()); }
 
 int TRowListBox::ItemIndex() const { return selected_ ? IndexOf(selected_) : -1; }
 

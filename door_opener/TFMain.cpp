@@ -144,6 +144,7 @@ void TFMain::BuildPanelPage() {
     page->setContentsMargins(0, 0, 0, 0);
     LB_App = new TRowListBox(TI_Aplicacio);
     LB_App->setObjectName("LB_App");
+    LB_App->SetEmptyHint("No doors yet.\nDouble-click here to set them up.");
     page->addWidget(LB_App);
     connect(LB_App, &TRowListBox::DoubleClicked, this,
             Guarded([this] { VisualitzaSettings(LB_App); }));

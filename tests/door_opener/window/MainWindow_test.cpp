@@ -45,6 +45,14 @@ bool NoneOfSetStored(const std::string& prefix) {
     return true;
 }
 
+// Double-clicks the window at `pos` (window coordinates) on the deepest widget there, as a real
+// click would be delivered.
+void DoubleClickAt(QWidget* window, QPoint pos) {
+    QWidget* target = window->childAt(pos);
+    if (!target) target = window;
+    QTest::mouseDClick(target, Qt::LeftButton, {}, target->mapFrom(window, pos));
+}
+
 std::array<int, 5> StoredGeometry(const std::string& prefix) {
     std::array<int, 5> values{};
     for (std::size_t i = 0; i < kWords.size(); ++i)
@@ -116,13 +124,17 @@ private slots:
         QVERIFY(SnapshotFolder().empty());
         QVERIFY(log_->Messages().isEmpty());
         QCOMPARE(w->FAppConfig->Btn_AccesAplicacio->text(), QString(">> Door Opener Configuration >>"));
+
+        // The empty panel's hint leads to the editor like the rest of the list.
+        DoubleClickAt(w.get(), QPoint(275, 80));
+        QCOMPARE(w->TC->ActiveTab(), w->TI_settings);
         w->close();
     }
 
     void theButtonsMoveBetweenThePages() {
         StoreDoor(0, "10.0.0.1", "Door", 0, 10);
         auto w = OpenWindow();
-        QTest::mouseDClick(w->LB_App->viewport(), Qt::LeftButton, {}, QPoint(200, 300));
+        DoubleClickAt(w.get(), QPoint(200, 400));  // below the door buttons
         QCOMPARE(w->TC->ActiveTab(), w->TI_settings);
         QCOMPARE(w->LB_Settings->Count(), 1);
 
