@@ -4,8 +4,11 @@
 // Windows the hive is one SQLite file (see RegistryHivePath).
 //
 // Key paths use "\" as separator; a path that starts with "\" is relative to the root key,
-// otherwise relative to the key currently open. Key paths and value names are case-insensitive and
-// keep the case first written. Text is UTF-8 here.
+// otherwise relative to the key currently open. A trailing "\" is ignored; an empty name inside a
+// path, or a name longer than 255 characters, makes the path invalid. Key paths and value names
+// are case-insensitive and keep the case first written: names compare by their upper-cased UTF-16
+// units, as Windows compares them (the exact folding off Windows: RegistryName.h). Text is UTF-8
+// here. The empty value name is the key's unnamed ("default") value.
 //
 // Failures of reads and writes raise Exception (platform/base/Exception.h) with these messages,
 // "%s" being the value name:
@@ -13,8 +16,18 @@
 //   "Invalid data type for '%s'"    value of the wrong type
 //   "Failed to set data for '%s'"   a write that failed
 //
+// Off Windows, a hive that can't be used (missing folder rights, a file that is not our hive, busy
+// beyond the time-out) makes OpenKey false and every read fail with "Failed to get data for '%s'",
+// ReadString included: an unreadable hive never passes for an empty one.
+//
+// Access rights of the instance, as Windows applies them: value reads need KEY_QUERY_VALUE (without
+// it a value reads as missing), writes and DeleteValue need KEY_SET_VALUE, GetKeyNames needs
+// KEY_ENUMERATE_SUB_KEYS. Opening with canCreate creates missing keys whatever the mask.
+//
 // One instance is one open key; it is not shared between threads. Instances are cheap: the
-// process opens the hive once and shares it.
+// process opens the hive once and shares it, behind a mutex, so instances on different threads may
+// be used at once. Every write is committed before the call returns. A key deleted (or a hive
+// switched, see RegistryHivePath) under an open instance reads as empty and refuses writes.
 
 #include <cstdint>
 #include <memory>
@@ -88,14 +101,20 @@ public:
     void WriteInteger(const std::string& name, std::int32_t value);       // REG_DWORD
     bool ReadBool(const std::string& name);                               // non-zero is true
     void WriteBool(const std::string& name, bool value);                  // 1 or 0
-    bool DeleteValue(const std::string& name);  // false when there was no such value
+    // False when there was no such value (or no right to delete it). Off Windows, a hive that can't
+    // be written raises Exception instead of passing for a missing value.
+    bool DeleteValue(const std::string& name);
     bool ValueExists(const std::string& name);
 
     // Beyond the original class: what an administrator's tool needs.
+    // Paths as for OpenKey. Off Windows these raise Exception when the hive can't be read.
     bool KeyExists(const std::string& key);
-    bool DeleteKey(const std::string& key);                  // with all its subkeys and values
-    std::vector<std::string> GetKeyNames();                  // subkeys of the open key, as written
-    std::vector<std::string> GetValueNames();                // values of the open key, as written
+    // With all its subkeys and values; false when missing. Never the root or the open key itself
+    // (an empty path).
+    bool DeleteKey(const std::string& key);
+    std::vector<std::string> GetKeyNames();    // subkeys of the open key, as written, in name order
+    std::vector<std::string> GetValueNames();  // values of the open key, as written, oldest first
+                                               // off Windows (Windows gives its own order)
     std::optional<RegRawValue> ReadRaw(const std::string& name);
     void WriteRaw(const std::string& name, const RegRawValue& value);
 

@@ -94,7 +94,8 @@ std::optional<RegRawValue> TRegistry::ReadRaw(const std::string& name) {
             return value;
         }
     }
-    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_ACCESS_DENIED) return std::nullopt;
+    // Missing, not readable with this instance's rights, or in a key deleted meanwhile.
+    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_ACCESS_DENIED || rc == ERROR_KEY_DELETED) return std::nullopt;
     throw Exception("Failed to get data for '" + name + "'");
 }
 
