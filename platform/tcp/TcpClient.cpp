@@ -183,7 +183,8 @@ bool TTcpClient::Connected() const {
 void TTcpClient::Connect() {
     const auto deadline = Clock::now() + std::chrono::seconds(FTimeout);
     // The old connection goes first, whatever becomes of the new one: a command meant for the
-    // old peer must never reach the new one, nor stay waiting on a connection nobody owns.
+    // old peer must never reach the new one, nor stay waiting on a connection nobody owns. Its
+    // close shares this call's deadline, and what it failed to deliver is not reported here.
     if (FImpl->socket) {
         FImpl->CloseGracefully(deadline);
         if (OnDisconnected)
