@@ -23,6 +23,11 @@ bool SafeHeaderValue(const std::string& value) {
     return true;
 }
 
+// Without a base address a resource alone would be taken for a host name.
+void RequireBaseAddress(const std::string& url) {
+    if (url.empty()) throw Exception("No server address: log in first");
+}
+
 }  // namespace
 
 TDM_BS2API::TDM_BS2API(void* /*AOwner*/) {
@@ -60,6 +65,7 @@ const TJSONObject& TDM_BS2API::ExecuteRequest(const std::string& resource,
                                               TRESTRequestMethod method,
                                               const std::optional<std::string>& body,
                                               bool sendSession) {
+    RequireBaseAddress(url);
     FRESTClient.BaseURL = url + resource;
     FRESTRequest.ClearParams();
     if (sendSession) FRESTRequest.AddHeader(kSessionHeader, bs_session_id);
@@ -142,6 +148,7 @@ const TJSONObject& TDM_BS2API::Login(TResponse& response, const std::string& t_u
 
 const TJSONObject& TDM_BS2API::Login(TResponse& response) {
     try {
+        RequireBaseAddress(url);
         FRESTClient.BaseURL = url + "login";
         FRESTRequest.ClearParams();
         FRESTRequest.Method = TRESTRequestMethod::rmPOST;

@@ -57,7 +57,8 @@ public:
     // Time allowed to set up the connection (TCP and TLS), in seconds; default 10.
     void SetConnectTimeoutSeconds(long seconds);
     long ConnectTimeoutSeconds() const { return FConnectTimeout; }
-    // A transfer is aborted when no byte arrived for this many seconds; default 30.
+    // A transfer is aborted when no byte moved either way for this many seconds, counted from its
+    // start (so it also bounds a connection attempt); default 30.
     void SetStallTimeoutSeconds(long seconds);
     long StallTimeoutSeconds() const { return FStallTimeout; }
     // PEM file of the CAs to trust in place of the system's; empty means the system's store.
@@ -66,7 +67,8 @@ public:
 
     // Runs one transfer and returns the reply, whatever its status. Raises Exception with curl's
     // message for a transport failure (no connection, time-out, TLS failure, bad URL, header
-    // holding CR or LF). Never logs anything.
+    // holding CR or LF); a URL that is not http:// or https:// is refused before any look-up.
+    // Never logs anything.
     THttpReply Execute(const THttpRequest& request);
 
 private:

@@ -75,7 +75,8 @@ public:
     // --- Output ----------------------------------------------------------------------------
     // Compact JSON text; numbers are written as their text, strings with JSON escaping.
     std::string ToJSON() const;
-    // JSON text laid out over several lines, indented by four spaces per level.
+    // JSON text laid out over several lines, indented by four spaces per level. Its size grows
+    // with the square of the nesting depth: past 128 MiB it raises Exception instead.
     std::string Format() const;
 
     // Layout detail, kept public so the tree can live in plain arena arrays.
@@ -120,8 +121,9 @@ public:
 
     const TJSONValue& Root() const;
 
+    struct Arena;  // storage of the tree (defined in the source file)
+
 private:
-    struct Arena;
     std::unique_ptr<Arena> FArena;
     TJSONValue* FRoot = nullptr;
 };

@@ -1,0 +1,209 @@
+#include "platform/http/HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include "platform/base/Exception.h"
+#include "tests/fixtures/bs2_server/TestServer.h"
+
+namespace {
+
+THttpRequest Make(const std::string& method, const std::string& url,
+                  std::optional<std::string> body = std::nullopt) {
+    THttpRequest request;
+    request.method = method;
+    request.url = url;
+    request.body = std::move(body);
+    return request;
+}
+
+std::string Origin(const TBS2TestServer& server) {
+    return "http://127.0.0.1:" + std::to_string(server.Port());
+}
+
+// ----- Bytes sent ------------------------------------------------------------------------------
+
+TEST(HttpClientSend, MethodsBodiesAndHeadersAsGiven) {
+    struct Case {
+        const char* method;
+        std::optional<std::string> body;
+        const char* contentType;  // header the caller adds; nullptr for none
+    };
+    const Case cases[] = {
+        {"GET", std::nullopt, nullptr},
+        {"DELETE", std::nullopt, nullptr},
+        {"POST", std::string(), nullptr},              // empty body: Content-Length 0, no form type
+        {"POST", std::string("{\"a\": 1}"), "application/json"},
+        {"PUT", std::string("{\"b\":2}"), "application/json"},
+        {"DELETE", std::string("[1]"), "application/json"},
+    };
+    TBS2TestServer server;
+    THttpClient client;
+    for (const Case& c : cases) {
+        server.ClearRequests();
+        THttpRequest request = Make(c.method, Origin(server) + "/api/x?y=1&z=%20");
+        request.headers.Add("Accept", "application/json, text/plain; q=0.9, text/html;q=0.8,");
+        request.headers.Add("bs-session-id", "");
+        if (c.contentType) request.headers.Add("Content-Type", c.contentType);
+        request.body = c.body;
+        client.Execute(request);
+
+        const TRecordedRequest sent = server.LastRequest();
+        SCOPED_TRACE(sent.head);
+        EXPECT_EQ(sent.method, c.method);
+        EXPECT_EQ(sent.target, "/api/x?y=1&z=%20");
+        EXPECT_EQ(sent.Header("Accept"), "application/json, text/plain; q=0.9, text/html;q=0.8,");
+        // An empty value is still sent.
+        EXPECT_NE(sent.head.find("\r\nbs-session-id:\r\n"), std::string::npos);
+        EXPECT_FALSE(sent.HasHeader("Expect"));
+        if (c.body) {
+            EXPECT_EQ(sent.body, *c.body);
+            EXPECT_EQ(sent.Header("Content-Length"), std::to_string(c.body->size()));
+            EXPECT_EQ(sent.Header("Content-Type"), c.contentType ? c.contentType : "");
+            EXPECT_EQ(sent.HasHeader("Content-Type"), c.contentType != nullptr);
+        } else {
+            EXPECT_TRUE(sent.body.empty());
+            EXPECT_FALSE(sent.HasHeader("Content-Length"));
+            EXPECT_FALSE(sent.HasHeader("Content-Type"));
+        }
+    }
+}
+
+TEST(HttpClientSend, HeaderWithLineBreakIsRefusedBeforeSending) {
+    TBS2TestServer server;
+    THttpClient client;
+    for (const char* value : {"a\r\nX-Injected: 1", "a\nb", "a\rb"}) {
+        THttpRequest request = Make("GET", Origin(server) + "/");
+        request.headers.Add("bs-session-id", value);
+        EXPECT_THROW(client.Execute(request), Exception);
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST(HttpClientSend, LargeBodyArrivesWhole) {
+    TBS2TestServer server;
+    THttpClient client;
+    const std::string body(3 << 20, 'x');
+    client.Execute(Make("POST", Origin(server) + "/big", body));
+    EXPECT_EQ(server.LastRequest().body.size(), body.size());
+    EXPECT_TRUE(server.LastRequest().body == body);
+}
+
+// ----- Reply read ------------------------------------------------------------------------------
+
+TEST(HttpClientReply, StatusHeadersAndBody) {
+    TBS2TestServer server;
+    server.Reply("GET", "/r", {201, {{"BS-Session-Id", "  abc  "}, {"X-Two", "1"}, {"x-two", "2"}}, "body bytes"});
+    THttpClient client;
+    const THttpReply reply = client.Execute(Make("GET", Origin(server) + "/r"));
+    EXPECT_EQ(reply.status, 201);
+    EXPECT_EQ(reply.reason, "Created");
+    ASSERT_NE(reply.headers.Find("bs-session-id"), nullptr);
+    EXPECT_EQ(*reply.headers.Find("bs-session-id"), "abc");
+    EXPECT_EQ(*reply.headers.Find("X-TWO"), "1");  // the first of two
+    EXPECT_EQ(reply.headers.Find("missing"), nullptr);
+    EXPECT_EQ(reply.body, "body bytes");
+}
+
+TEST(HttpClientReply, ErrorStatusesAreReturnedNotRaised) {
+    TBS2TestServer server;
+    THttpClient client;
+    for (int status : {400, 401, 404, 500, 503}) {
+        server.Reply("GET", "/s", {status, {}, "{\"x\":1}"});
+        const THttpReply reply = client.Execute(Make("GET", Origin(server) + "/s"));
+        EXPECT_EQ(reply.status, status);
+        EXPECT_EQ(reply.body, "{\"x\":1}");
+    }
+}
+
+TEST(HttpClientReply, RedirectIsNotFollowed) {
+    TBS2TestServer server;
+    server.Reply("GET", "/from", {302, {{"Location", Origin(server) + "/to"}}, "moved"});
+    server.Reply("GET", "/to", {200, {}, "followed"});
+    THttpClient client;
+    const THttpReply reply = client.Execute(Make("GET", Origin(server) + "/from"));
+    EXPECT_EQ(reply.status, 302);
+    EXPECT_EQ(reply.body, "moved");
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// ----- TLS ---------------------------------------------------------------------------------------
+
+TEST(HttpClientTls, TrustedCertificateIsAccepted) {
+    TBS2TestServer server(TServerScheme::Https);
+    server.Reply("GET", "/api/ok", {200, {}, "secure"});
+    THttpClient client;
+    client.SetCAFile(TBS2TestServer::CAFile());
+    EXPECT_EQ(client.Execute(Make("GET", server.BaseURL() + "ok")).body, "secure");
+    // The certificate names 127.0.0.1 and localhost, so the host name check passes for both.
+    EXPECT_EQ(client.Execute(Make("GET", "https://localhost:" + std::to_string(server.Port()) + "/api/ok")).body,
+              "secure");
+}
+
+TEST(HttpClientTls, CertificatesThatDoNotValidateAreRefused) {
+    struct Case {
+        const char* name;
+        TServerScheme scheme;
+        bool giveCA;
+    };
+    const Case cases[] = {
+        {"self-signed, even with the test CA given", TServerScheme::HttpsUntrusted, true},
+        {"test CA unknown to the system store", TServerScheme::Https, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBS2TestServer server(c.scheme);
+        server.Reply("GET", "/api/ok", {200, {}, "must not be read"});
+        THttpClient client;
+        if (c.giveCA) client.SetCAFile(TBS2TestServer::CAFile());
+        EXPECT_THROW(client.Execute(Make("GET", server.BaseURL() + "ok")), Exception);
+        EXPECT_TRUE(server.Requests().empty());
+    }
+}
+
+// ----- Transport failures ------------------------------------------------------------------------
+
+TEST(HttpClientTransport, RefusedConnectionRaisesCurlsMessage) {
+    // A port that was just free: nothing listens there any more.
+    std::uint16_t port = 0;
+    {
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::acceptor acceptor(
+            io, {boost::asio::ip::make_address_v4("127.0.0.1"), 0});
+        port = acceptor.local_endpoint().port();
+    }
+    THttpClient client;
+    try {
+        client.Execute(Make("GET", "http://127.0.0.1:" + std::to_string(port) + "/"));
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message().find(std::to_string(port)), std::string::npos) << e.Message();
+    }
+}
+
+TEST(HttpClientTransport, StalledServerIsAbandoned) {
+    TBS2TestServer server;
+    server.Reply("GET", "/slow", {200, {}, "late", std::chrono::milliseconds(4000)});
+    THttpClient client;
+    client.SetStallTimeoutSeconds(1);
+    EXPECT_THROW(client.Execute(Make("GET", Origin(server) + "/slow")), Exception);
+}
+
+TEST(HttpClientTransport, OnlyHttpAndHttpsUrls) {
+    THttpClient client;
+    for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/", "gopher://127.0.0.1/", "not a url"}) {
+        EXPECT_THROW(client.Execute(Make("GET", url)), Exception) << url;
+    }
+}
+
+TEST(HttpClientSettings, TimeoutsMustBePositive) {
+    THttpClient client;
+    EXPECT_EQ(client.ConnectTimeoutSeconds(), 10);
+    EXPECT_EQ(client.StallTimeoutSeconds(), 30);
+    EXPECT_THROW(client.SetConnectTimeoutSeconds(0), Exception);
+    EXPECT_THROW(client.SetStallTimeoutSeconds(-1), Exception);
+}
+
+}  // namespace

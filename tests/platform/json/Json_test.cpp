@@ -1,0 +1,258 @@
+#include "platform/json/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/base/Exception.h"
+
+namespace {
+
+TJSONDocument Parse(const std::string& text) { return TJSONDocument::Parse(text); }
+
+// ----- What the reply walks rely on: order, duplicates, number text ------------------------------
+
+TEST(JsonTree, KeepsMemberOrderDuplicatesAndNumberText) {
+    const TJSONDocument doc = Parse(R"({"b": 1, "a": "x", "b": 2.50, "n": -0, "e": 1E+3, "big": 12345678901234567890})");
+    const TJSONValue& root = doc.Root();
+    ASSERT_TRUE(root.IsObject());
+    std::string keys;
+    std::string texts;
+    for (const TJSONPair& pair : root.Pairs()) {
+        keys += std::string(pair.Key()) + ",";
+        texts += pair.Value().Value() + ",";
+    }
+    EXPECT_EQ(keys, "b,a,b,n,e,big,");
+    EXPECT_EQ(texts, "1,x,2.50,-0,1E+3,12345678901234567890,");
+    ASSERT_NE(root.Find("b"), nullptr);
+    EXPECT_EQ(root.Find("b")->Text(), "1");  // the first of the duplicates
+    EXPECT_EQ(root.Find("B"), nullptr);      // keys match exactly
+    EXPECT_EQ(root.ToJSON(), R"({"b":1,"a":"x","b":2.50,"n":-0,"e":1E+3,"big":12345678901234567890})");
+}
+
+TEST(JsonTree, ArraysKeepOrderAndKinds) {
+    const TJSONDocument doc = Parse(R"([3, "3", true, false, null, {}, []])");
+    const auto elements = doc.Root().Elements();
+    ASSERT_EQ(elements.size(), 7u);
+    const TJSONKind kinds[] = {TJSONKind::Number, TJSONKind::String, TJSONKind::True, TJSONKind::False,
+                               TJSONKind::Null, TJSONKind::Object, TJSONKind::Array};
+    for (std::size_t i = 0; i < elements.size(); ++i) EXPECT_EQ(elements[i].Kind(), kinds[i]) << i;
+    EXPECT_EQ(elements[2].Text(), "true");
+    EXPECT_EQ(elements[4].Text(), "null");
+    EXPECT_EQ(elements[5].Text(), "");  // containers have no text
+    EXPECT_EQ(doc.Root().Count(), 7u);
+    EXPECT_EQ(elements[0].Count(), 0u);
+}
+
+TEST(JsonTree, WalkOfTheWrongKindRaises) {
+    const TJSONDocument doc = Parse(R"({"a": [1], "s": "x"})");
+    EXPECT_THROW(doc.Root().Elements(), Exception);
+    EXPECT_THROW(doc.Root().Find("a")->Pairs(), Exception);
+    EXPECT_THROW(doc.Root().Find("s")->Pairs(), Exception);
+    EXPECT_EQ(doc.Root().Find("s")->Find("x"), nullptr);
+}
+
+// ----- Strings: decoding on input, escaping on output ---------------------------------------------
+
+TEST(JsonStrings, DecodeAndReescape) {
+    const TJSONDocument doc = Parse(R"(["a\"b\\c\/d", "\u00e9\u20ac", "\ud83d\ude00", "tab\there", "\u0001", "nul\u0000x"])");
+    const auto e = doc.Root().Elements();
+    EXPECT_EQ(e[0].Text(), "a\"b\\c/d");
+    EXPECT_EQ(e[1].Text(), "\xC3\xA9\xE2\x82\xAC");
+    EXPECT_EQ(e[2].Text(), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(e[3].Text(), "tab\there");
+    EXPECT_EQ(e[5].Text(), std::string("nul\0x", 5));
+    EXPECT_EQ(doc.Root().ToJSON(),
+              "[\"a\\\"b\\\\c/d\",\"\xC3\xA9\xE2\x82\xAC\",\"\xF0\x9F\x98\x80\",\"tab\\there\",\"\\u0001\","
+              "\"nul\\u0000x\"]");
+}
+
+TEST(JsonStrings, EscapeForBodies) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"pa\"ss\\word", "pa\\\"ss\\\\word"},
+        {"line\r\nnext\ttab", "line\\r\\nnext\\ttab"},
+        {std::string("\x01\x1f\b\f", 4), "\\u0001\\u001f\\b\\f"},
+        {"/ stays, \xC3\xA9 stays", "/ stays, \xC3\xA9 stays"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(JSONEscape(c.in), c.out) << c.in;
+        // What is escaped reads back as the original.
+        EXPECT_EQ(Parse("\"" + JSONEscape(c.in) + "\"").Root().Text(), c.in);
+    }
+}
+
+// ----- Look-ups -----------------------------------------------------------------------------------
+
+TEST(JsonLookup, DottedPaths) {
+    const TJSONDocument doc = Parse(R"({"parent_id": {"id": "7", "name": "Top"},
+        "UserCollection": {"total": "2", "rows": [{"id": "a"}, {"id": "b", "m": [[1, 2], [3]]}]},
+        "plain": 5, "": {"x": 1}})");
+    const TJSONValue& root = doc.Root();
+    struct Case {
+        const char* path;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {"parent_id.id", "7"},
+        {"parent_id.name", "Top"},
+        {"plain", "5"},
+        {"UserCollection.total", "2"},
+        {"UserCollection.rows[1].id", "b"},
+        {"UserCollection.rows[1].m[0][1]", "2"},
+        {"UserCollection.rows[2].id", std::nullopt},   // index past the end
+        {"UserCollection.rows[x]", std::nullopt},
+        {"UserCollection.rows[-1]", std::nullopt},
+        {"UserCollection.rows[0", std::nullopt},
+        {"plain.deeper", std::nullopt},                // not an object
+        {"parent_id.missing", std::nullopt},
+        {"parent_id.", std::nullopt},
+        {"plain[0]", std::nullopt},                    // not an array
+        {"missing", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const TJSONValue* found = root.FindPath(c.path);
+        if (c.text) {
+            ASSERT_NE(found, nullptr) << c.path;
+            EXPECT_EQ(found->Text(), *c.text) << c.path;
+        } else {
+            EXPECT_EQ(found, nullptr) << c.path;
+        }
+    }
+    ASSERT_NE(root.FindPath("UserCollection.rows"), nullptr);
+    EXPECT_TRUE(root.FindPath("UserCollection.rows")->IsArray());
+}
+
+// ----- Value conventions --------------------------------------------------------------------------
+
+TEST(JsonConventions, AsInteger) {
+    const TJSONDocument doc = Parse(R"([12, "12", -2147483648, 2147483647, 2147483648, 1.0, "1 ", "", true, null, {}, "0x10"])");
+    const auto e = doc.Root().Elements();
+    EXPECT_EQ(e[0].AsInteger(), 12);
+    EXPECT_EQ(e[1].AsInteger(), 12);
+    EXPECT_EQ(e[2].AsInteger(), INT32_MIN);
+    EXPECT_EQ(e[3].AsInteger(), INT32_MAX);
+    for (std::size_t i = 4; i < e.size(); ++i) EXPECT_THROW(e[i].AsInteger(), Exception) << e[i].ToJSON();
+}
+
+TEST(JsonConventions, AsBoolean) {
+    const TJSONDocument doc = Parse(R"([true, false, "true", "TRUE", "False", 0, 1, -1, 0.0, "0", 2.5, -0,
+                                        1e300, "yes", "", null, "t", {}, "1x", "inf"])");
+    const auto e = doc.Root().Elements();
+    const bool expected[] = {true, false, true, true, false, false, true, true, false, false, true, false, true};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(e[i].AsBoolean(), expected[i]) << e[i].ToJSON();
+    }
+    for (std::size_t i = std::size(expected); i < e.size(); ++i) {
+        EXPECT_THROW(e[i].AsBoolean(), Exception) << e[i].ToJSON();
+    }
+}
+
+TEST(JsonConventions, AsISO8601ConvertsToUTC) {
+    const TJSONDocument doc = Parse(R"(["2024-03-05T12:30:00.5+01:00", "yesterday", 5])");
+    const auto e = doc.Root().Elements();
+    EXPECT_EQ(DateToISO8601(e[0].AsISO8601()), "2024-03-05T11:30:00.500Z");
+    EXPECT_THROW(e[1].AsISO8601(), Exception);
+    EXPECT_THROW(e[2].AsISO8601(), Exception);
+}
+
+// ----- Output -------------------------------------------------------------------------------------
+
+TEST(JsonOutput, FormatIndentsByFourSpaces) {
+    const TJSONDocument doc = Parse(R"({"User":{"id":"1","cards":[{"id":7},{}],"none":[]},"n":1.50})");
+    EXPECT_EQ(doc.Root().Format(),
+              "{\n"
+              "    \"User\": {\n"
+              "        \"id\": \"1\",\n"
+              "        \"cards\": [\n"
+              "            {\n"
+              "                \"id\": 7\n"
+              "            },\n"
+              "            {}\n"
+              "        ],\n"
+              "        \"none\": []\n"
+              "    },\n"
+              "    \"n\": 1.50\n"
+              "}");
+    EXPECT_EQ(doc.Root().Find("User")->Find("cards")->ToJSON(), R"([{"id":7},{}])");
+    EXPECT_EQ(doc.Root().Find("n")->ToJSON(), "1.50");
+}
+
+// ----- Failures -----------------------------------------------------------------------------------
+
+TEST(JsonParse, RefusesWhatIsNotOneJsonText) {
+    const std::string cases[] = {
+        "", "   ", "{", "{\"a\":}", "[1,]", "{}x", "{} {}", "nul", "{'a':1}", "01", "1.", "+1",
+        "\"unterminated", "\"bad \\q escape\"", std::string("{\"a\":1}\0{", 9), "[NaN]", "{\"a\" 1}",
+        "\"raw\ncontrol\"",
+    };
+    for (const std::string& text : cases) {
+        try {
+            Parse(text);
+            ADD_FAILURE() << "accepted: " << text;
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message().find("Invalid JSON"), std::string::npos) << e.Message();
+        }
+    }
+}
+
+TEST(JsonParse, ScalarsAtTheTopAreJSONToo) {
+    EXPECT_TRUE(Parse(" 42 ").Root().IsNumber());
+    EXPECT_TRUE(Parse("\"s\"").Root().IsString());
+    EXPECT_TRUE(Parse("null").Root().IsNull());
+}
+
+// A hostile reply nested 100,000 levels deep: parsing, walking, printing, copying and freeing must
+// neither overflow the stack nor fail in any way but a plain error.
+TEST(JsonParse, DeepNestingCostsNoStack) {
+    constexpr int kDepth = 100'000;
+    std::string arrays = std::string(kDepth, '[') + std::string(kDepth, ']');
+    std::string objects;
+    for (int i = 0; i < kDepth; ++i) objects += "{\"a\":";
+    objects += "1" + std::string(kDepth, '}');
+
+    for (const std::string* text : {&arrays, &objects}) {
+        std::optional<TJSONDocument> doc = Parse(*text);
+        EXPECT_EQ(doc->Root().ToJSON(), *text);
+        std::optional<TJSONDocument> copy = TJSONDocument::Copy(doc->Root());
+        doc.reset();
+        EXPECT_EQ(copy->Root().ToJSON().size(), text->size());
+        try {
+            const std::string formatted = copy->Root().Format();
+            EXPECT_GT(formatted.size(), text->size());
+        } catch (const Exception&) {
+            // Too large to lay out is a plain error, not a crash.
+        }
+    }
+}
+
+// ----- Ownership ----------------------------------------------------------------------------------
+
+TEST(JsonDocument, CopyOutlivesItsSourceAndMovesKeepReferences) {
+    std::optional<TJSONDocument> source = Parse(R"({"keep": {"k": ["v", 1.0, {"z": null}]}, "drop": 1})");
+    TJSONDocument copy = TJSONDocument::Copy(*source->Root().Find("keep"));
+    source.reset();
+    EXPECT_EQ(copy.Root().ToJSON(), R"({"k":["v",1.0,{"z":null}]})");
+
+    const TJSONValue& inner = *copy.Root().FindPath("k[0]");
+    TJSONDocument moved = std::move(copy);
+    EXPECT_EQ(inner.Text(), "v");  // the tree did not move
+    EXPECT_EQ(&moved.Root().FindPath("k[0]")->Text()[0], &inner.Text()[0]);
+    EXPECT_EQ(copy.Root().ToJSON(), "{}");  // NOLINT: a moved-from document holds an empty object
+}
+
+TEST(JsonDocument, NewObjectIsEmptyAndOwned) {
+    TJSONDocument empty = TJSONDocument::NewObject();
+    EXPECT_TRUE(empty.Root().IsObject());
+    EXPECT_EQ(empty.Root().Count(), 0u);
+    EXPECT_EQ(empty.Root().ToJSON(), "{}");
+    EXPECT_EQ(empty.Root().Format(), "{}");
+    EXPECT_TRUE(empty.Root().Pairs().empty());
+}
+
+}  // namespace
