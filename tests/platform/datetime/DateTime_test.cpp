@@ -1,0 +1,170 @@
+#include "platform/datetime/DateTime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "platform/base/Exception.h"
+
+namespace {
+
+TEST(DateTimeValue, ZeroIsARealDate) {
+    const TDateTime zero;
+    EXPECT_EQ(zero.Milliseconds(), 0);
+    EXPECT_EQ(DateToISO8601(zero), "1899-12-30T00:00:00.000Z");
+    EXPECT_EQ(zero, TDateTime::Encode(1899, 12, 30));
+    EXPECT_EQ(TDateTime::Encode(1899, 12, 29, 23, 59, 59, 999).Milliseconds(), -1);
+    EXPECT_EQ(TDateTime::Encode(1970, 1, 1).UnixMilliseconds(), 0);
+}
+
+TEST(DateTimeValue, EncodeAndDecodeAgreeAcrossTheRange) {
+    struct Case {
+        int y, mo, d, h, mi, s, ms;
+    };
+    const Case cases[] = {
+        {1, 1, 1, 0, 0, 0, 0},          {1600, 2, 29, 12, 0, 0, 1},  {1899, 12, 29, 23, 59, 59, 999},
+        {1900, 2, 28, 1, 2, 3, 4},      {2000, 2, 29, 23, 59, 59, 999}, {2024, 3, 5, 11, 30, 0, 0},
+        {9999, 12, 31, 23, 59, 59, 999},
+    };
+    for (const Case& c : cases) {
+        const TDateTime value = TDateTime::Encode(c.y, c.mo, c.d, c.h, c.mi, c.s, c.ms);
+        int y, mo, d, h, mi, s, ms;
+        value.Decode(y, mo, d, h, mi, s, ms);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(mo, c.mo);
+        EXPECT_EQ(d, c.d);
+        EXPECT_EQ(h, c.h);
+        EXPECT_EQ(mi, c.mi);
+        EXPECT_EQ(s, c.s);
+        EXPECT_EQ(ms, c.ms);
+        EXPECT_EQ(value.Year(), c.y);
+        EXPECT_EQ(value.Month(), c.mo);
+        EXPECT_EQ(value.Day(), c.d);
+        EXPECT_EQ(value.Hour(), c.h);
+        EXPECT_EQ(value.Minute(), c.mi);
+        EXPECT_EQ(value.Second(), c.s);
+        EXPECT_EQ(value.Millisecond(), c.ms);
+        EXPECT_EQ(TDateTime::FromMilliseconds(value.Milliseconds()), value);
+    }
+}
+
+TEST(DateTimeValue, ImpossibleFieldsAndRangeOverflowRaise) {
+    EXPECT_THROW(TDateTime::Encode(2023, 2, 29), Exception);
+    EXPECT_THROW(TDateTime::Encode(1900, 2, 29), Exception);
+    EXPECT_THROW(TDateTime::Encode(2024, 13, 1), Exception);
+    EXPECT_THROW(TDateTime::Encode(2024, 4, 31), Exception);
+    EXPECT_THROW(TDateTime::Encode(0, 1, 1), Exception);
+    EXPECT_THROW(TDateTime::Encode(10000, 1, 1), Exception);
+    EXPECT_THROW(TDateTime::Encode(2024, 1, 1, 24), Exception);
+    EXPECT_THROW(TDateTime::Encode(2024, 1, 1, 0, 60), Exception);
+    EXPECT_THROW(TDateTime::Encode(2024, 1, 1, 0, 0, 0, 1000), Exception);
+    const TDateTime last = TDateTime::Encode(9999, 12, 31, 23, 59, 59, 999);
+    EXPECT_THROW(last.AddMilliseconds(1), Exception);
+    EXPECT_THROW(TDateTime::Encode(1, 1, 1).AddMinutes(-1), Exception);
+    EXPECT_THROW(last.AddMinutes(INT64_MAX), Exception);
+    EXPECT_THROW(last.AddMilliseconds(INT64_MIN), Exception);
+    EXPECT_THROW(TDateTime::FromMilliseconds(INT64_MAX), Exception);
+    EXPECT_EQ(DateToISO8601(TDateTime::Encode(2024, 2, 28, 23, 30).AddMinutes(60)), "2024-02-29T00:30:00.000Z");
+}
+
+// ----- ISO 8601 ------------------------------------------------------------------------------------
+
+TEST(ISO8601, ReadsIntoUTC) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2024-03-05T11:30:00Z", "2024-03-05T11:30:00.000Z"},
+        {"2024-03-05T11:30:00.000Z", "2024-03-05T11:30:00.000Z"},
+        {"2024-03-05T11:30:00.5Z", "2024-03-05T11:30:00.500Z"},
+        {"2024-03-05T11:30:00.123456789Z", "2024-03-05T11:30:00.123Z"},  // cut, not rounded
+        {"2024-03-05T11:30:00.9999Z", "2024-03-05T11:30:00.999Z"},
+        {"2024-03-05T12:30:00+01:00", "2024-03-05T11:30:00.000Z"},
+        {"2024-03-05T06:00:00-05:30", "2024-03-05T11:30:00.000Z"},
+        {"2024-03-05T12:30:00+0100", "2024-03-05T11:30:00.000Z"},
+        {"2024-03-05T12:30:00+01", "2024-03-05T11:30:00.000Z"},
+        {"2024-01-01T00:30:00+01:00", "2023-12-31T23:30:00.000Z"},  // across a year
+        {"2024-02-28T23:00:00-01:00", "2024-02-29T00:00:00.000Z"},  // into a leap day
+        {"2024-03-05T11:30Z", "2024-03-05T11:30:00.000Z"},
+        {"2024-03-05T11:30:00", "2024-03-05T11:30:00.000Z"},        // no zone: taken as UTC
+        {"2024-03-05", "2024-03-05T00:00:00.000Z"},
+        {"2024-03-05t11:30:00z", "2024-03-05T11:30:00.000Z"},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(DateToISO8601(ISO8601ToDate(in)), out) << in;
+    }
+}
+
+TEST(ISO8601, RefusesWhatIsNotADateTime) {
+    const char* cases[] = {
+        "", "yesterday", "2024-3-5", "24-03-05", "2024-02-30", "2023-02-29", "2024-13-01", "0000-01-01",
+        "2024-03-05T", "2024-03-05T25:00:00Z", "2024-03-05T11:60:00Z", "2024-03-05T11:30:60Z",
+        "2024-03-05T11:30:00.Z", "2024-03-05T11:30:00Zx", "2024-03-05T11:30:00+1", "2024-03-05T11:30:00+24:00",
+        "2024-03-05T11:30:00+01:60", "2024-03-05 11:30:00Z", " 2024-03-05T11:30:00Z", "2024-03-05T11:30:00ZZ",
+        "0001-01-01T00:00:00+00:01", "9999-12-31T23:59:59-00:01", "2024-03-05T1:30:00Z",
+    };
+    for (const char* text : cases) {
+        TDateTime value;
+        EXPECT_FALSE(TryISO8601ToDate(text, value)) << text;
+        EXPECT_THROW(ISO8601ToDate(text), Exception) << text;
+    }
+}
+
+TEST(ISO8601, WritesFieldsAsHeldWithOptionalOffset) {
+    const TDateTime value = TDateTime::Encode(2001, 1, 1, 23, 59, 0, 7);
+    EXPECT_EQ(DateToISO8601(value), "2001-01-01T23:59:00.007Z");
+    EXPECT_EQ(DateToISO8601(value, 0), "2001-01-01T23:59:00.007Z");
+    EXPECT_EQ(DateToISO8601(value, 90), "2001-01-01T23:59:00.007+01:30");
+    EXPECT_EQ(DateToISO8601(value, -330), "2001-01-01T23:59:00.007-05:30");
+    EXPECT_EQ(DateToISO8601(TDateTime::Encode(1, 2, 3, 4, 5, 6, 7)), "0001-02-03T04:05:06.007Z");
+}
+
+// ----- Local zone ----------------------------------------------------------------------------------
+
+// Runs with a fixed zone (Central European, with summer time), whatever the machine's.
+class LocalZoneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* tz = std::getenv("TZ")) FSaved = tz;
+        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+        tzset();
+    }
+    void TearDown() override {
+        if (FSaved) {
+            setenv("TZ", FSaved->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    std::optional<std::string> FSaved;
+};
+
+TEST_F(LocalZoneTest, ConvertsWithTheZonesRules) {
+    struct Case {
+        const char* utc;
+        const char* local;
+        int offset;
+    };
+    const Case cases[] = {
+        {"2024-01-15T12:00:00.250Z", "2024-01-15T13:00:00.250Z", 60},   // winter
+        {"2024-07-01T12:00:00.000Z", "2024-07-01T14:00:00.000Z", 120},  // summer
+        {"2024-12-31T23:30:00.000Z", "2025-01-01T00:30:00.000Z", 60},   // across a year
+    };
+    for (const Case& c : cases) {
+        const TDateTime utc = ISO8601ToDate(c.utc);
+        EXPECT_EQ(DateToISO8601(utc.ToLocal()), c.local) << c.utc;
+        EXPECT_EQ(utc.LocalOffsetMinutes(), c.offset) << c.utc;
+        EXPECT_EQ(utc.ToLocal().ToUTC(), utc) << c.utc;
+    }
+}
+
+TEST_F(LocalZoneTest, NowAgreesBetweenZones) {
+    const TDateTime utc = TDateTime::NowUTC();
+    const TDateTime local = TDateTime::NowLocal();
+    const std::int64_t difference = local.Milliseconds() - utc.Milliseconds();
+    const std::int64_t offset = utc.LocalOffsetMinutes() * 60'000LL;
+    EXPECT_LT(std::llabs(difference - offset), 5'000);
+}
+
+}  // namespace
