@@ -22,6 +22,11 @@ TFAppConfig::THaltProcess& HaltProcess() {
     return halt;
 }
 
+TFAppConfig::TBS2ClientSetup& BS2ClientSetup() {
+    static TFAppConfig::TBS2ClientSetup setup;
+    return setup;
+}
+
 void Halt(int exitCode) {
     if (HaltProcess()) {
         HaltProcess()(exitCode);
@@ -35,6 +40,7 @@ void Halt(int exitCode) {
 }  // namespace
 
 void TFAppConfig::SetHaltProcess(THaltProcess halt) { HaltProcess() = std::move(halt); }
+void TFAppConfig::SetBS2ClientSetup(TBS2ClientSetup setup) { BS2ClientSetup() = std::move(setup); }
 
 TFAppConfig::TFAppConfig(QWidget* parent) : QFrame(parent) {
     resize(528, 572);  // design size; the host stretches the frame
@@ -86,6 +92,7 @@ bool TFAppConfig::Inicialitzar(QWidget* cform, bool activar_control_acces, int d
     cform->setWindowTitle(QString::fromStdString(app_name + " (" + app_version + ")"));
     Btn_AccesAplicacio->setText(QString::fromStdString(app_access_caption));
     gAPI = new TDM_BS2API(this);
+    if (BS2ClientSetup()) BS2ClientSetup()(*gAPI);
     lbiSettings.clear();
 
     try {

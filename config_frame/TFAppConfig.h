@@ -44,6 +44,10 @@ public:
     // returns false without going on).
     using THaltProcess = std::function<void(int exitCode)>;
     static void SetHaltProcess(THaltProcess halt);  // empty: back to the default
+    // Runs on every new BioStar 2 client right after Inicialitzar creates it, before any login:
+    // for a host's private CA or time-outs, and for tests. Empty: nothing.
+    using TBS2ClientSetup = std::function<void(TDM_BS2API& client)>;
+    static void SetBS2ClientSetup(TBS2ClientSetup setup);
 
     explicit TFAppConfig(QWidget* parent = nullptr);
     ~TFAppConfig() override;

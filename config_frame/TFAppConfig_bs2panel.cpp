@@ -82,6 +82,11 @@ void TFAppConfig::BuildBs2Panel() {
     Label2 = MakeLabel(item, "Label2", "Port", {264, 22, 49, 17});
     E_bs2_api_port = MakeEdit(item, "E_bs2_api_port", {265, 40, 40, 22});
     E_bs2_api_port->setText("443");
+    // Five digits must fit the 40-pixel edit.
+    QFont portFont = E_bs2_api_port->font();
+    portFont.setPixelSize(11);
+    E_bs2_api_port->setFont(portFont);
+    E_bs2_api_port->setTextMargins(-1, 0, -1, 0);
 
     L_bs2_userid = MakeLabel(item, "L_bs2_userid", "User Id.:", {16, 66, 65, 17});
     E_bs2_userid = MakeEdit(item, "E_bs2_userid", {16, 84, 97, 22});

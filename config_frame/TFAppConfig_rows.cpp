@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -31,7 +32,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <optional>
 
 namespace {
@@ -310,11 +310,10 @@ TWrappingButton* TFAppConfig::AddPathButton(QWidget* parent, const std::string& 
         if (!_default.empty()) {
             // One level only, as the original; a file's default needs its folder, not a folder
             // named like the file.
-            const std::filesystem::path target = std::filesystem::u8path(_default);
-            const std::filesystem::path folder = kind == OD_File ? target.parent_path() : target;
-            std::error_code ec;
-            if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
-                std::filesystem::create_directory(folder, ec);
+            // A failure to create it is not an error: the picker then starts elsewhere.
+            const QFileInfo target(Q(_default));
+            const QString folder = kind == OD_File ? target.path() : target.filePath();
+            if (!QFileInfo(folder).isDir()) QDir().mkdir(folder);
         }
         TAPIRegistry::SetString(registry_folder, name, _default);
     }

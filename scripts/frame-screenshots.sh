@@ -6,11 +6,15 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
-ninja -C "$build" frame-gallery >/dev/null
+ninja -C "$build" frame-gallery frame-gallery-demo-server doorctl >/dev/null
 gallery="$build/examples/frame-gallery/frame-gallery"
+server="$build/examples/frame-gallery/frame-gallery-demo-server"
+doorctl="$build/tools/doorctl/doorctl"
+folder='HKCU\SYSTEM\CurrentControlSet\Services\BS2_FrameGallery'
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+server_pid=
+trap '[ -n "$server_pid" ] && kill "$server_pid"; rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=xcb
 
 shoot() {  # shoot HIVE-NAME OUTPUT [gallery options...]
@@ -26,3 +30,13 @@ shoot rows "$root/docs/frame-rows.png" --panel-off
 # Connection panel on, first use: nothing listens at the default address, so the test fails and
 # only the panel shows, headed "UNAVAILABLE".
 shoot unavailable "$root/docs/frame-bs2-unavailable.png"
+
+# Connection panel on against a stand-in server that accepts the login: confirmed, the rows show.
+"$server" >"$work/port" &
+server_pid=$!
+while [ ! -s "$work/port" ]; do sleep 0.1; done
+port=$(cat "$work/port")
+for value in "bs2-api-protocol=http" "bs2-api-ip=127.0.0.1" "bs2-api-port=$port" "bs2-userid=admin"; do
+    BS2_REGISTRY="$work/confirmed.db" "$doorctl" reg add "$folder" /v "${value%%=*}" /d "${value#*=}" /f >/dev/null
+done
+shoot confirmed "$root/docs/frame-bs2-confirmed.png"

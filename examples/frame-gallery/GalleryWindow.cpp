@@ -29,7 +29,7 @@ GalleryWindow::GalleryWindow(bool accessControl)
     pages_->addWidget(hostPage);
 
     // First thing, before any builder: caption, geometry, BioStar 2 client and login test.
-    const bool confirmed = frame_->Inicialitzar(this, accessControl, 560, 760);
+    const bool confirmed = frame_->Inicialitzar(this, accessControl, 560, 800);
     AddOneRowOfEveryBuilder();
     if (confirmed) {
         // The rows are built hidden; show them under the connection panel.
