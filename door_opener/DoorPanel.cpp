@@ -21,6 +21,7 @@ constexpr int kPanelFontPixels = 20;
 }  // namespace
 
 void TFMain::BuildDoorPanel() {
+    LB_App->BeginUpdate();
     try {
         TAPIRegistry reg(registry_folder, true);
         LB_App->Clear();
@@ -45,8 +46,11 @@ void TFMain::BuildDoorPanel() {
             LB_App->AddObject(item);
         }
     } catch (const std::exception& e) {
+        LB_App->EndUpdate();
         ShowMessage("Error on configuration parameters: " + QString::fromUtf8(e.what()));
+        return;
     }
+    LB_App->EndUpdate();
 }
 
 void TFMain::DoorOpenClick(QObject* Sender) {

@@ -10,7 +10,6 @@
 #include "door_opener/CharFilter.h"
 #include "door_opener/CharFilterValidator.h"
 #include "door_opener/DoorList.h"
-#include "door_opener/Icons.h"
 #include "door_opener/RowListBox.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
@@ -60,6 +59,7 @@ void TFMain::SetRowIndex(TRowListItem* row, int index) {
 }
 
 void TFMain::BuildDoorSettings() {
+    LB_Settings->BeginUpdate();
     try {
         TAPIRegistry reg(registry_folder, true);
         LB_Settings->Clear();
@@ -72,8 +72,11 @@ void TFMain::BuildDoorSettings() {
             ++n;
         } while (!reg.ReadString(DoorIpValueName(n)).empty());
     } catch (const std::exception& e) {
+        LB_Settings->EndUpdate();
         ShowMessage("Error on configuration parameters: " + QString::fromUtf8(e.what()));
+        return;
     }
+    LB_Settings->EndUpdate();
 }
 
 void TFMain::AddDoorSettingsRow(TRegistry& reg, TRowListItem* row, int index) {
@@ -148,11 +151,11 @@ void TFMain::AddDoorSettingsRow(TRegistry& reg, TRowListItem* row, int index) {
 
         // 6, 7. Insert after this row, delete this row: at the right end.
         layout->addStretch(1);
-        auto* add = RowToolButton(row, kRowBtnAdd, AddItemIcon(), "Insert a door after this one");
+        auto* add = RowToolButton(row, kRowBtnAdd, addIcon_, "Insert a door after this one");
         layout->addWidget(add);
         layout->addSpacing(6);
         Wire(add, &QToolButton::clicked, &TFMain::NewOmrelDoor);
-        auto* del = RowToolButton(row, kRowBtnDel, DeleteItemIcon(), "Delete this door");
+        auto* del = RowToolButton(row, kRowBtnDel, deleteIcon_, "Delete this door");
         layout->addWidget(del);
         layout->addSpacing(6);
         Wire(del, &QToolButton::clicked, &TFMain::DelOmrelDoor);

@@ -30,6 +30,7 @@ QIcon DiscWithBar(const QColor& disc, bool vertical_bar) {
     const qreal c = kSize / 2.0;
     p.drawRoundedRect(QRectF(c - len / 2, c - thick / 2, len, thick), 2, 2);
     if (vertical_bar) p.drawRoundedRect(QRectF(c - thick / 2, c - len / 2, thick, len), 2, 2);
+    p.end();
     return QIcon(pm);
 }
 }  // namespace
@@ -59,6 +60,7 @@ QIcon SettingsIcon() {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x60, 0x60, 0x60));
     p.drawPath(gear.subtracted(hole));
+    p.end();
     return QIcon(pm);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The small pictures of the door pages, drawn at run time so the program ships no image files:
 // the settings gear of the editor's header and the add and delete looks of the row buttons.
+// Each call draws anew: callers that need one many times keep it.
 
 #include <QIcon>
 

@@ -107,6 +107,14 @@ void TRowListBox::SetEmptyHint(const QString& text) {
 
 void TRowListBox::UpdateEmptyHint() { emptyHint_->setVisible(items_.empty() && !emptyHint_->text().isEmpty()); }
 
+void TRowListBox::BeginUpdate() {
+    if (updating_++ == 0) content_->hide();
+}
+
+void TRowListBox::EndUpdate() {
+    if (updating_ > 0 && --updating_ == 0) content_->show();
+}
+
 int TRowListBox::ItemIndex() const { return selected_ ? IndexOf(selected_) : -1; }
 
 void TRowListBox::SetItemIndex(int index) {

@@ -45,6 +45,11 @@ public:
     // Removes and frees every item.
     void Clear();
 
+    // Around a rebuild of many items: the content is laid out and painted once, at EndUpdate,
+    // instead of after every item. Calls nest.
+    void BeginUpdate();
+    void EndUpdate();
+
     int ItemIndex() const;  // -1: nothing selected
     void SetItemIndex(int index);
 
@@ -65,4 +70,5 @@ private:
     QVBoxLayout* layout_;
     std::vector<TRowListItem*> items_;
     TRowListItem* selected_ = nullptr;
+    int updating_ = 0;
 };

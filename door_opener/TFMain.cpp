@@ -32,7 +32,8 @@ constexpr int kDoorTimeoutSeconds = 3;
 constexpr int kDoorTimerIntervalMs = 100;
 }  // namespace
 
-TFMain::TFMain(QWidget* parent) : QWidget(parent), wsc(std::make_unique<TTcpClient>()) {
+TFMain::TFMain(QWidget* parent)
+    : QWidget(parent), wsc(std::make_unique<TTcpClient>()), addIcon_(AddItemIcon()), deleteIcon_(DeleteItemIcon()) {
     setObjectName("FMain");
     resize(672, 596);  // design client size; Inicialitzar replaces it
 

@@ -12,6 +12,7 @@
 
 #include "config_frame/MessageSeam.h"
 
+#include <QIcon>
 #include <QWidget>
 
 #include <cstdint>
@@ -127,6 +128,9 @@ private:
     static void CopyDoorValues(TRegistry& reg, int from, int to);
 
     bool closed_ = false;
+    // Drawn once, shared by every editor row.
+    QIcon addIcon_;
+    QIcon deleteIcon_;
 };
 
 template <class Sender, class Signal>
