@@ -149,6 +149,12 @@ public:
     QLineEdit* E_Service_Status = nullptr;
     QPushButton* Btn_Service = nullptr;
     QWidget* AIndicator_ActualitzarServei = nullptr;
+    // Shows the indicator, disables the button and starts a worker for `accio`.
+    void StartServiceWorker(const std::string& accio);
+    // The workers started and not yet released; their destructor waits for them, so a frame
+    // destroyed without Tancar still outlives its workers.
+    std::vector<std::shared_ptr<class TThreadGestioServei>> ServiceWorkers;
+    bool ServicePanelClosed = false;  // set by WaitForServiceWorkers: late end handlers do nothing
     // ======== end of the service panel ========
 
 private:

@@ -1,9 +1,14 @@
-// The companion-service panel P_service: its controls. The create/start/stop logic and the
-// worker thread belong with the service manager.
+// The companion-service panel P_service: shows whether the program's service exists and runs,
+// and creates, starts or stops it on a worker thread (TThreadGestioServei). UI thread only; the
+// panel shows no error message: a service it can't read shows as missing.
 
 #include "config_frame/TFAppConfig.h"
 
+#include "Generics/ServiceManager/TServiceManager.h"
+#include "app/Parameters.h"
 #include "config_frame/MessageSeam.h"
+#include "config_frame/TListBox.h"
+#include "config_frame/TThreadGestioServei.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -11,6 +16,53 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+
+#include <algorithm>
+
+namespace {
+
+QString ServiceStateText(TServiceState state) {
+    switch (state) {
+    case TServiceState::ssStopped:
+        return "Stopped";
+    case TServiceState::ssStartPending:
+        return "Start Pending";
+    case TServiceState::ssStopPending:
+        return "Stop Pending";
+    case TServiceState::ssRunning:
+        return "Running";
+    case TServiceState::ssContinuePending:
+        return "Continue Pending";
+    case TServiceState::ssPausePending:
+        return "Pause Pending";
+    case TServiceState::ssPaused:
+        return "Paused";
+    }
+    return "---";
+}
+
+// The sentence that follows app_key.
+std::string ServiceStateMessage(TServiceState state) {
+    switch (state) {
+    case TServiceState::ssStopped:
+        return " service has been stopped.";
+    case TServiceState::ssStartPending:
+        return " service is pending to start.";
+    case TServiceState::ssStopPending:
+        return " service is pending to stop.";
+    case TServiceState::ssRunning:
+        return " service has been started.";
+    case TServiceState::ssContinuePending:
+        return " service is still pending.";
+    case TServiceState::ssPausePending:
+        return " service is pending to pause.";
+    case TServiceState::ssPaused:
+        return " service is paused.";
+    }
+    return "";
+}
+
+}  // namespace
 
 void TFAppConfig::BuildServicePanel() {
     auto* icon = new QLabel(P_service);
@@ -51,8 +103,65 @@ void TFAppConfig::BuildServicePanel() {
     AIndicator_ActualitzarServei = indicator;
 }
 
-void TFAppConfig::Btn_ServiceClick(QObject* /*Sender*/) {}
+void TFAppConfig::Btn_ServiceClick(QObject* Sender) {
+    AIndicator_ActualitzarServei->setEnabled(false);
+    AIndicator_ActualitzarServei->hide();
+    Btn_Service->setEnabled(true);
 
-void TFAppConfig::GestioServeiTerminate(QObject* /*Sender*/) {}
+    const auto setRowsEnabled = [this](bool enabled) {
+        for (TListBoxItem* row : lbiSettings) row->setEnabled(enabled);
+    };
+    try {
+        TServiceManager manager;  // one per refresh, freed at its end
+        manager.SetActive(true);
+        const TServiceState state = manager.GetServiceByName(service_name).State();
+        if (Sender != nullptr) {
+            if (state == TServiceState::ssStopped) StartServiceWorker("start");
+            else if (state == TServiceState::ssRunning) StartServiceWorker("stop");
+        }
+        // The state before the action: the refresh at the worker's end shows the new one.
+        E_Service_Status->setText(ServiceStateText(state));
+        E_Service->setText(QString::fromStdString(app_key + ServiceStateMessage(state)));
+        const bool running = state == TServiceState::ssRunning;
+        Btn_Service->setText(running ? "Stop" : "Start");
+        // The settings can't be changed while the service runs.
+        setRowsEnabled(!running);
+    } catch (...) {
+        // Typically "Service not found"; also a service control manager that can't be read.
+        if (Sender != nullptr) {
+            StartServiceWorker("create");
+        } else {
+            E_Service_Status->setText("Not Exist");
+            E_Service->setText(QString::fromStdString(app_key + " service not created."));
+            Btn_Service->setText("Create");
+            setRowsEnabled(true);
+        }
+    }
+}
 
-void TFAppConfig::WaitForServiceWorkers() {}
+void TFAppConfig::StartServiceWorker(const std::string& accio) {
+    AIndicator_ActualitzarServei->show();
+    AIndicator_ActualitzarServei->setEnabled(true);
+    Btn_Service->setEnabled(false);
+    ServiceWorkers.push_back(std::make_shared<TThreadGestioServei>(
+        accio, AIndicator_ActualitzarServei, Btn_Service, this,
+        [this](QObject* Sender) { GestioServeiTerminate(Sender); }));
+}
+
+void TFAppConfig::GestioServeiTerminate(QObject* Sender) {
+    if (ServicePanelClosed) return;
+    // Release the worker that ended (its thread has returned from run()).
+    const auto ended = std::find_if(ServiceWorkers.begin(), ServiceWorkers.end(),
+                                    [Sender](const auto& worker) { return worker.get() == Sender; });
+    if (ended != ServiceWorkers.end()) ServiceWorkers.erase(ended);
+    Btn_ServiceClick(nullptr);
+}
+
+void TFAppConfig::WaitForServiceWorkers() {
+    // Closing during a long stop or a tool run: ask a tool wait to give up, then wait for every
+    // worker, so nothing it uses is freed under it.
+    ServicePanelClosed = true;
+    for (const auto& worker : ServiceWorkers) worker->requestInterruption();
+    for (const auto& worker : ServiceWorkers) worker->wait();
+    ServiceWorkers.clear();
+}
