@@ -3,8 +3,8 @@
 //
 // What the reply walks rely on, and what a general-purpose DOM would lose:
 //   - object members stay in the order of the text, duplicate keys included;
-//   - a number keeps its text exactly as written ("1.50", "007e1" is refused by the grammar,
-//     "12345678901234567890" stays as it is);
+//   - a number keeps its text exactly as written ("1.50", "1E+3", "12345678901234567890");
+//     a number beyond the range of a double (1e400) is refused by the parser;
 //   - true, false and null keep their literal text.
 //
 // Ownership: a TJSONDocument owns every value of its tree (one arena, freed at once; no
