@@ -16,6 +16,7 @@ namespace {
 constexpr std::uint32_t kApplicationId = 0x4B425332;  // "KBS2"
 constexpr std::int64_t kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 5000;
+constexpr std::size_t kMaxValueBytes = 512u << 20;  // keeps sizes within SQLite's int lengths
 
 std::uint32_t BigEndian32(const unsigned char* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
@@ -352,6 +353,7 @@ std::optional<RegRawValue> Hive::ReadValue(std::int64_t key, std::string_view na
 }
 
 bool Hive::WriteValue(std::int64_t key, std::string_view name, const RegRawValue& value) {
+    if (value.data.size() > kMaxValueBytes) return false;
     Use st(Prepare(st_.writeValue,
                    "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
                    " ON CONFLICT(key, folded) DO UPDATE SET type=excluded.type, data=excluded.data"));

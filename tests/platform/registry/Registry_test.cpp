@@ -8,8 +8,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <fstream>
 #include <functional>
+#include <thread>
 
 namespace {
 using Bytes = std::vector<std::uint8_t>;
@@ -273,6 +276,45 @@ TEST_F(RegistryTest, TheHiveFollowsTheConfiguredPath) {
     TRegistry r;
     ASSERT_TRUE(r.OpenKey("\\Software\\Test", false));
     EXPECT_EQ(r.ReadString("v"), "first hive");
+}
+
+TEST_F(RegistryTest, AnUnreadableHiveIsNoEmptyHive) {
+    reg_.WriteString("v", "x");
+    TempHive foreign;
+    std::ofstream(foreign.File()) << "not a hive";
+    EXPECT_EQ(Outcome([&] { return reg_.ReadString("v"); }), "!Failed to get data for 'v'");
+    EXPECT_EQ(Outcome([&] { return std::to_string(reg_.ValueExists("v")); }), "!Failed to get data for 'v'");
+    EXPECT_EQ(Outcome([&] { return std::to_string(reg_.DeleteValue("v")); }).substr(0, 25), "!Failed to delete value '");
+    EXPECT_EQ(Outcome([&] { reg_.WriteString("v", "y"); return std::string(); }), "!Failed to set data for 'v'");
+    TRegistry r;
+    EXPECT_FALSE(r.OpenKey("\\Software\\Test", true));
+    EXPECT_THROW(RegistryTransaction tx, std::exception);
+}
+
+TEST_F(RegistryTest, InstancesOnSeveralThreadsAtOnce) {
+    constexpr int kThreads = 4;
+    constexpr int kWrites = 200;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &failures] {
+            for (int i = 0; i < kWrites; ++i) {
+                try {
+                    TRegistry r;
+                    if (!r.OpenKey("\\Software\\Threads\\T" + std::to_string(t), true)) throw std::runtime_error("open");
+                    r.WriteInteger("n" + std::to_string(i), i);
+                    if (r.ReadInteger("N" + std::to_string(i)) != i) throw std::runtime_error("read back");
+                } catch (const std::exception&) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures.load(), 0);
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\Software\\Threads\\T3", false));
+    EXPECT_EQ(r.GetValueNames().size(), static_cast<std::size_t>(kWrites));
 }
 
 TEST_F(RegistryTest, TransactionAppliesAllOrNothing) {
