@@ -154,7 +154,7 @@ private slots:
     }
 
     void clickOnCreateRunsTheToolAndShowsTheNewService() {
-        sim_->SetToolScript({0, 3, [sim = sim_] { sim->AddService(PanelService(svcctl::kServiceStopped)); }});
+        sim_->SetToolScript({0, 3, [sim = sim_.get()] { sim->AddService(PanelService(svcctl::kServiceStopped)); }});
         Host host(sim_);
         QCOMPARE(host.Button(), QString("Create"));
         sim_->HoldAtGate("LaunchProcess");
