@@ -177,10 +177,10 @@ void Hive::Open(const std::string& path) {
         sqlite3_extended_result_codes(db_, 1);
         Exec("PRAGMA foreign_keys=ON");
         CreateOrCheckSchema(empty);
-        // Only now, on a file known to be ours: WAL lets two programs share the hive, and FULL
-        // makes every commit durable before the call that wrote it returns.
-        // Should another program hold the file too long for the switch, it stays in rollback
-        // mode for this run: slower to share, equally safe.
+        // Only now, on a file known to be ours: WAL lets two programs share the hive (should
+        // another program hold the file too long for the switch, this run stays in rollback mode:
+        // slower to share, equally safe), and FULL makes every commit durable before the call
+        // that wrote it returns.
         sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         Exec("PRAGMA synchronous=FULL");
     } catch (...) {
