@@ -17,7 +17,7 @@ void TEditNumeric::keyPressEvent(QKeyEvent* event) {
         const bool printable = c.unicode() >= 0x20 && c.unicode() != 0x7F;
         const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
         if (printable && !digit) {
-            // Dropped as the original's null character: nothing is inserted.
+            // Swallowed: nothing is inserted.
             event->accept();
             return;
         }

@@ -32,8 +32,8 @@ void Halt(int exitCode) {
         HaltProcess()(exitCode);
         return;
     }
-    // At once, as the original halts: nothing of the session is saved, and no static or Qt
-    // destructor runs on a half-built window.
+    // At once: nothing of the session is saved, and no static or Qt destructor runs on a
+    // half-built window.
     std::fflush(nullptr);
     std::_Exit(exitCode);
 }

@@ -308,9 +308,8 @@ TWrappingButton* TFAppConfig::AddPathButton(QWidget* parent, const std::string& 
     if (button->Caption().isEmpty()) {
         button->SetCaption(Q(_default));
         if (!_default.empty()) {
-            // One level only, as the original; a file's default needs its folder, not a folder
-            // named like the file.
-            // A failure to create it is not an error: the picker then starts elsewhere.
+            // One level only; a file's default needs its folder, not a folder named like the
+            // file. A failure to create it is not an error: the picker then starts elsewhere.
             const QFileInfo target(Q(_default));
             const QString folder = kind == OD_File ? target.path() : target.filePath();
             if (!QFileInfo(folder).isDir()) QDir().mkdir(folder);

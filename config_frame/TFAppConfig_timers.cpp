@@ -21,7 +21,7 @@ constexpr int kMinutesPerDay = 24 * 60;
 int MinutesOfDay(QTime t) { return t.hour() * 60 + t.minute(); }
 QTime TimeOfMinutes(int m) { return QTime(m / 60, m % 60); }
 
-// The time hour:minute, failing as the original's time encoding does for a time of day that
+// The time hour:minute, failing with the usual time-encoding message for a time of day that
 // doesn't exist.
 QTime EncodeTime(int hour, int minute) {
     const QTime t(hour, minute);

@@ -28,12 +28,13 @@ void WriteWindowGeometry(TRegistry& reg, const QWidget* window, const std::strin
 
 // Reads prefix + each word through an open store instance and applies it. A value that can't be
 // read falls back silently: Left/Top to 0, Width/Height to the default client size, WindowState
-// to normal. Then keeps the window on the desktop (KeepOnDesktop).
+// to normal. The window is kept on the desktop (KeepOnDesktop) before the state is applied,
+// since moving a window clears its maximised state.
 void RestoreWindowGeometry(TRegistry& reg, QWidget* window, const std::string& prefix,
                            int defClientWidth, int defClientHeight);
 
 // The position that keeps a window of `frameSize` at `pos` on `desktop`, one axis at a time: when
-// the far edge passes the desktop's extent (its width or height, as the original compares) the
+// the far edge passes the desktop's extent (its width or height, not its right or bottom edge) the
 // coordinate becomes 0; otherwise, when the coordinate lies before the desktop's near edge, 0.
 QPoint KeepOnDesktop(QPoint pos, QSize frameSize, const QRect& desktop);
 
