@@ -95,7 +95,10 @@ public:
 
     // Each area below declares its calls in its own section; an area's private helpers go in its
     // section under a "private:" label followed by "public:" again. Their bodies live in the
-    // area's own source file (TDM_BS2API_users.cpp, ...) and use Request/ExecuteRequest.
+    // area's own source file (TDM_BS2API_users.cpp, ...) and use Request/ExecuteRequest. A call
+    // that does more than one Request wraps its body in
+    //     try { ... } catch (...) { RaiseAsPlainError(); }
+    // so that whatever fails reaches its caller as one plain Exception with the same message.
 
     // ===== Users =============================================================================
 

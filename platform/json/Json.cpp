@@ -158,6 +158,8 @@ TJSONDocument& TJSONDocument::operator=(TJSONDocument&& other) noexcept {
 
 const TJSONValue& TJSONDocument::Root() const { return FRoot ? *FRoot : kEmptyObject; }
 
+const TJSONValue& TJSONDocument::EmptyObject() { return kEmptyObject; }
+
 TJSONDocument TJSONDocument::Parse(std::string_view text) {
     if (text.size() >= 0xFFFFFFFFu) throw Exception("JSON text too large");
     // The in-situ parser stops at a NUL byte; one inside the text would hide what follows.

@@ -116,6 +116,9 @@ public:
     static TJSONDocument Parse(std::string_view text);
     // A new document holding an empty object: the "new empty object" a call hands its caller.
     static TJSONDocument NewObject() { return TJSONDocument(); }
+    // One shared, immutable empty object, valid for the whole run: for a call that returns a
+    // `const TJSONObject&` and has no reply to give.
+    static const TJSONValue& EmptyObject();
     // A deep copy of `value` (of any document) that outlives it.
     static TJSONDocument Copy(const TJSONValue& value);
 
