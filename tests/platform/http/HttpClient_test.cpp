@@ -166,6 +166,7 @@ TEST(HttpClientTls, CertificatesThatDoNotValidateAreRefused) {
 // ----- Transport failures ------------------------------------------------------------------------
 
 TEST(HttpClientTransport, RefusedConnectionRaisesCurlsMessage) {
+    KeepLoopbackOffProxies();
     // A port that was just free: nothing listens there any more.
     std::uint16_t port = 0;
     {
@@ -192,6 +193,7 @@ TEST(HttpClientTransport, StalledServerIsAbandoned) {
 }
 
 TEST(HttpClientTransport, OnlyHttpAndHttpsUrls) {
+    KeepLoopbackOffProxies();
     THttpClient client;
     for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/", "gopher://127.0.0.1/", "not a url"}) {
         EXPECT_THROW(client.Execute(Make("GET", url)), Exception) << url;
