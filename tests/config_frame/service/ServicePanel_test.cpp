@@ -6,6 +6,7 @@
 #include "config_frame/MessageSeam.h"
 #include "config_frame/TFAppConfig.h"
 #include "config_frame/TListBox.h"
+#include "config_frame/TThreadGestioServei.h"
 #include "platform/svcctl/ServiceBackend.h"
 #include "tests/Generics/ServiceManager/SimulatedServiceControl.h"
 #include "tests/support/TempHive.h"
@@ -310,6 +311,30 @@ private slots:
         host.frame->Tancar(&host.window, false);
         host.closed = true;
         QVERIFY(host.frame->ServiceWorkers.empty());
+    }
+
+    void applicationObjectProcessesMessagesOnlyOnTheUiThread() {
+        TQtApplicationObject application;
+        bool delivered = false;
+        QMetaObject::invokeMethod(qApp, [&] { delivered = true; }, Qt::QueuedConnection);
+        std::thread worker([&] { application.ProcessMessages(); });
+        worker.join();
+        QVERIFY(!delivered);
+        application.ProcessMessages();
+        QVERIFY(delivered);
+        QVERIFY(!application.Terminated());
+
+        // A thread asked to stop sees the application as terminating.
+        bool seen = false;
+        QThread* thread = QThread::create([&] {
+            while (!application.Terminated()) QThread::msleep(1);
+            seen = true;
+        });
+        thread->start();
+        thread->requestInterruption();
+        QVERIFY(thread->wait(kWaitMs));
+        QVERIFY(seen);
+        delete thread;
     }
 
     void destroyingTheFrameWithoutClosingWaitsForItsWorker() {
