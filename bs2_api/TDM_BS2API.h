@@ -59,7 +59,9 @@ public:
                              const std::string& t_password);
     // Login by URL: `t_url` is the base address ("http(s)://host:port/api/", ending with "/").
     // Stores base address, login id and password, then logs in; they stay stored when the login
-    // fails. A refused login raises "Invalid Login".
+    // fails. A refused login raises "Invalid Login". A `t_url` that is not an http:// or https://
+    // address ending with "/", or that holds a space or control character, raises Exception
+    // before anything is stored or sent.
     const TJSONObject& Login(TResponse& response, const std::string& t_url,
                              const std::string& t_login_id, const std::string& t_password);
     // Login again with the stored base address, login id and password. A refusal is reported in

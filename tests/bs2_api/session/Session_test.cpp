@@ -279,6 +279,19 @@ TEST_F(SessionTest, RepliesThatAreNotJsonObjectsFail) {
     }
 }
 
+TEST_F(SessionTest, LargeReplyIsReadWhole) {
+    LogIn("S1");
+    std::string body = R"({"UserCollection": {"rows": [)";
+    while (body.size() < (10u << 20)) body += R"({"user_id": "12345", "name": "A user name of some length"},)";
+    body += R"({"user_id": "last"}]}, "Response": {"code": "0"}})";
+    server.Reply("POST", "/api/logout", {200, {}, body, {}});
+    const TJSONObject& reply = api.Logout(response);
+    EXPECT_TRUE(response.ok);
+    const auto rows = reply.FindPath("UserCollection.rows")->Elements();
+    EXPECT_EQ(rows.back().Find("user_id")->Text(), "last");
+    EXPECT_GT(rows.size(), 100'000u);
+}
+
 TEST_F(SessionTest, LogoutClearsTheSessionWhateverItsCode) {
     for (const char* code : {"0", "7"}) {
         LogIn("S1");

@@ -1,0 +1,21 @@
+#include "bs2_api/ReplyShape.h"
+
+#include <string>
+
+#include "platform/base/Exception.h"
+
+std::span<const TJSONPair> PairsOf(const TJSONValue& value, std::string_view where) {
+    if (value.IsNull()) return {};
+    if (!value.IsObject()) {
+        throw Exception("'" + std::string(where) + "' in the reply is not a JSON object");
+    }
+    return value.Pairs();
+}
+
+std::span<const TJSONValue> ElementsOf(const TJSONValue& value, std::string_view where) {
+    if (value.IsNull()) return {};
+    if (!value.IsArray()) {
+        throw Exception("'" + std::string(where) + "' in the reply is not a JSON array");
+    }
+    return value.Elements();
+}

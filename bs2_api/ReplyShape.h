@@ -1,0 +1,14 @@
+#pragma once
+// Walk steps over a reply whose shape the server decides: a member expected to hold an object or
+// an array that holds something else ends the walk with an error naming it, rather than the
+// bare "not an object" of the JSON layer. A null stands for "nothing there" and walks as empty.
+
+#include <span>
+#include <string_view>
+
+#include "platform/json/Json.h"
+
+// The members of `value`; raises Exception("'<where>' in the reply is not a JSON object").
+std::span<const TJSONPair> PairsOf(const TJSONValue& value, std::string_view where);
+// The elements of `value`; raises Exception("'<where>' in the reply is not a JSON array").
+std::span<const TJSONValue> ElementsOf(const TJSONValue& value, std::string_view where);
