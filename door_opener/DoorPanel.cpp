@@ -12,7 +12,6 @@
 #include "door_opener/RowListBox.h"
 #include "platform/tcp/TcpClient.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTimer>
 
@@ -30,8 +29,6 @@ void TFMain::BuildDoorPanel() {
             const std::string name = reg.ReadString(DoorNameValueName(n));
 
             auto* item = new TRowListItem(kDoorRowHeight);
-            auto* layout = new QHBoxLayout(item);
-            layout->setContentsMargins(10, 5, 10, 5);
             auto* button = new QPushButton(item);
             SetTag(button, n);
             button->setText(QString::fromStdString(name.empty() ? kNoDoorName : name));
@@ -40,8 +37,7 @@ void TFMain::BuildDoorPanel() {
             font.setPixelSize(kPanelFontPixels);
             font.setBold(true);
             button->setFont(font);
-            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-            layout->addWidget(button);
+            item->SetFillChild(button, QMargins(10, 5, 10, 5));
             Wire(button, &QPushButton::clicked, &TFMain::DoorOpenClick);
             LB_App->AddObject(item);
         }

@@ -27,6 +27,17 @@ void TRowListItem::SetSelected(bool selected) {
     setAutoFillBackground(selected);
 }
 
+void TRowListItem::SetFillChild(QWidget* child, QMargins margins) {
+    fill_ = child;
+    fillMargins_ = margins;
+    child->setGeometry(rect().marginsRemoved(margins));
+}
+
+void TRowListItem::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    if (fill_) fill_->setGeometry(rect().marginsRemoved(fillMargins_));
+}
+
 void TRowListItem::mousePressEvent(QMouseEvent* event) {
     // Items live in a TRowListBox's content widget, whose parent chain leads to the list.
     for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {

@@ -5,6 +5,8 @@
 // item; its tag (config_frame/ControlTags.h) is the door index it stands for.
 
 #include <QFrame>
+#include <QMargins>
+#include <QPointer>
 #include <QScrollArea>
 
 #include <vector>
@@ -20,11 +22,18 @@ public:
     bool IsSelected() const { return selected_; }
     void SetSelected(bool selected);
 
+    // Keeps `child` (a child of this item) filling the item within `margins`: cheaper than a
+    // layout for an item that holds a single control.
+    void SetFillChild(QWidget* child, QMargins margins);
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool selected_ = false;
+    QPointer<QWidget> fill_;
+    QMargins fillMargins_;
 };
 
 class TRowListBox : public QScrollArea {
