@@ -18,6 +18,13 @@
 extern char** environ;
 
 namespace {
+// prefix + decimal i. (Built by appending: GCC 12 at -O2 warns falsely on "literal" + string.)
+std::string Indexed(const char* prefix, long i) {
+    std::string name = prefix;
+    name += std::to_string(i);
+    return name;
+}
+
 // A running registry_hive_writer whose stdout reports are read line by line.
 class Writer {
 public:
@@ -80,8 +87,8 @@ void ExpectWritten(const std::string& tag, const std::set<long>& indexes) {
     std::size_t missing = 0;
     for (long i : indexes) {
         TRegistry reg;
-        ASSERT_TRUE(reg.OpenKey("\\Software\\Shared\\Sub" + std::to_string(i % 8), false)) << i;
-        const std::string name = tag + "_" + std::to_string(i);
+        ASSERT_TRUE(reg.OpenKey(Indexed("\\Software\\Shared\\Sub", i % 8), false)) << i;
+        const std::string name = tag + Indexed("_", i);
         if (!reg.ValueExists(name) || reg.ReadInteger(name) != i) ++missing;
     }
     EXPECT_EQ(missing, 0u) << "of " << indexes.size() << " reported writes of " << tag;
@@ -113,7 +120,7 @@ TEST(HiveProcessesTest, ProgramsMakingANewHiveAtOnceAllSucceed) {
     for (int round = 0; round < kRounds; ++round) {
         TempHive hive;
         std::vector<std::unique_ptr<Writer>> writers;
-        for (int w = 0; w < kWriters; ++w) writers.push_back(std::make_unique<Writer>("W" + std::to_string(w), 2));
+        for (int w = 0; w < kWriters; ++w) writers.push_back(std::make_unique<Writer>(Indexed("W", w), 2));
         for (auto& w : writers) {
             w->Read();
             const int status = w->Wait();

@@ -15,6 +15,13 @@
 #include <thread>
 
 namespace {
+// prefix + decimal i. (Built by appending: GCC 12 at -O2 warns falsely on "literal" + string.)
+std::string Indexed(const char* prefix, long i) {
+    std::string name = prefix;
+    name += std::to_string(i);
+    return name;
+}
+
 using Bytes = std::vector<std::uint8_t>;
 using ::testing::ElementsAre;
 
@@ -63,15 +70,15 @@ TEST_F(RegistryTest, TypedWritesStoreTheWindowsDataFormat) {
 TEST_F(RegistryTest, TypedValuesReadBackInAFreshInstance) {
     const std::string texts[] = {"", "abc", "caf\xC3\xA9 \xE2\x82\xAC", "\xF0\x9D\x84\x9E", "10.0.0.1"};
     const std::int32_t numbers[] = {INT32_MIN, -1, 0, 1, INT32_MAX};
-    for (std::size_t i = 0; i < std::size(texts); ++i) reg_.WriteString("t" + std::to_string(i), texts[i]);
-    for (std::size_t i = 0; i < std::size(numbers); ++i) reg_.WriteInteger("n" + std::to_string(i), numbers[i]);
+    for (std::size_t i = 0; i < std::size(texts); ++i) reg_.WriteString(Indexed("t", i), texts[i]);
+    for (std::size_t i = 0; i < std::size(numbers); ++i) reg_.WriteInteger(Indexed("n", i), numbers[i]);
 
     TRegistry again;
     ASSERT_TRUE(again.OpenKey("\\Software\\Test", false));
-    for (std::size_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(again.ReadString("t" + std::to_string(i)), texts[i]);
+    for (std::size_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(again.ReadString(Indexed("t", i)), texts[i]);
     for (std::size_t i = 0; i < std::size(numbers); ++i) {
-        EXPECT_EQ(again.ReadInteger("n" + std::to_string(i)), numbers[i]);
-        EXPECT_EQ(again.ReadBool("n" + std::to_string(i)), numbers[i] != 0) << "non-zero is true";
+        EXPECT_EQ(again.ReadInteger(Indexed("n", i)), numbers[i]);
+        EXPECT_EQ(again.ReadBool(Indexed("n", i)), numbers[i] != 0) << "non-zero is true";
     }
 }
 
@@ -118,11 +125,11 @@ TEST_F(RegistryTest, OtherValueTypesKeepTheirTypeAndBytes) {
         {REG_NONE, {}}, {REG_BINARY, {0, 1, 0xFF}}, {REG_MULTI_SZ, {'a', 0, 0, 0, 'b', 0, 0, 0, 0, 0}},
         {REG_QWORD, {1, 2, 3, 4, 5, 6, 7, 8}}, {0x2A, {9}}, {0xFFFFFFFFu, {1, 2}},
     };
-    for (std::size_t i = 0; i < std::size(values); ++i) reg_.WriteRaw("raw" + std::to_string(i), values[i]);
+    for (std::size_t i = 0; i < std::size(values); ++i) reg_.WriteRaw(Indexed("raw", i), values[i]);
     TRegistry again;
     ASSERT_TRUE(again.OpenKey("\\Software\\Test", false));
     for (std::size_t i = 0; i < std::size(values); ++i) {
-        const auto raw = again.ReadRaw("RAW" + std::to_string(i));
+        const auto raw = again.ReadRaw(Indexed("RAW", i));
         ASSERT_TRUE(raw.has_value()) << i;
         EXPECT_EQ(raw->type, values[i].type) << i;
         EXPECT_EQ(raw->data, values[i].data) << i;
@@ -301,9 +308,9 @@ TEST_F(RegistryTest, InstancesOnSeveralThreadsAtOnce) {
             for (int i = 0; i < kWrites; ++i) {
                 try {
                     TRegistry r;
-                    if (!r.OpenKey("\\Software\\Threads\\T" + std::to_string(t), true)) throw std::runtime_error("open");
-                    r.WriteInteger("n" + std::to_string(i), i);
-                    if (r.ReadInteger("N" + std::to_string(i)) != i) throw std::runtime_error("read back");
+                    if (!r.OpenKey(Indexed("\\Software\\Threads\\T", t), true)) throw std::runtime_error("open");
+                    r.WriteInteger(Indexed("n", i), i);
+                    if (r.ReadInteger(Indexed("N", i)) != i) throw std::runtime_error("read back");
                 } catch (const std::exception&) {
                     ++failures;
                 }
