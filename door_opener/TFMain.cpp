@@ -22,12 +22,16 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <optional>
 
 namespace {
 // The panel's geometry set: the page's name, "_", the word.
 constexpr const char* kPanelGeometryPrefix = "TI_Aplicacio_";
 constexpr std::array<const char*, 5> kGeometryWords = {"WindowState", "Left", "Top", "Width",
                                                        "Height"};
+// The state goes last: moving or resizing a window ends its maximised state, so the normal
+// geometry is set first and the stored state then applies over it.
+constexpr std::array<std::size_t, 5> kGeometryApplyOrder = {1, 2, 3, 4, 0};
 constexpr int kDoorTimeoutSeconds = 3;
 constexpr int kDoorTimerIntervalMs = 100;
 }  // namespace
@@ -172,15 +176,16 @@ void TFMain::FormCreate(QObject* /*Sender*/) {
 void TFMain::TCChange(QObject* /*Sender*/) {
     TAPIRegistry reg(registry_folder, true);
     const std::string prefix = TC->ActiveTab() == TI_Aplicacio ? kPanelGeometryPrefix : "";
-    for (const char* word : kGeometryWords) {
-        std::int32_t value = 0;
+    std::array<std::optional<std::int32_t>, kGeometryWords.size()> values;
+    for (std::size_t i = 0; i < kGeometryWords.size(); ++i) {
         try {
-            value = reg.ReadInteger(prefix + word);
+            values[i] = reg.ReadInteger(prefix + kGeometryWords[i]);
         } catch (const Exception&) {
-            continue;  // not stored (yet): this word keeps the current geometry
+            // Not stored (yet): this word keeps the current geometry.
         }
-        ApplyGeometryValue(this, word, value);
     }
+    for (std::size_t i : kGeometryApplyOrder)
+        if (values[i]) ApplyGeometryValue(this, kGeometryWords[i], *values[i]);
 }
 
 void TFMain::imgConfigClick(QObject* /*Sender*/) {

@@ -186,6 +186,15 @@ private slots:
         w->close();
     }
 
+    // A maximised panel comes back maximised, whatever the position and size stored with it.
+    void aMaximisedPanelComesBackMaximised() {
+        StoreGeometry("TI_Aplicacio_", 2, 100, 50, 420, 320);
+        auto w = OpenWindow();
+        QCOMPARE(GetWindowStateCode(w.get()), 2);
+        QVERIFY(w->close());
+        QCOMPARE(StoredInteger("TI_Aplicacio_WindowState"), std::optional<std::int32_t>(2));
+    }
+
     void closingWritesTheSetOfThePageShownOnly_data() {
         QTest::addColumn<QString>("page");
         QTest::newRow("door panel") << "panel";
