@@ -250,12 +250,6 @@ private slots:
             QVERIFY(w->close());
             if (run == 0) first = StoredGeometry(prefix);
         }
-        // Known fault of ApplyGeometryValue (config_frame/WindowGeometry.cpp): the door panel's set
-        // is applied at start, before the window is shown and its decoration known, so the stored
-        // frame size becomes the client size and the window grows by its decoration every run.
-        // The editor's set is applied again once shown, which hides it there. Remove this line
-        // when the helper is fixed.
-        if (onPanel) QEXPECT_FAIL("door panel", "window grows by its decoration each run", Continue);
         QCOMPARE(StoredGeometry(prefix), first);
     }
 
