@@ -23,6 +23,10 @@
 #include <string>
 
 #include "bs2_api/RESTComponents.h"
+#include "bs2_api/TCard.h"
+#include "bs2_api/TUser.h"
+#include "bs2_api/TUserGroups.h"
+#include "bs2_api/TUsers.h"
 #include "platform/json/Json.h"
 
 // Result record of every call; owned by the caller, who may reuse it across calls.
@@ -104,7 +108,104 @@ public:
 
     // ===== Users =============================================================================
 
+    // Ids placed in a path or a query ("users/" + id, "users?id=" + id) are percent-encoded; the
+    // caller's values between quotes in a body are JSON-escaped; a group id placed without quotes
+    // must be a decimal integer, else the call raises before anything is sent.
+
+    // POST "v2/users/search": {"limit": 0, "search_text": ..., group "1", order "name:false"}.
+    const TJSONObject& getUsers(TResponse& response, const std::string& search_text);
+    // GET "users?limit=0&group_id=<group_id>", then "&order_by=<order_by>" when that is not empty
+    // (order_by is percent-encoded).
+    const TJSONObject& getUsers(TResponse& response, std::int32_t group_id, const std::string& order_by);
+    // GET "users?" + `parameters`, the caller's query sent as given.
+    const TJSONObject& getUsersParams(TResponse& response, const std::string& parameters);
+
+    // The list walks: run the call above, and on a refusal return an empty object with `usrs`
+    // untouched; otherwise append one TUser per row of "UserCollection.rows" (in the list before
+    // it is loaded, without the photo) and return the reply. A failing row ends the walk with an
+    // error; the users appended before it, and the failing one partly filled, stay in `usrs`.
+    // Errors: by text the failure's message; by group "1" + the message.
+    const TJSONObject& getUsersList(TResponse& response, TUsers& usrs, const std::string& search_text);
+    const TJSONObject& getUsersList(TResponse& response, TUsers& usrs, std::int32_t group_id,
+                                    const std::string& order_by);
+    // Reads rows only when "UserCollection.total" is above 0 (missing or not an integer: error).
+    // Errors: base address + "users?" + parameters + "\r\n" + reply as compact JSON (empty when
+    // none arrived) + "\r\n" + the failure's message.
+    const TJSONObject& getUsersParamsList(TResponse& response, TUsers& usrs, const std::string& parameters);
+
+    // GET "users/<id>": loads "User", photo included, into `usr` whatever the status, then reads
+    // the status.
+    const TJSONObject& getUser(TResponse& response, TUser& usr, const std::string& t_user_id);
+    // GET "users/<id>": the reply's "User" as compact JSON text; the status is not read. Without
+    // "User" (also when the reply is not JSON) raises "ERROR: JSON->" + the reply laid out with
+    // four-space indentation (empty when not JSON).
+    std::string getUser(const std::string& t_user_id);
+
+    // POST "users". Changes `usr` first, and keeps the changes when the call fails: a start
+    // before 2001 becomes 2001-01-01 00:00:00.000, an expiry before 2001 becomes 2001-01-01
+    // 23:59:00.000, and every "." of the name a space. The email is left out when it is only
+    // spaces and control characters; the cards go as [{"id":...}, ...] when there are any. With
+    // `_endpoint`, response.endpoint := "POST " + URL + "\r\n" + body once the reply is read.
+    const TJSONObject& addUser(TResponse& response, TUser& usr, bool _endpoint);
+    // DELETE "users?id=<user_id>".
+    const TJSONObject& delUser(TResponse& response, const std::string& user_id);
+    // PUT "users/<usr.UserId>" with the chosen fields. Whatever the flags, first clamps the start
+    // and expiry into the years 2001-2030 (2001-01-01 00:00 / 23:59, 2030-12-31 00:00 / 23:59),
+    // and sanitises the name (FieldName_AllowedCharacters) and the phone
+    // (FieldPhone_AllowedCharacters) in `usr`. No flag sends {"User": {}}. Errors: the failure's
+    // message + "[" + the body as far as built + "]".
+    const TJSONObject& putUser(TResponse& response, TUser& usr, bool upg_name, bool upg_email,
+                               bool upg_phone, bool upg_user_group_id, bool upg_disabled,
+                               bool upg_start_datetime, bool upg_expiry_datetime,
+                               bool upg_user_title);
+    // PUT "users/<t_user_id>" with {"User": {"<field>":"<value>"}}, the value as a JSON string.
+    const TJSONObject& putUser(TResponse& response, const std::string& t_user_id,
+                               const std::string& field, const std::string& value);
+    // PUT "users/<t_user_id>" with the caller's `body` as it stands.
+    const TJSONObject& putUser(TResponse& response, const std::string& t_user_id, const std::string& body);
+
+private:
+    // Appends one user per element of `rows` to `usrs` (see the list walks).
+    static void AppendUsers(TUsers& usrs, const TJSONValue& rows);
+    // GET `resource` by the common pattern, leaving the reply in RESTResponse without taking it
+    // as JSON (for a call that reports a reply that is not JSON itself).
+    void ExecuteGetKeepingContent(const std::string& resource);
+
+public:
     // ===== User groups and cards =============================================================
+
+    // The group calls append one entry per element of "UserGroupCollection.rows" (in the list
+    // before it is loaded) whatever the reply's status, then read the status. A "rows" that is
+    // not an array raises.
+    // POST "v2/user_groups/search" with "{}": TIdName entries.
+    const TJSONObject& getUserGroups(TResponse& response, TUserGroups& userGroups);
+    // GET "user_groups": T2UserGroup entries with their tree place.
+    const TJSONObject& BS2_getUserGroups(TResponse& response, T2UserGroups& userGroups);
+    // POST "user_groups": a group named `t_name` under the group `t_parent_id`, which must be a
+    // decimal integer (it is sent without quotes), else raises before anything is sent.
+    const TJSONObject& addUserGroups(TResponse& response, const std::string& t_name,
+                                     const std::string& t_parent_id);
+
+    // GET "cards?offset=<offset>&limit=<limit>". `total` := 0, then the first
+    // "CardCollection.total" parsed as an integer (raises when it is not one); unchanged when the
+    // call fails before a reply object arrived.
+    const TJSONObject& getCards(TResponse& response, std::int32_t& total, std::int32_t offset,
+                                std::int32_t limit);
+    // Finds the card numbered `card_id`, reading the cards 200 at a time until a row matches, the
+    // pages reach the total, or a page holds no rows. Found: response.ok true, the row applied to
+    // `card` and returned (part of the reply). Not found, or a page refused: response.ok false and
+    // an empty object. The pairs that stand before "card_id" in a row that then does not match
+    // are applied to `card` too, so `card` means something only when response.ok is true.
+    const TJSONObject& getCard(TResponse& response, TCard& card, const std::string& card_id);
+    // POST "cards": one card, its number sent as "card_id" and "display_card_id".
+    const TJSONObject& postCard(TResponse& response, std::uint8_t card_type_id, std::uint8_t card_type,
+                                const std::string& card_id, const std::string& wiegand_format_id);
+    // The same, returning the reply as compact JSON text. `new_id` := the first row's "id" when
+    // "CardCollection.total" is above 0 (raises when that row or its id is missing), else empty
+    // with response.ok false.
+    std::string postCard(TResponse& response, std::string& new_id, std::uint8_t card_type_id,
+                         std::uint8_t card_type, const std::string& card_id,
+                         const std::string& wiegand_format_id);
 
     // ===== Events and event types ============================================================
 

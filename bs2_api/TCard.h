@@ -1,0 +1,40 @@
+#pragma once
+// One card of the BioStar 2 server. Filled by the card lookup (getCard) and by a user's "cards"
+// (TUser::Load), which convert the flags differently; see there.
+
+#include <cstdint>
+#include <string>
+
+class TCard {
+public:
+    const std::string& Id() const { return FId; }  // the server's id of the card
+    void SetId(const std::string& value) { FId = value; }
+    const std::string& CardId() const { return FCardId; }  // the card number
+    void SetCardId(const std::string& value) { FCardId = value; }
+    const std::string& DisplayCardId() const { return FDisplayCardId; }
+    void SetDisplayCardId(const std::string& value) { FDisplayCardId = value; }
+    std::int32_t Status() const { return FStatus; }
+    void SetStatus(std::int32_t value) { FStatus = value; }
+    bool IsBlocked() const { return FIsBlocked; }
+    void SetIsBlocked(bool value) { FIsBlocked = value; }
+    bool IsAssigned() const { return FIsAssigned; }
+    void SetIsAssigned(bool value) { FIsAssigned = value; }
+    bool MobileCard() const { return FMobileCard; }
+    void SetMobileCard(bool value) { FMobileCard = value; }
+    // Owner of the card; only the card lookup fills these.
+    const std::string& UserId() const { return FUserId; }
+    void SetUserId(const std::string& value) { FUserId = value; }
+    const std::string& UserName() const { return FUserName; }
+    void SetUserName(const std::string& value) { FUserName = value; }
+
+private:
+    std::string FId;
+    std::string FCardId;
+    std::string FDisplayCardId;
+    std::int32_t FStatus = 0;
+    bool FIsBlocked = false;
+    bool FIsAssigned = false;
+    bool FMobileCard = false;
+    std::string FUserId;
+    std::string FUserName;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// Id and name of a thing a BioStar 2 record refers to (a user's group, a custom field, ...).
+
+#include <string>
+
+#include "platform/json/Json.h"
+
+class TIdName {
+public:
+    // A second id; only a user's custom-field entries fill it (the custom field's own id).
+    const std::string& IdId() const { return FIdId; }
+    void SetIdId(const std::string& value) { FIdId = value; }
+    const std::string& Id() const { return FId; }
+    void SetId(const std::string& value) { FId = value; }
+    const std::string& Name() const { return FName; }
+    void SetName(const std::string& value) { FName = value; }
+
+    // Id := text of "id", Name := text of "name", each only when present; IdId untouched.
+    // A value that is not an object fills nothing.
+    void Load(const TJSONValue& JV);
+
+private:
+    std::string FIdId;
+    std::string FId;
+    std::string FName;
+};

@@ -1,0 +1,95 @@
+#pragma once
+// One user of the BioStar 2 server, with its group, custom fields and cards.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bs2_api/TCard.h"
+#include "bs2_api/TIdName.h"
+#include "platform/datetime/DateTime.h"
+#include "platform/json/Json.h"
+
+class TUser {
+public:
+    // Longest name held, in UTF-16 code units (the server's limit).
+    static constexpr std::size_t kNameLength = 48;
+
+    const std::string& UserId() const { return FUserId; }
+    void SetUserId(const std::string& value) { FUserId = value; }
+    const std::string& Name() const { return FName; }
+    // Keeps the first kNameLength UTF-16 units; a character that would be split is dropped whole.
+    void SetName(const std::string& value);
+    const std::string& Disabled() const { return FDisabled; }  // as text: "false" after creation
+    void SetDisabled(const std::string& value) { FDisabled = value; }
+    std::int32_t CardCount() const { return FCardCount; }
+    void SetCardCount(std::int32_t value) { FCardCount = value; }
+    std::int32_t FaceCount() const { return FFaceCount; }
+    void SetFaceCount(std::int32_t value) { FFaceCount = value; }
+    std::int32_t VisualFaceCount() const { return FVisualFaceCount; }
+    void SetVisualFaceCount(std::int32_t value) { FVisualFaceCount = value; }
+    std::int32_t FingerprintTemplateCount() const { return FFingerprintTemplateCount; }
+    void SetFingerprintTemplateCount(std::int32_t value) { FFingerprintTemplateCount = value; }
+    std::int32_t LastModified() const { return FLastModified; }
+    void SetLastModified(std::int32_t value) { FLastModified = value; }
+    const std::string& Email() const { return FEmail; }
+    void SetEmail(const std::string& value) { FEmail = value; }
+    const std::string& PhoneNumber() const { return FPhoneNumber; }
+    void SetPhoneNumber(const std::string& value) { FPhoneNumber = value; }
+    const std::string& PasswordExist() const { return FPasswordExist; }
+    void SetPasswordExist(const std::string& value) { FPasswordExist = value; }
+    const std::string& PhotoExist() const { return FPhotoExist; }
+    void SetPhotoExist(const std::string& value) { FPhotoExist = value; }
+    const std::string& Photo() const { return FPhoto; }
+    void SetPhoto(const std::string& value) { FPhoto = value; }
+    const std::string& PinExist() const { return FPinExist; }
+    void SetPinExist(const std::string& value) { FPinExist = value; }
+    const std::string& Status() const { return FStatus; }
+    void SetStatus(const std::string& value) { FStatus = value; }
+    // UTC as read from the server; the zero date-time (1899-12-30) after creation.
+    const TDateTime& StartDatetime() const { return FStartDatetime; }
+    void SetStartDatetime(const TDateTime& value) { FStartDatetime = value; }
+    const TDateTime& ExpiryDatetime() const { return FExpiryDatetime; }
+    void SetExpiryDatetime(const TDateTime& value) { FExpiryDatetime = value; }
+    bool Expired() const { return FExpired; }
+    void SetExpired(bool value) { FExpired = value; }
+    const std::string& UserTitle() const { return FUserTitle; }
+    void SetUserTitle(const std::string& value) { FUserTitle = value; }
+
+    TIdName UserGroup;
+    // Custom fields: IdId the field's id, Id its name, Name the user's value for it.
+    std::vector<std::unique_ptr<TIdName>> CampsAfegits;
+    std::vector<std::unique_ptr<TCard>> Cards;
+
+    // Walks the pairs of `jv` (a user object) in order and sets what each known key carries;
+    // "photo" only when `load_photo`. Never clears: absent keys keep their fields, custom fields
+    // and cards are appended to what the lists hold. A card's flags are true only for the exact
+    // text "true". Raises Exception for a value that does not convert (what was set before
+    // stays; a failing card is not appended) or a member of an unexpected kind.
+    void Load(const TJSONValue& jv, bool load_photo);
+
+private:
+    void LoadCustomFields(const TJSONValue& fields);
+    void LoadCards(const TJSONValue& cards);
+
+    std::string FUserId;
+    std::string FName;
+    std::string FDisabled = "false";
+    std::int32_t FCardCount = 0;
+    std::int32_t FFaceCount = 0;
+    std::int32_t FVisualFaceCount = 0;
+    std::int32_t FFingerprintTemplateCount = 0;
+    std::int32_t FLastModified = 0;
+    std::string FEmail;
+    std::string FPhoneNumber;
+    std::string FPasswordExist;
+    std::string FPhotoExist;
+    std::string FPhoto;
+    std::string FPinExist;
+    std::string FStatus;
+    TDateTime FStartDatetime;
+    TDateTime FExpiryDatetime;
+    bool FExpired = false;
+    std::string FUserTitle;
+};
