@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <boost/asio.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -109,6 +110,7 @@ void BM_PressToBytes(benchmark::State& state) {
     w.show();
     SettleShown(&w);
     QPushButton* button = w.LB_App->ItemByIndex(0)->findChild<QPushButton*>();
+    double worst = 0;
     for (auto _ : state) {
         controller.Reset();
         const auto start = Clock::now();
@@ -121,13 +123,16 @@ void BM_PressToBytes(benchmark::State& state) {
             }
         }
         const auto arrived = Clock::time_point(Clock::duration(controller.ArrivedAt()));
-        state.SetIterationTime(std::chrono::duration<double>(arrived - start).count());
+        const double seconds = std::chrono::duration<double>(arrived - start).count();
+        worst = std::max(worst, seconds);
+        state.SetIterationTime(seconds);
         // Let the disconnect finish before the next press.
         QTest::qWait(20);
     }
+    state.counters["worst_ms"] = worst * 1e3;
     w.close();
 }
-BENCHMARK(BM_PressToBytes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_PressToBytes)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(30);
 
 // A bare window of the same kind: 200 buttons in a scroll area, one per 35-pixel item.
 std::unique_ptr<QWidget> BareWindow(int buttons) {
