@@ -57,8 +57,8 @@ std::vector<std::uint8_t> TextData(const std::string& utf8) {
 }  // namespace
 
 const char* RegOperationName(RegOperation op) {
-    for (const OperationSpec& spec : Operations())
-        if (spec.op == op) return spec.name;
+    for (const OperationSpec& opSyntax : Operations())
+        if (opSyntax.op == op) return opSyntax.name;
     return "";
 }
 
@@ -84,10 +84,10 @@ std::uint32_t ParseDwordData(const std::string& text) {
 
 RegCommand ParseRegArgs(const std::vector<std::string>& args) {
     if (args.empty()) Syntax("an operation is missing (query, add, delete, export or import).");
-    const OperationSpec* spec = nullptr;
+    const OperationSpec* opSyntax = nullptr;
     for (const OperationSpec& candidate : Operations())
-        if (SameTextAscii(args[0], candidate.name)) spec = &candidate;
-    if (!spec) {
+        if (SameTextAscii(args[0], candidate.name)) opSyntax = &candidate;
+    if (!opSyntax) {
         if (args[0] == "/?" || args[0] == "-?") {
             RegCommand help;
             help.help = true;
@@ -97,7 +97,7 @@ RegCommand ParseRegArgs(const std::vector<std::string>& args) {
     }
 
     RegCommand cmd;
-    cmd.operation = spec->op;
+    cmd.operation = opSyntax->op;
     std::vector<std::string> positionals;
     std::map<std::string, std::string> given;  // switch name -> its argument
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -106,7 +106,7 @@ RegCommand ParseRegArgs(const std::vector<std::string>& args) {
             cmd.help = true;
             return cmd;
         }
-        if (const SwitchSpec* sw = FindSwitch(*spec, arg)) {
+        if (const SwitchSpec* sw = FindSwitch(*opSyntax, arg)) {
             if (given.count(sw->name)) Syntax("/" + std::string(sw->name) + " is given twice.");
             std::string value;
             if (sw->takesArgument) {
@@ -114,23 +114,23 @@ RegCommand ParseRegArgs(const std::vector<std::string>& args) {
                 value = args[++i];
             }
             given[sw->name] = value;
-        } else if (static_cast<int>(positionals.size()) < spec->positionals) {
+        } else if (static_cast<int>(positionals.size()) < opSyntax->positionals) {
             positionals.push_back(arg);
         } else {
             Syntax("unexpected argument '" + arg + "'.");
         }
     }
-    if (static_cast<int>(positionals.size()) < spec->positionals) {
-        const bool keyFirst = spec->op != RegOperation::Import;
+    if (static_cast<int>(positionals.size()) < opSyntax->positionals) {
+        const bool keyFirst = opSyntax->op != RegOperation::Import;
         Syntax(std::string(positionals.empty() && keyFirst ? "KEY" : "FILE") + " is missing.");
     }
 
-    if (spec->op == RegOperation::Import) {
+    if (opSyntax->op == RegOperation::Import) {
         cmd.file = positionals[0];
         return cmd;
     }
     cmd.keyPath = ParseRegKeyName(positionals[0]);
-    if (spec->op == RegOperation::Export) {
+    if (opSyntax->op == RegOperation::Export) {
         cmd.file = positionals[1];
         cmd.force = given.count("y") > 0;
         return cmd;
@@ -144,7 +144,7 @@ RegCommand ParseRegArgs(const std::vector<std::string>& args) {
     cmd.recursive = given.count("s") > 0;
     cmd.force = given.count("f") > 0;
 
-    if (spec->op == RegOperation::Add) {
+    if (opSyntax->op == RegOperation::Add) {
         if (!cmd.valueName && (given.count("t") || given.count("d")))
             Syntax("/t and /d need a value: /v NAME or /ve.");
         const std::string type = given.count("t") ? AsciiUpper(given["t"]) : "REG_SZ";

@@ -263,19 +263,19 @@ private:
         file_.keys.back().values.push_back(std::move(value));
     }
 
-    // `spec` follows "hex": ":" or "(N):", then the byte list, continued over the following lines
+    // `typeText` follows "hex": ":" or "(N):", then the byte list, continued over the following lines
     // while a line ends with "\".
-    void ParseHexValue(std::u16string_view spec, RegRawValue& value) {
+    void ParseHexValue(std::u16string_view typeText, RegRawValue& value) {
         value.type = REG_BINARY;
-        if (spec.starts_with(u'(')) {
-            const std::size_t close = spec.find(u')');
-            const auto type = close == std::u16string_view::npos ? std::nullopt : ParseHex(spec.substr(1, close - 1), 8);
+        if (typeText.starts_with(u'(')) {
+            const std::size_t close = typeText.find(u')');
+            const auto type = close == std::u16string_view::npos ? std::nullopt : ParseHex(typeText.substr(1, close - 1), 8);
             if (!type) Fail(LineNo(), "hex(N): needs a type number of 1 to 8 hex digits.");
             value.type = *type;
-            spec.remove_prefix(close + 1);
+            typeText.remove_prefix(close + 1);
         }
-        if (!spec.starts_with(u':')) Fail(LineNo(), "expected ':' after hex or hex(N).");
-        std::u16string_view segment = spec.substr(1);
+        if (!typeText.starts_with(u':')) Fail(LineNo(), "expected ':' after hex or hex(N).");
+        std::u16string_view segment = typeText.substr(1);
         while (true) {
             segment = segment.substr(0, segment.find(u';'));
             segment = TrimBlanks(segment);
