@@ -15,14 +15,11 @@
 #include <QIcon>
 #include <QWidget>
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
-class QComboBox;
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QTimer;
 class QToolButton;
