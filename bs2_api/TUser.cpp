@@ -8,7 +8,7 @@
 void TUser::SetName(const std::string& value) { FName = LeftUtf16(value, kNameLength); }
 
 void TUser::Load(const TJSONValue& jv, bool load_photo) {
-    for (const TJSONPair& pair : PairsOf(jv, "User")) {
+    for (const TJSONPair& pair : PairsOf(jv, "user")) {
         const std::string_view key = pair.Key();
         const TJSONValue& value = pair.Value();
         if (key == "user_id") SetUserId(value.Value());
