@@ -112,10 +112,10 @@ TEST_F(CardCalls, LookupStopsAtTheFirstMatch) {
 
 TEST_F(CardCalls, LookupReadsTheMatchingRowAndWhatStoodBeforeCardIdInOtherRows) {
     server.Reply("GET", "/api/cards?offset=0&limit=200", OkReply(R"("CardCollection": {"total": "3", "rows": [)"
-        R"({"display_card_id": "D-other", "status": 9, "card_id": "111", "id": "never read", "mobile_card": "true"},)"
+        R"({"display_card_id": "D-other", "status": 9, "card_id": "111", "user_id": {"user_id": "after the mismatch"}},)"
         R"({"id": "42", "card_id": "222", "status": "1", "is_blocked": "True", "is_assigned": 0, "mobile_card": "1",)"
-        R"(  "user_id": {"user_id": "77", "name": "Ann", "other": "x"}, "unknown": {"deep": [1]}},)"
-        R"({"card_id": "222", "id": "second match, never read"}]})"));
+        R"(  "user_id": {"name": "Ann", "other": "x"}, "unknown": {"deep": [1]}},)"
+        R"({"card_id": "222", "display_card_id": "second match, never read"}]})"));
     TCard card;
     const TJSONObject& found = api.getCard(response, card, "222");
     EXPECT_TRUE(response.ok);
@@ -126,7 +126,7 @@ TEST_F(CardCalls, LookupReadsTheMatchingRowAndWhatStoodBeforeCardIdInOtherRows) 
     EXPECT_TRUE(card.IsBlocked());               // "True" read as a Boolean
     EXPECT_FALSE(card.IsAssigned());
     EXPECT_TRUE(card.MobileCard());
-    EXPECT_EQ(card.UserId(), "77");
+    EXPECT_EQ(card.UserId(), "");                // not read past the first row's mismatch
     EXPECT_EQ(card.UserName(), "Ann");
     EXPECT_EQ(found.Find("id")->Text(), "42");
 }
