@@ -10,6 +10,12 @@
 // be taken for a dot segment ("." and ".." are encoded too).
 std::string PercentEncode(std::string_view text);
 
+// `text` as one query value: as PercentEncode, but the characters a query value may hold as they
+// are (":", ",", "/", "?", "@", "!", "$", "'", "(", ")", "*") stay, so "name:true" is sent as
+// written; "&", "=", "#", "+", ";", "%", spaces and non-ASCII are encoded, so the value can't add
+// parameters or end the query.
+std::string PercentEncodeQueryValue(std::string_view text);
+
 // A value placed in a body without quotes (a group id) must be a decimal integer: returns its
 // canonical decimal text (no sign "+", no leading zeros), or raises
 // Exception("<what> '<text>' is not a decimal integer") before anything is sent.

@@ -61,10 +61,8 @@ void TDM_BS2API::RaiseAsPlainError() {
 
 // ----- Common request pattern ----------------------------------------------------------------
 
-const TJSONObject& TDM_BS2API::ExecuteRequest(const std::string& resource,
-                                              TRESTRequestMethod method,
-                                              const std::optional<std::string>& body,
-                                              bool sendSession) {
+void TDM_BS2API::SendRequest(const std::string& resource, TRESTRequestMethod method,
+                             const std::optional<std::string>& body, bool sendSession) {
     RequireBaseAddress(url);
     FRESTClient.BaseURL = url + resource;
     FRESTRequest.ClearParams();
@@ -72,6 +70,13 @@ const TJSONObject& TDM_BS2API::ExecuteRequest(const std::string& resource,
     FRESTRequest.Method = method;
     if (body) FRESTRequest.SetBody(*body);
     FRESTRequest.Execute();
+}
+
+const TJSONObject& TDM_BS2API::ExecuteRequest(const std::string& resource,
+                                              TRESTRequestMethod method,
+                                              const std::optional<std::string>& body,
+                                              bool sendSession) {
+    SendRequest(resource, method, body, sendSession);
     return FRESTResponse.JSONObject();
 }
 

@@ -167,9 +167,6 @@ public:
 private:
     // Appends one user per element of `rows` to `usrs` (see the list walks).
     static void AppendUsers(TUsers& usrs, const TJSONValue& rows);
-    // GET `resource` by the common pattern, leaving the reply in RESTResponse without taking it
-    // as JSON (for a call that reports a reply that is not JSON itself).
-    void ExecuteGetKeepingContent(const std::string& resource);
 
 public:
     // ===== User groups and cards =============================================================
@@ -224,6 +221,10 @@ private:
     const TJSONObject& ExecuteRequest(const std::string& resource, TRESTRequestMethod method,
                                       const std::optional<std::string>& body,
                                       bool sendSession = true);
+    // The same request, leaving the reply in RESTResponse without taking it as JSON (for a call
+    // that reports a reply that is not JSON itself).
+    void SendRequest(const std::string& resource, TRESTRequestMethod method,
+                     const std::optional<std::string>& body, bool sendSession = true);
     // ExecuteRequest, then ReadResponseStatus into `response`: the usual call.
     const TJSONObject& Request(TResponse& response, const std::string& resource,
                                TRESTRequestMethod method,

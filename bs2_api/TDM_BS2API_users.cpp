@@ -47,7 +47,7 @@ const TJSONObject& TDM_BS2API::getUsers(TResponse& response, const std::string& 
 
 const TJSONObject& TDM_BS2API::getUsers(TResponse& response, std::int32_t group_id, const std::string& order_by) {
     std::string resource = "users?limit=0&group_id=" + IntToStr(group_id);
-    if (!order_by.empty()) resource += "&order_by=" + PercentEncode(order_by);
+    if (!order_by.empty()) resource += "&order_by=" + PercentEncodeQueryValue(order_by);
     return Request(response, resource, TRESTRequestMethod::rmGET);
 }
 
@@ -148,18 +148,9 @@ const TJSONObject& TDM_BS2API::getUser(TResponse& response, TUser& usr, const st
     }
 }
 
-void TDM_BS2API::ExecuteGetKeepingContent(const std::string& resource) {
-    if (url.empty()) throw Exception("No server address: log in first");
-    FRESTClient.BaseURL = url + resource;
-    FRESTRequest.ClearParams();
-    FRESTRequest.AddHeader("bs-session-id", bs_session_id);
-    FRESTRequest.Method = TRESTRequestMethod::rmGET;
-    FRESTRequest.Execute();
-}
-
 std::string TDM_BS2API::getUser(const std::string& t_user_id) {
     try {
-        ExecuteGetKeepingContent("users/" + PercentEncode(t_user_id));
+        SendRequest("users/" + PercentEncode(t_user_id), TRESTRequestMethod::rmGET, std::nullopt);
         const TJSONValue* reply = nullptr;
         try {
             reply = &FRESTResponse.JSONValue();

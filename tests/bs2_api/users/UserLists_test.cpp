@@ -27,7 +27,7 @@ TEST_F(UserLists, SearchRequestsAreBuiltExactly) {
     const Case cases[] = {
         {"group without order", [&] { api.getUsers(response, 7, ""); }, "/api/users?limit=0&group_id=7"},
         {"group with order", [&] { api.getUsers(response, -2, "name:true"); },
-         "/api/users?limit=0&group_id=-2&order_by=name%3Atrue"},
+         "/api/users?limit=0&group_id=-2&order_by=name:true"},
         {"order that would add parameters", [&] { api.getUsers(response, 1, "x&limit=9#"); },
          "/api/users?limit=0&group_id=1&order_by=x%26limit%3D9%23"},
         {"caller's query as given", [&] { api.getUsersParams(response, "limit=5&offset=10&order_by=name:false"); },
