@@ -9,44 +9,55 @@
 #include "config_frame/MessageSeam.h"
 #include "door_opener/DoorList.h"
 #include "door_opener/RelayCommand.h"
+#include "door_opener/DoorButtonList.h"
 #include "door_opener/RowListBox.h"
 #include "platform/tcp/TcpClient.h"
 
 #include <QPushButton>
 #include <QTimer>
 
+#include <optional>
+#include <vector>
+
 namespace {
 constexpr int kPanelFontPixels = 20;
 }  // namespace
 
 void TFMain::BuildDoorPanel() {
-    LB_App->BeginUpdate();
+    std::vector<std::string> names;  // the name of door n at n
+    bool opened = false;
+    std::optional<std::string> failure;
     try {
         TAPIRegistry reg(registry_folder, true);
-        LB_App->Clear();
+        opened = true;
         for (int n = 0;; ++n) {
             if (reg.ReadString(DoorIpValueName(n)).empty()) break;
-            const std::string name = reg.ReadString(DoorNameValueName(n));
-
-            auto* item = new TRowListItem(kDoorRowHeight);
-            auto* button = new QPushButton(item);
-            SetTag(button, n);
-            button->setText(QString::fromStdString(name.empty() ? kNoDoorName : name));
-            button->setEnabled(!name.empty());
-            QFont font = button->font();
-            font.setPixelSize(kPanelFontPixels);
-            font.setBold(true);
-            button->setFont(font);
-            item->SetFillChild(button, QMargins(10, 5, 10, 5));
-            Wire(button, &QPushButton::clicked, &TFMain::DoorOpenClick);
-            LB_App->AddObject(item);
+            names.push_back(reg.ReadString(DoorNameValueName(n)));
         }
     } catch (const std::exception& e) {
-        LB_App->EndUpdate();
-        ShowMessage("Error on configuration parameters: " + QString::fromUtf8(e.what()));
-        return;
+        failure = e.what();
     }
-    LB_App->EndUpdate();
+    if (opened) ShowDoorButtons(names);  // the doors read before a failure stay shown
+    if (failure) ShowMessage("Error on configuration parameters: " + QString::fromStdString(*failure));
+}
+
+void TFMain::ShowDoorButtons(const std::vector<std::string>& names) {
+    LB_App->Reset(static_cast<int>(names.size()), [this, names](TRowListItem* item, int n) {
+        FillDoorButton(item, n, names[static_cast<std::size_t>(n)]);
+    });
+}
+
+void TFMain::FillDoorButton(TRowListItem* item, int index, const std::string& name) {
+    auto* button = new QPushButton(item);
+    SetTag(button, index);
+    button->setText(QString::fromStdString(name.empty() ? kNoDoorName : name));
+    button->setEnabled(!name.empty());
+    QFont font = button->font();
+    font.setPixelSize(kPanelFontPixels);
+    font.setBold(true);
+    button->setFont(font);
+    item->SetFillChild(button, QMargins(10, 5, 10, 5));
+    Wire(button, &QPushButton::clicked, &TFMain::DoorOpenClick);
 }
 
 void TFMain::DoorOpenClick(QObject* Sender) {

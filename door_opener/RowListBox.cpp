@@ -1,6 +1,5 @@
 #include "door_opener/RowListBox.h"
 
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QVBoxLayout>
@@ -50,17 +49,9 @@ void TRowListItem::mousePressEvent(QMouseEvent* event) {
 }
 
 TRowListBox::TRowListBox(QWidget* parent)
-    : QScrollArea(parent), content_(new QWidget), emptyHint_(new QLabel(content_)), layout_(new QVBoxLayout(content_)) {
+    : QScrollArea(parent), content_(new QWidget), layout_(new QVBoxLayout(content_)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
-    emptyHint_->setAlignment(Qt::AlignCenter);
-    emptyHint_->setWordWrap(true);
-    emptyHint_->setMinimumHeight(160);
-    QPalette hintPalette = emptyHint_->palette();
-    hintPalette.setColor(QPalette::WindowText, hintPalette.color(QPalette::PlaceholderText));
-    emptyHint_->setPalette(hintPalette);
-    emptyHint_->hide();
-    layout_->addWidget(emptyHint_);  // always the last item before the stretch
     layout_->addStretch(1);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -84,9 +75,8 @@ void TRowListBox::AddObject(TRowListItem* item) { InsertObject(Count(), item); }
 void TRowListBox::InsertObject(int index, TRowListItem* item) {
     index = std::clamp(index, 0, Count());
     items_.insert(items_.begin() + index, item);
-    layout_->insertWidget(index, item);  // the hint and the stretch stay last
+    layout_->insertWidget(index, item);  // the stretch stays last
     item->show();
-    UpdateEmptyHint();
 }
 
 void TRowListBox::RemoveObject(TRowListItem* item) {
@@ -97,7 +87,6 @@ void TRowListBox::RemoveObject(TRowListItem* item) {
     items_.erase(items_.begin() + index);
     layout_->removeWidget(item);
     item->hide();
-    UpdateEmptyHint();
 }
 
 void TRowListBox::Clear() {
@@ -108,15 +97,8 @@ void TRowListBox::Clear() {
         layout_->removeWidget(item);
         delete item;
     }
-    UpdateEmptyHint();
 }
 
-void TRowListBox::SetEmptyHint(const QString& text) {
-    emptyHint_->setText(text);
-    UpdateEmptyHint();
-}
-
-void TRowListBox::UpdateEmptyHint() { emptyHint_->setVisible(items_.empty() && !emptyHint_->text().isEmpty()); }
 
 void TRowListBox::BeginUpdate() {
     if (updating_++ == 0) content_->hide();

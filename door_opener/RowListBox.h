@@ -11,7 +11,6 @@
 
 #include <vector>
 
-class QLabel;
 class QVBoxLayout;
 
 class TRowListItem : public QFrame {
@@ -62,9 +61,6 @@ public:
     int ItemIndex() const;  // -1: nothing selected
     void SetItemIndex(int index);
 
-    // A grey line shown in place of the items while the list has none; "" shows nothing.
-    void SetEmptyHint(const QString& text);
-
 signals:
     void DoubleClicked();
 
@@ -72,10 +68,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void UpdateEmptyHint();
-
     QWidget* content_;
-    QLabel* emptyHint_;
     QVBoxLayout* layout_;
     std::vector<TRowListItem*> items_;
     TRowListItem* selected_ = nullptr;

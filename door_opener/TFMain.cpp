@@ -6,6 +6,7 @@
 #include "config_frame/MessageSeam.h"
 #include "config_frame/TFAppConfig.h"
 #include "config_frame/WindowGeometry.h"
+#include "door_opener/DoorButtonList.h"
 #include "door_opener/Icons.h"
 #include "door_opener/PageControl.h"
 #include "door_opener/RelayCommand.h"
@@ -147,11 +148,11 @@ void TFMain::BuildSettingsPage() {
 void TFMain::BuildPanelPage() {
     auto* page = new QVBoxLayout(TI_Aplicacio);
     page->setContentsMargins(0, 0, 0, 0);
-    LB_App = new TRowListBox(TI_Aplicacio);
+    LB_App = new TDoorButtonList(kDoorRowHeight, TI_Aplicacio);
     LB_App->setObjectName("LB_App");
     LB_App->SetEmptyHint("No doors yet.\nDouble-click here to set them up.");
     page->addWidget(LB_App);
-    connect(LB_App, &TRowListBox::DoubleClicked, this,
+    connect(LB_App, &TDoorButtonList::DoubleClicked, this,
             Guarded([this] { VisualitzaSettings(LB_App); }));
 }
 

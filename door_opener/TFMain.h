@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -28,6 +29,7 @@ class TPageControl;
 class TRegistry;
 class TRowListBox;
 class TRowListItem;
+class TDoorButtonList;
 class TTcpClient;
 
 class TFMain : public QWidget {
@@ -88,7 +90,7 @@ public:
     QPushButton* Btn_AccesViewer = nullptr;
 
     // ---- The door panel.
-    TRowListBox* LB_App = nullptr;
+    TDoorButtonList* LB_App = nullptr;
     std::unique_ptr<TTcpClient> wsc;
     QTimer* TimerDoorOpen = nullptr;  // one-shot, 100 ms; its TagString is the command to send
 
@@ -111,6 +113,9 @@ protected:
 private:
     void BuildSettingsPage();
     void BuildPanelPage();
+    // Gives a door panel item its button: door `index`, captioned by its stored `name`.
+    void ShowDoorButtons(const std::vector<std::string>& names);
+    void FillDoorButton(TRowListItem* item, int index, const std::string& name);
     // Connects `signal` of `sender` to `handler`, which receives the sender; an exception the
     // handler lets escape goes to the default error report.
     template <class Sender, class Signal>

@@ -4,6 +4,7 @@
 
 #include "app/TDM_Comuns.h"
 #include "config_frame/MessageSeam.h"
+#include "door_opener/DoorButtonList.h"
 #include "door_opener/RowListBox.h"
 #include "door_opener/TFMain.h"
 

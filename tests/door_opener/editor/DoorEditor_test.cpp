@@ -4,6 +4,7 @@
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
 #include "config_frame/ControlTags.h"
+#include "door_opener/DoorButtonList.h"
 #include "door_opener/DoorList.h"
 #include "door_opener/PageControl.h"
 #include "door_opener/RowListBox.h"

@@ -1,6 +1,8 @@
 // The door panel end to end: the real window on a hive of its own, a press on a door button, and
 // a door controller listening on a loopback address of the test's own.
 
+#include "config_frame/ControlTags.h"
+#include "door_opener/DoorButtonList.h"
 #include "door_opener/DoorList.h"
 #include "door_opener/PageControl.h"
 #include "door_opener/RowListBox.h"
@@ -13,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -76,6 +79,34 @@ private slots:
         QVERIFY(f.bold());
         QCOMPARE(f.pixelSize(), 20);
         QCOMPARE(w->LB_App->ItemByIndex(0)->height(), 35);
+        QVERIFY(log_->Messages().isEmpty());
+        w->close();
+    }
+
+    // A long list: every door has its button where the operator scrolls to it, in door order.
+    void aLongListShowsEveryDoorWhereItIsScrolledTo() {
+        const int doors = 120;
+        for (int n = 0; n < doors; ++n)
+            StoreDoor(n, "127.0.0.1", "Door " + std::to_string(n), 0, 10);
+        auto w = OpenWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QCOMPARE(w->LB_App->Count(), doors);
+        QScrollBar* bar = w->LB_App->verticalScrollBar();
+        for (int value : {0, bar->maximum() / 2, bar->maximum()}) {
+            bar->setValue(value);
+            QCoreApplication::processEvents();
+            const int h = w->LB_App->viewport()->height();
+            for (int y0 : {17, h / 2, h - 20}) {
+                const int y = y0 - (value + y0) % 35 + 17;  // the middle of the item there
+                const QPoint at(w->LB_App->viewport()->width() / 2, y);
+                auto* button = qobject_cast<QPushButton*>(w->LB_App->viewport()->childAt(at));
+                QVERIFY2(button, qPrintable(QString("no button at %1 with scroll %2").arg(y).arg(value)));
+                const int n = (value + y) / 35;
+                QCOMPARE(button->text(), QString("Door %1").arg(n));
+                QCOMPARE(Tag(button), n);
+            }
+        }
+        QCOMPARE(PanelButton(*w, doors - 1)->text(), QString("Door %1").arg(doors - 1));
         QVERIFY(log_->Messages().isEmpty());
         w->close();
     }

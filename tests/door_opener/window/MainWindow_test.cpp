@@ -5,6 +5,7 @@
 #include "app/TAPIRegistry.h"
 #include "config_frame/TFAppConfig.h"
 #include "config_frame/WindowGeometry.h"
+#include "door_opener/DoorButtonList.h"
 #include "door_opener/DoorList.h"
 #include "door_opener/PageControl.h"
 #include "door_opener/RowListBox.h"

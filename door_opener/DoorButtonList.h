@@ -1,0 +1,49 @@
+#pragma once
+// TDoorButtonList: the door panel's list, one fixed-height item per door, that makes an item's
+// widgets only when the item is first needed: scrolled into view, or asked for by ItemByIndex.
+// A site with hundreds of doors then starts as fast as one with a screenful. UI thread only.
+
+#include <QScrollArea>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class TRowListItem;
+
+class TDoorButtonList : public QScrollArea {
+    Q_OBJECT
+public:
+    // Fills a new item (already sized and placed) for the door at list position `position`.
+    using TFillItem = std::function<void(TRowListItem* item, int position)>;
+
+    TDoorButtonList(int itemHeight, QWidget* parent = nullptr);
+
+    // Frees every item and shows `count` items, made by `fill` when needed.
+    void Reset(int count, TFillItem fill);
+    void Clear() { Reset(0, {}); }
+    int Count() const { return static_cast<int>(items_.size()); }
+    // The item at `position`, made now if it wasn't yet; null when out of range.
+    TRowListItem* ItemByIndex(int position);
+
+    // A grey line shown in place of the items while the list has none; "" shows nothing.
+    void SetEmptyHint(const QString& text);
+
+signals:
+    void DoubleClicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Makes the items that the viewport shows, and half a screenful before and after them.
+    void MakeVisibleItems();
+    void PlaceItems();
+
+    int itemHeight_;
+    QWidget* content_;
+    QLabel* emptyHint_;
+    std::vector<TRowListItem*> items_;  // null: not made yet
+    TFillItem fill_;
+};
