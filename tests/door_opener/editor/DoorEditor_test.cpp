@@ -62,14 +62,11 @@ void Click(QAbstractButton* b) {
 }
 }  // namespace
 
-class DoorEditorTest : public QObject {
+class DoorEditorTest : public QObject, DoorWindowFixture {
     Q_OBJECT
-    std::unique_ptr<TempHive> hive_;
-    std::unique_ptr<MessageLog> log_;
 
     std::unique_ptr<TFMain> OpenEditor() {
-        auto w = std::make_unique<TFMain>();
-        w->show();
+        auto w = OpenWindow();
         w->VisualitzaSettings(w.get());
         return w;
     }
@@ -95,13 +92,10 @@ class DoorEditorTest : public QObject {
 
 private slots:
     void init() {
-        hive_ = std::make_unique<TempHive>();
-        log_ = std::make_unique<MessageLog>();
-        SetDoorOpenerIdentity();
+        BeginTest();
     }
     void cleanup() {
-        log_.reset();
-        hive_.reset();
+        EndTest();
     }
 
     void emptyListShowsRowZeroAndStoresItsDefaults() {

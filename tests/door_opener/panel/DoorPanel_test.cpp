@@ -41,26 +41,15 @@ qint64 Press(const TFMain& w, int i) {
 }
 }  // namespace
 
-class DoorPanelTest : public QObject {
+class DoorPanelTest : public QObject, DoorWindowFixture {
     Q_OBJECT
-    std::unique_ptr<TempHive> hive_;
-    std::unique_ptr<MessageLog> log_;
-
-    std::unique_ptr<TFMain> OpenWindow() {
-        auto w = std::make_unique<TFMain>();
-        w->show();
-        return w;
-    }
 
 private slots:
     void init() {
-        hive_ = std::make_unique<TempHive>();
-        log_ = std::make_unique<MessageLog>();
-        SetDoorOpenerIdentity();
+        BeginTest();
     }
     void cleanup() {
-        log_.reset();
-        hive_.reset();
+        EndTest();
     }
 
     void buttonsFollowTheStoredDoors() {

@@ -123,3 +123,20 @@ QByteArray ExpectedCommand(int relay, int openTime) {
     return QByteArray(R"({"msgType": "ins_inout_relay_operate", "msgArg": {"sPosition":"main","ucRelayNum":)") +
            QByteArray::number(relay) + R"(,"ucTime_ds":)" + QByteArray::number(openTime) + "}}";
 }
+
+void DoorWindowFixture::BeginTest() {
+    hive_ = std::make_unique<TempHive>();
+    log_ = std::make_unique<MessageLog>();
+    SetDoorOpenerIdentity();
+}
+
+void DoorWindowFixture::EndTest() {
+    log_.reset();
+    hive_.reset();
+}
+
+std::unique_ptr<TFMain> DoorWindowFixture::OpenWindow() {
+    auto w = std::make_unique<TFMain>();
+    w->show();
+    return w;
+}

@@ -2,7 +2,9 @@
 // Fixtures of the door opener's window tests: door controllers on loopback, the message boxes
 // the window shows, and the door values of the test's own hive.
 
+#include "door_opener/TFMain.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/TempHive.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -86,3 +88,17 @@ void KeepNameLookupsLocal();
 
 // The expected relay command, spelled out independently of the code under test.
 QByteArray ExpectedCommand(int relay, int openTime);
+
+// Per-test state of the window tests: a hive of its own, a record of the message boxes shown, and
+// the door opener's identity. A Qt Test class derives from it and calls BeginTest() in init() and
+// EndTest() in cleanup().
+class DoorWindowFixture {
+protected:
+    void BeginTest();
+    void EndTest();
+    // A main window, shown: it starts on the door panel.
+    static std::unique_ptr<TFMain> OpenWindow();
+
+    std::unique_ptr<TempHive> hive_;
+    std::unique_ptr<MessageLog> log_;
+};

@@ -62,28 +62,17 @@ std::array<int, 5> StoredGeometry(const std::string& prefix) {
 }
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, DoorWindowFixture {
     Q_OBJECT
-    std::unique_ptr<TempHive> hive_;
-    std::unique_ptr<MessageLog> log_;
-
-    std::unique_ptr<TFMain> OpenWindow() {
-        auto w = std::make_unique<TFMain>();
-        w->show();
-        return w;
-    }
 
 private slots:
     void init() {
-        hive_ = std::make_unique<TempHive>();
-        log_ = std::make_unique<MessageLog>();
-        SetDoorOpenerIdentity();
+        BeginTest();
         SetVirtualDesktopRectForTesting(QRect(0, 0, 1920, 1080));
     }
     void cleanup() {
         SetVirtualDesktopRectForTesting(std::nullopt);
-        log_.reset();
-        hive_.reset();
+        EndTest();
     }
 
     void pageControlHasARealNoPageState() {
