@@ -4,8 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
-if [ -x build/release/ormel-door-opener ]; then
-  exec build/release/ormel-door-opener "$@"
-else
-  exec build/release/tools/doorctl/doorctl --help
-fi
+exec build/release/ormel-door-opener "$@"
