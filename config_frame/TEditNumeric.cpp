@@ -11,7 +11,10 @@ void TEditNumeric::SetMaxLength(int length) {
 
 void TEditNumeric::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
-    const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    // Ctrl (with or without Shift) makes a shortcut such as paste, which the edit never types.
+    // Alt, Meta and AltGr (Ctrl+Alt on Windows) still type their character.
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool shortcut = (mods & Qt::ControlModifier) && !(mods & Qt::AltModifier);
     if (!text.isEmpty() && !shortcut) {
         const QChar c = text.at(0);
         const bool printable = c.unicode() >= 0x20 && c.unicode() != 0x7F;

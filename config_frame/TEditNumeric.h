@@ -1,7 +1,7 @@
 #pragma once
 // An edit that takes only the digits 0-9 and backspace from the keyboard. Every other typed
 // character is dropped before the edit sees it; keys that carry no character (arrows, delete,
-// shortcuts such as paste) pass unchanged. Text set by code or pasted is not filtered.
+// Ctrl shortcuts such as paste) pass unchanged. Text set by code or pasted is not filtered.
 
 #include <QLineEdit>
 

@@ -15,6 +15,7 @@
 #include "tests/support/TempHive.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -223,6 +224,42 @@ private slots:
         }
         QCOMPARE(edit->text(), expected);
         QCOMPARE(Read("n"), expected);
+    }
+
+    // A character arrives with modifiers too: AltGr (reported as Ctrl+Alt on Windows), Alt, Meta.
+    // Only Ctrl and Ctrl+Shift combinations are shortcuts the edit never types, so paste works.
+    void numericRowFiltersCharactersWithModifiers_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("AltGr letter dropped") << "@" << int(Qt::ControlModifier | Qt::AltModifier) << "";
+        QTest::newRow("Alt letter dropped") << "a" << int(Qt::AltModifier) << "";
+        QTest::newRow("Meta letter dropped") << "a" << int(Qt::MetaModifier) << "";
+        QTest::newRow("Shift letter dropped") << "A" << int(Qt::ShiftModifier) << "";
+        QTest::newRow("keypad digit typed") << "7" << int(Qt::KeypadModifier) << "7";
+        QTest::newRow("AltGr digit typed") << "7" << int(Qt::ControlModifier | Qt::AltModifier) << "7";
+    }
+    void numericRowFiltersCharactersWithModifiers() {
+        QFETCH(QString, text);
+        QFETCH(int, modifiers);
+        QFETCH(QString, expected);
+        frame_->API_FieldNumeric("n", "Number", "", 0);
+        auto* edit = OnlyControl<TEditNumeric>(LastRow());
+        const auto mods = Qt::KeyboardModifiers(modifiers);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, mods, text);
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, mods, text);
+        QApplication::sendEvent(edit, &release);
+        QCOMPARE(edit->text(), expected);
+    }
+
+    void numericRowPasteIsNotFiltered() {
+        frame_->API_FieldNumeric("n", "Number", "", 0);
+        auto* edit = OnlyControl<TEditNumeric>(LastRow());
+        QApplication::clipboard()->setText("12ab");
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QString("12ab"));
+        QCOMPARE(Read("n"), QString("12ab"));
     }
 
     void numericRowKeepsStoredAndDefault_data() {
