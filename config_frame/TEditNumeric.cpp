@@ -1,5 +1,6 @@
 #include "config_frame/TEditNumeric.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 TEditNumeric::TEditNumeric(QWidget* parent) : QLineEdit(parent) {}
@@ -26,4 +27,19 @@ void TEditNumeric::keyPressEvent(QKeyEvent* event) {
         }
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void TEditNumeric::inputMethodEvent(QInputMethodEvent* event) {
+    // What an input method composes is typed too: only its digits are committed.
+    QString digits;
+    for (const QChar c : event->commitString())
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits += c;
+    if (digits == event->commitString()) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent filtered(event->preeditString(), event->attributes());
+    filtered.setCommitString(digits, event->replacementStart(), event->replacementLength());
+    QLineEdit::inputMethodEvent(&filtered);
+    event->accept();
 }

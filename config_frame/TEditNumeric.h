@@ -1,7 +1,8 @@
 #pragma once
 // An edit that takes only the digits 0-9 and backspace from the keyboard. Every other typed
 // character is dropped before the edit sees it; keys that carry no character (arrows, delete,
-// Ctrl shortcuts such as paste) pass unchanged. Text set by code or pasted is not filtered.
+// Ctrl shortcuts such as paste) pass unchanged. An input method's commit keeps only its digits.
+// Text set by code or pasted is not filtered.
 
 #include <QLineEdit>
 
@@ -15,4 +16,5 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 };

@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -251,6 +252,17 @@ private slots:
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, mods, text);
         QApplication::sendEvent(edit, &release);
         QCOMPARE(edit->text(), expected);
+    }
+
+    // Characters an input method composes (dead keys, IMEs) arrive as one commit, not as keys.
+    void numericRowFiltersInputMethodCommits() {
+        frame_->API_FieldNumeric("n", "Number", "", 0);
+        auto* edit = OnlyControl<TEditNumeric>(LastRow());
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8("1\u00E92\uFF13a"));
+        QApplication::sendEvent(edit, &commit);
+        QCOMPARE(edit->text(), QString("12"));
+        QCOMPARE(Read("n"), QString("12"));
     }
 
     void numericRowPasteIsNotFiltered() {
