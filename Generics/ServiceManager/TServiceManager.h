@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
-// <windows.h> maps these names to their W forms; keep ours whichever header came first.
+// <windows.h> maps CreateService to its W form. Take the Windows headers in first, so that no
+// later include can bring the macro back over our member, whatever the includer's order.
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #ifdef CreateService
 #undef CreateService
 #endif

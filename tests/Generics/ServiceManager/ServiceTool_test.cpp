@@ -2,6 +2,12 @@
 
 #include "platform/base/Exception.h"
 
+#ifdef _WIN32
+// After the service manager, as the frame's worker gets it through the settings store: the
+// calls below must still reach the manager's CreateService, not the header's CreateServiceW.
+#include <windows.h>
+#endif
+
 #include <string>
 
 namespace {
