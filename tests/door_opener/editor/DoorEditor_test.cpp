@@ -223,6 +223,38 @@ private slots:
         w->close();
     }
 
+    // A key outside the filter is dropped whole: typed over a selection it deletes nothing.
+    void aRefusedKeyLeavesTheOpenTimeAsItWas_data() {
+        QTest::addColumn<int>("selectFrom");
+        QTest::addColumn<int>("selectLength");
+        QTest::newRow("over the whole text") << 0 << 2;
+        QTest::newRow("over one digit") << 1 << 1;
+        QTest::newRow("no selection") << 2 << 0;
+    }
+    void aRefusedKeyLeavesTheOpenTimeAsItWas() {
+        QFETCH(int, selectFrom);
+        QFETCH(int, selectLength);
+        StoreDoor(0, "10.0.0.1", "Door", 0, 12);
+        auto w = OpenEditor();
+        QLineEdit* time = TimeEdit(*w, 0);
+        for (char key : {'a', '-', ' '}) {
+            time->setSelection(selectFrom, selectLength);
+            QTest::keyClick(time, key);
+            QCOMPARE(time->text(), QString("12"));
+        }
+        QCOMPARE(StoredInteger(DoorOpenTimeValueName(0)), std::optional<std::int32_t>(12));
+        QVERIFY(log_->Messages().isEmpty());
+        // Digits and editing keys still work.
+        time->setSelection(0, 2);
+        QTest::keyClick(time, '7');
+        QCOMPARE(StoredInteger(DoorOpenTimeValueName(0)), std::optional<std::int32_t>(7));
+        QTest::keyClick(time, '5');
+        QTest::keyClick(time, Qt::Key_Backspace);
+        QCOMPARE(time->text(), QString("7"));
+        QVERIFY(log_->Messages().isEmpty());
+        w->close();
+    }
+
     void clearingTheNameDisablesTheButtonUntilRebuilt() {
         StoreDoor(0, "10.0.0.1", "AB", 0, 10);
         auto w = OpenEditor();
