@@ -80,6 +80,11 @@ bool TDoorButtonList::eventFilter(QObject* watched, QEvent* event) {
     return QScrollArea::eventFilter(watched, event);
 }
 
+void TDoorButtonList::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    MakeVisibleItems();
+}
+
 void TDoorButtonList::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
     emit DoubleClicked();

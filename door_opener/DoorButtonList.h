@@ -34,6 +34,9 @@ signals:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The viewport's resizes: a taller viewport shows items that may not be made yet, and the
+    // content (taller than the viewport) is then not resized itself.
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -100,6 +100,26 @@ private slots:
         w->close();
     }
 
+    // Growing the window only in height reveals doors that had no button yet: they get theirs.
+    void aTallerWindowShowsEveryDoorItHasRoomFor() {
+        const int doors = 100;
+        for (int n = 0; n < doors; ++n)
+            StoreDoor(n, "127.0.0.1", "Door " + std::to_string(n), 0, 10);
+        auto w = OpenWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->resize(w->width(), 1800);
+        QCoreApplication::processEvents();
+        const int h = w->LB_App->viewport()->height();
+        QVERIFY(h > 35 * 40);
+        for (int n = 0; n * 35 + 17 < h; ++n) {
+            const QPoint at(w->LB_App->viewport()->width() / 2, n * 35 + 17);
+            auto* button = qobject_cast<QPushButton*>(w->LB_App->viewport()->childAt(at));
+            QVERIFY2(button, qPrintable(QString("no button for door %1").arg(n)));
+            QCOMPARE(button->text(), QString("Door %1").arg(n));
+        }
+        w->close();
+    }
+
     void pressDeliversTheExactCommandThenTheEndOfStream_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<int>("relay");
