@@ -61,7 +61,7 @@ public:
     // start (so it also bounds a connection attempt); default 30.
     void SetStallTimeoutSeconds(long seconds);
     long StallTimeoutSeconds() const { return FStallTimeout; }
-    // PEM file of the CAs to trust in place of the system's; empty means the system's store.
+    // PEM file of extra CAs to trust besides the system's store (a private CA, the tests' CA); empty: the system's store alone.
     void SetCAFile(std::string path) { FCAFile = std::move(path); }
     const std::string& CAFile() const { return FCAFile; }
 
