@@ -4,6 +4,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 std::filesystem::path MakeTempDir() {
     std::string templ = (std::filesystem::temp_directory_path() / "ormel-test-XXXXXX").string();
@@ -43,9 +47,29 @@ TempHive::TempHive() : dir_(MakeTempDir()), file_(dir_ / "hkcu.db") {
         previous_ = prev;
     }
     SetEnv("BS2_REGISTRY", file_.string());
+#ifdef _WIN32
+    static int counter = 0;
+    redirectedPath_ = L"Software\\OrmelDoorOpenerTests\\" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                      std::to_wstring(++counter);
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, redirectedPath_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        throw std::runtime_error("can't create the test's registry key");
+    if (RegOverridePredefKey(HKEY_CURRENT_USER, key) != ERROR_SUCCESS) {
+        RegCloseKey(key);
+        throw std::runtime_error("can't redirect HKEY_CURRENT_USER for the test");
+    }
+    redirectedKey_ = key;
+#endif
 }
 
 TempHive::~TempHive() {
+#ifdef _WIN32
+    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    RegCloseKey(static_cast<HKEY>(redirectedKey_));
+    RegDeleteTreeW(HKEY_CURRENT_USER, redirectedPath_.c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, redirectedPath_.c_str());
+#endif
     if (hadPrevious_)
         SetEnv("BS2_REGISTRY", previous_);
     else

@@ -7,6 +7,9 @@
 
 // Points the settings store at a new, empty hive file in a fresh temporary folder for its
 // lifetime, and restores the previous BS2_REGISTRY afterwards. The folder is removed at the end.
+// On Windows, where the store is the real registry, HKEY_CURRENT_USER of this process is redirected
+// to a fresh key of its own below HKCU\Software\OrmelDoorOpenerTests for the same lifetime, and that
+// key is deleted at the end.
 class TempHive {
 public:
     TempHive();
@@ -22,6 +25,10 @@ private:
     std::filesystem::path file_;
     bool hadPrevious_ = false;
     std::string previous_;
+#ifdef _WIN32
+    void* redirectedKey_ = nullptr;  // HKEY of the key HKEY_CURRENT_USER points at meanwhile
+    std::wstring redirectedPath_;    // its path below the real HKEY_CURRENT_USER
+#endif
 };
 
 // A fresh temporary folder, removed with the object.
