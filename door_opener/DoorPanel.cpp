@@ -7,6 +7,7 @@
 #include "app/TAPIRegistry.h"
 #include "config_frame/ControlTags.h"
 #include "config_frame/MessageSeam.h"
+#include "door_opener/ButtonCaption.h"
 #include "door_opener/DoorList.h"
 #include "door_opener/RelayCommand.h"
 #include "door_opener/DoorButtonList.h"
@@ -50,7 +51,7 @@ void TFMain::ShowDoorButtons(const std::vector<std::string>& names) {
 void TFMain::FillDoorButton(TRowListItem* item, int index, const std::string& name) {
     auto* button = new QPushButton(item);
     SetTag(button, index);
-    button->setText(QString::fromStdString(name.empty() ? kNoDoorName : name));
+    button->setText(ButtonCaption(QString::fromStdString(name.empty() ? kNoDoorName : name)));
     button->setEnabled(!name.empty());
     QFont font = button->font();
     font.setPixelSize(kPanelFontPixels);

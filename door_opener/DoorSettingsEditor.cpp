@@ -7,6 +7,7 @@
 #include "app/TAPIRegistry.h"
 #include "config_frame/ControlTags.h"
 #include "config_frame/MessageSeam.h"
+#include "door_opener/ButtonCaption.h"
 #include "door_opener/CharFilter.h"
 #include "door_opener/CharFilterValidator.h"
 #include "door_opener/DoorList.h"
@@ -99,7 +100,7 @@ void TFMain::AddDoorSettingsRow(TRegistry& reg, TRowListItem* row, int index) {
         layout->addSpacing(10);
         auto* open = Sized(new QPushButton(row), kRowBtnOpen, 100);
         SetTag(open, index);
-        open->setText(QString::fromStdString(name.empty() ? kNoDoorName : name));
+        open->setText(ButtonCaption(QString::fromStdString(name.empty() ? kNoDoorName : name)));
         open->setEnabled(!name.empty());
         layout->addWidget(open);
         Wire(open, &QPushButton::clicked, &TFMain::DoorOpenClick);
@@ -174,7 +175,7 @@ void TFMain::EditChangeTracking_ButtonName(QObject* Sender) {
     const auto* edit = qobject_cast<QLineEdit*>(Sender);
     auto* open = RowOf(edit)->findChild<QPushButton*>(kRowBtnOpen);
     if (!open) throw Exception("The door row has no open button");
-    open->setText(edit->text());
+    open->setText(ButtonCaption(edit->text()));
     TAPIRegistry::SetString(registry_folder, DoorNameValueName(RowIndexOf(open)),
                             edit->text().toStdString());
     open->setEnabled(!open->text().isEmpty());

@@ -255,6 +255,18 @@ private slots:
         w->close();
     }
 
+    // The try-button shows an "&" of the name as written, when built and while the name is typed;
+    // the name itself is stored as typed.
+    void anAmpersandInANameIsShownAsWritten() {
+        StoreDoor(0, "10.0.0.1", "R&D", 0, 10);
+        auto w = OpenEditor();
+        QCOMPARE(OpenButton(*w, 0)->text(), QString("R&&D"));
+        QTest::keyClicks(NameEdit(*w, 0), "&x");
+        QCOMPARE(OpenButton(*w, 0)->text(), QString("R&&D&&x"));
+        QCOMPARE(StoredString(DoorNameValueName(0)), std::string("R&D&x"));
+        w->close();
+    }
+
     void clearingTheNameDisablesTheButtonUntilRebuilt() {
         StoreDoor(0, "10.0.0.1", "AB", 0, 10);
         auto w = OpenEditor();

@@ -72,6 +72,14 @@ private slots:
         w->close();
     }
 
+    // An "&" in a door's name is shown, not taken for a keyboard shortcut mark.
+    void anAmpersandInANameIsShownAsWritten() {
+        StoreDoor(0, "127.0.0.1", "R&D lab", 1, 10);
+        auto w = OpenWindow();
+        QCOMPARE(PanelButton(*w, 0)->text(), QString("R&&D lab"));
+        w->close();
+    }
+
     // A long list: every door has its button where the operator scrolls to it, in door order.
     void aLongListShowsEveryDoorWhereItIsScrolledTo() {
         const int doors = 120;
