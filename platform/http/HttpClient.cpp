@@ -125,7 +125,9 @@ struct THttpClient::Handle {
     ~Handle() { curl_easy_cleanup(curl); }
 };
 
-THttpClient::THttpClient() : FHandle(std::make_unique<Handle>()) {}
+// The library (and TLS with it) is initialised and the handle made by the first transfer, so a
+// program that never sends a request doesn't pay for either.
+THttpClient::THttpClient() = default;
 THttpClient::~THttpClient() = default;
 
 void THttpClient::SetConnectTimeoutSeconds(long seconds) {
@@ -141,6 +143,7 @@ void THttpClient::SetStallTimeoutSeconds(long seconds) {
 THttpReply THttpClient::Execute(const THttpRequest& request) {
     // Checked here and not left to curl, which would guess a scheme and look the text up as a host.
     if (!HasHttpScheme(request.url)) throw Exception("Invalid URL '" + request.url + "': not http:// or https://");
+    if (!FHandle) FHandle = std::make_unique<Handle>();
     CURL* curl = FHandle->curl;
     // Reset drops the previous transfer's options but keeps live connections for reuse.
     curl_easy_reset(curl);

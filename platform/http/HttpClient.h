@@ -7,6 +7,7 @@
 //
 // Thread rules: one THttpClient serves one transfer at a time; it keeps one curl handle so that
 // connections are reused between transfers. Different clients may run on different threads.
+// Construction is cheap: libcurl and TLS are initialised by the first Execute of the process.
 
 #include <memory>
 #include <optional>
@@ -68,12 +69,13 @@ public:
     // Runs one transfer and returns the reply, whatever its status. Raises Exception with curl's
     // message for a transport failure (no connection, time-out, TLS failure, bad URL, header
     // holding CR or LF); a URL that is not http:// or https:// is refused before any look-up.
-    // Never logs anything.
+    // Never logs anything. The first call also initialises the library; should that fail, it
+    // raises "Cannot initialise the HTTP library".
     THttpReply Execute(const THttpRequest& request);
 
 private:
     struct Handle;
-    std::unique_ptr<Handle> FHandle;
+    std::unique_ptr<Handle> FHandle;  // made by the first Execute
     long FConnectTimeout = 10;
     long FStallTimeout = 30;
     std::string FCAFile;
