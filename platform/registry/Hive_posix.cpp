@@ -101,13 +101,16 @@ Hive& Hive::Instance() {
     return *hive;
 }
 
-Hive::Lock Hive::Acquire() {
+Hive::Lock Hive::Acquire(const void* snapshotReader) {
     Hive& hive = Instance();
     std::unique_lock<std::mutex> lock(hive.mutex_);
     if (hive.db_ && hive.owner_ != getpid()) {
         // A forked child must not use its parent's connection, nor close it: forget it.
         hive.AbandonInheritedConnection();
     }
+    if (hive.snapshotReader_ && (snapshotReader == nullptr || snapshotReader != hive.snapshotReader_ ||
+                                 std::chrono::steady_clock::now() - hive.snapshotStart_ >= kSnapshotMaxAge))
+        hive.EndSnapshot();
     if (!hive.inTransaction_) {
         const std::string path = RegistryHivePath();
         if (!hive.db_ || path != hive.path_) {
@@ -116,6 +119,33 @@ Hive::Lock Hive::Acquire() {
         }
     }
     return Lock(std::move(lock), &hive);
+}
+
+void Hive::ReadInSnapshot(const void* reader) {
+    if (!walMode_ || inTransaction_ || !reader) return;
+    // SQLite leaves a transaction by itself after some errors: then a new one is due.
+    if (snapshotReader_ == reader && !sqlite3_get_autocommit(db_)) return;
+    snapshotReader_ = nullptr;
+    // Deferred: no lock is taken until the first read, and that one is a WAL read lock, which
+    // never waits for or holds back a writer. Should it not start, reads go on one by one.
+    if (sqlite3_get_autocommit(db_) && sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        snapshotReader_ = reader;
+        snapshotStart_ = std::chrono::steady_clock::now();
+    }
+}
+
+void Hive::EndSnapshotOf(const void* reader) noexcept {
+    Hive& hive = Instance();
+    std::lock_guard<std::mutex> lock(hive.mutex_);
+    if (reader && hive.snapshotReader_ == reader && hive.db_ && hive.owner_ == getpid()) hive.EndSnapshot();
+}
+
+void Hive::EndSnapshot() {
+    snapshotReader_ = nullptr;
+    if (!db_ || sqlite3_get_autocommit(db_)) return;
+    // Nothing was written in it: COMMIT only releases the read lock.
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void Hive::CloseAtExit() {
@@ -131,6 +161,7 @@ void Hive::AbandonInheritedConnection() {
     db_ = nullptr;
     path_.clear();
     inTransaction_ = false;
+    snapshotReader_ = nullptr;
     ++generation_;
 }
 
@@ -143,9 +174,11 @@ void Hive::Close() {
         sqlite3_finalize(*slot);
         *slot = nullptr;
     }
-    if (db_) sqlite3_close_v2(db_);
+    if (db_) sqlite3_close_v2(db_);  // rolls back a running read snapshot
     db_ = nullptr;
     path_.clear();
+    walMode_ = false;
+    snapshotReader_ = nullptr;
 }
 
 void Hive::Open(const std::string& path) {
@@ -181,7 +214,13 @@ void Hive::Open(const std::string& path) {
         // another program hold the file too long for the switch, this run stays in rollback mode:
         // slower to share, equally safe), and FULL makes every commit durable before the call
         // that wrote it returns.
-        sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_stmt* mode = nullptr;
+        if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode, nullptr) == SQLITE_OK &&
+            sqlite3_step(mode) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mode, 0));
+            walMode_ = text && std::strcmp(text, "wal") == 0;
+        }
+        sqlite3_finalize(mode);
         Exec("PRAGMA synchronous=FULL");
     } catch (...) {
         Close();
@@ -408,6 +447,7 @@ void Hive::WriteGroup::Commit() {
 
 void Hive::BeginTransaction() {
     if (inTransaction_) throw HiveError("a settings transaction is already running");
+    EndSnapshot();  // Acquire already did; a transaction must never start inside a snapshot
     Exec("BEGIN IMMEDIATE");
     inTransaction_ = true;
 }

@@ -11,12 +11,20 @@
 // A file that is not such a hive is never written to: opening it fails.
 //
 // Thread rule: every call on Hive is made while holding the Lock that Acquire() returns.
+//
+// Read snapshot: the value reads that one reader (a TRegistry instance) makes one after another
+// share one read transaction, so they pay for the file's locks once instead of on every read.
+// Only in WAL mode, where a reader never holds back another program's writer. It ends before
+// anything else goes through Acquire (a write, any other operation, any other reader), when its
+// reader calls EndSnapshotOf, and once it is kSnapshotMaxAge old, so it never hides a committed
+// write from a later handler.
 
 #include "platform/registry/Registry.h"
 
 #include <cstdint>
 #include <sys/types.h>
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -49,9 +57,18 @@ public:
         Hive* hive_;
     };
 
+    static constexpr std::chrono::milliseconds kSnapshotMaxAge{20};
+
     // Locks the process-wide hive, opening it first, or again when RegistryHivePath() changed
     // (never while a RegistryTransaction is running). Throws HiveError when it can't be used.
-    static Lock Acquire();
+    // A read snapshot of another reader than `snapshotReader` (nullptr: of any) is ended first.
+    static Lock Acquire(const void* snapshotReader = nullptr);
+
+    // Lets the following reads of `reader` share one read snapshot, starting one if needed. Does
+    // nothing outside WAL mode or inside a RegistryTransaction.
+    void ReadInSnapshot(const void* reader);
+    // Ends the snapshot of `reader`, if it has one. Never throws; doesn't open the hive.
+    static void EndSnapshotOf(const void* reader) noexcept;
 
     // Changes each time the file is (re)opened: key ids taken under another generation must not
     // be used.
@@ -100,6 +117,7 @@ private:
     void Open(const std::string& path);
     void Close();
     void CreateOrCheckSchema(bool fileWasEmpty);
+    void EndSnapshot();
     void Exec(const char* sql);
     sqlite3_stmt* Prepare(sqlite3_stmt*& slot, const char* sql);
     [[noreturn]] void Fail(const std::string& what) const;
@@ -111,6 +129,9 @@ private:
     std::uint64_t generation_ = 0;
     bool inTransaction_ = false;
     std::int64_t highestKeyId_ = 0;  // of the keys this connection made or found by creating
+    bool walMode_ = false;
+    const void* snapshotReader_ = nullptr;  // the reader whose snapshot is running, if any
+    std::chrono::steady_clock::time_point snapshotStart_;
 
     struct Statements {
         sqlite3_stmt* findChild = nullptr;

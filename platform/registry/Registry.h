@@ -28,6 +28,11 @@
 // process opens the hive once and shares it, behind a mutex, so instances on different threads may
 // be used at once. Every write is committed before the call returns. A key deleted (or a hive
 // switched, see RegistryHivePath) under an open instance reads as empty and refuses writes.
+// Off Windows, value reads that one instance makes one after another see one state of the hive
+// (one SQLite read snapshot, never holding back another program's writer): a change another
+// program commits meanwhile shows from the next operation of any other instance, from this
+// instance's next write, other operation or CloseKey, and at the latest 20 ms after that first
+// read. Changes of this process show at once.
 
 #include <cstdint>
 #include <memory>

@@ -95,7 +95,7 @@ struct TRegistry::Impl {
 
 TRegistry::TRegistry(std::uint32_t access) : impl_(std::make_unique<Impl>()) { impl_->access = access; }
 
-TRegistry::~TRegistry() = default;
+TRegistry::~TRegistry() { Hive::EndSnapshotOf(impl_.get()); }
 
 HKEY TRegistry::RootKey() const { return impl_->root; }
 
@@ -122,6 +122,7 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
 }
 
 void TRegistry::CloseKey() {
+    Hive::EndSnapshotOf(impl_.get());
     impl_->open = false;
     impl_->key = 0;
     impl_->path.clear();
@@ -134,9 +135,10 @@ std::string TRegistry::CurrentPath() const { return impl_->path; }
 std::optional<RegRawValue> TRegistry::ReadRaw(const std::string& name) {
     if (!impl_->open || !impl_->Has(KEY_QUERY_VALUE)) return std::nullopt;
     try {
-        auto hive = Hive::Acquire();
+        auto hive = Hive::Acquire(impl_.get());
         const auto key = impl_->Current(*hive);
         if (!key) return std::nullopt;
+        hive->ReadInSnapshot(impl_.get());
         return hive->ReadValue(*key, name);
     } catch (const HiveError&) {
         // Not "missing": a caller must not take a hive it can't read for an empty one.

@@ -11,9 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -144,5 +147,61 @@ TEST(HiveProcessesTest, AWriterKilledMidStreamLosesNoWriteThatReturned) {
     ExpectWritten("K", reported);
     reg.WriteString("after", "x");  // and take writes again
     EXPECT_EQ(reg.ReadString("after"), "x");
+}
+
+// An instance's run of reads shares one read snapshot. Another program's write made while the
+// snapshot is open must go through at once (not fail after the busy time-out), and show to the
+// next instance, to the reader's own next operation other than a read, and to its reads once the
+// snapshot is past its age limit.
+TEST(HiveProcessesTest, AReadSnapshotNeitherHoldsBackNorHidesAnotherProgramsWrite) {
+    const std::string key = "\\Software\\Shared\\Sub0";  // the writer's first key
+    struct Case {
+        const char* after;
+        std::function<std::string(TRegistry& reader)> read;
+    };
+    const Case cases[] = {
+        {"a new instance",
+         [&](TRegistry&) {
+             TRegistry next;
+             return next.OpenKey(key, false) ? next.ReadString("Last") : "(can't open)";
+         }},
+        {"reopening the key",
+         [&](TRegistry& reader) {
+             reader.CloseKey();
+             return reader.OpenKey(key, false) ? reader.ReadString("Last") : "(can't open)";
+         }},
+        {"a write of the reader's own",
+         [](TRegistry& reader) {
+             reader.WriteString("Mine", "x");
+             return reader.ReadString("Last");
+         }},
+        {"the age limit",
+         [](TRegistry& reader) {
+             std::this_thread::sleep_for(std::chrono::milliseconds(60));  // well past 20 ms
+             return reader.ReadString("Last");
+         }},
+    };
+    TempHive hive;
+    {
+        TRegistry seed;
+        ASSERT_TRUE(seed.OpenKey(key, true));
+        seed.WriteString("Last", "seed");
+    }
+    std::string last = "seed";
+    long round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        TRegistry reader;
+        ASSERT_TRUE(reader.OpenKey(key, false));
+        EXPECT_EQ(reader.ReadString("Last"), last);  // the snapshot is open from here
+
+        const std::string tag = Indexed("T", round++);
+        Writer writer(tag, 1);
+        writer.Read();
+        const int status = writer.Wait();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed (see its stderr)";
+        last = tag + "0";
+        EXPECT_EQ(c.read(reader), last);
+    }
 }
 }  // namespace

@@ -324,6 +324,40 @@ TEST_F(RegistryTest, InstancesOnSeveralThreadsAtOnce) {
     EXPECT_EQ(r.GetValueNames().size(), static_cast<std::size_t>(kWrites));
 }
 
+// A run of reads by one instance shares one read snapshot: every change this process makes
+// through another instance, inside a transaction or outside, must still show at the next read.
+TEST_F(RegistryTest, ARunOfReadsSeesThisProcessesChangesAtOnce) {
+    reg_.WriteString("v", "1");
+    TRegistry reader;
+    ASSERT_TRUE(reader.OpenKey("\\Software\\Test", false));
+    EXPECT_EQ(reader.ReadString("v"), "1");
+
+    reg_.WriteString("v", "2");
+    EXPECT_EQ(reader.ReadString("v"), "2");
+    {
+        RegistryTransaction tx;  // starts while the reader's snapshot is open
+        reg_.WriteString("v", "3");
+        EXPECT_EQ(reader.ReadString("v"), "3");
+        tx.Commit();
+    }
+    EXPECT_EQ(reader.ReadString("v"), "3");
+    {
+        RegistryTransaction tx;
+        reg_.WriteString("v", "4");
+    }  // rolled back
+    EXPECT_EQ(reader.ReadString("v"), "3");
+
+    EXPECT_TRUE(reg_.DeleteValue("v"));
+    EXPECT_FALSE(reader.ValueExists("v"));
+    reg_.WriteInteger("n", 7);
+    EXPECT_EQ(reader.ReadInteger("n"), 7);
+    TRegistry root;
+    ASSERT_TRUE(root.OpenKey("\\Software", false));
+    EXPECT_TRUE(root.DeleteKey("Test"));
+    EXPECT_FALSE(reader.ValueExists("n"));
+    EXPECT_EQ(Outcome([&] { return std::to_string(reader.ReadInteger("n")); }), "!Failed to get data for 'n'");
+}
+
 TEST_F(RegistryTest, TransactionAppliesAllOrNothing) {
     {
         RegistryTransaction tx;
