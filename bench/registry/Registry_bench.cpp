@@ -63,6 +63,38 @@ void BM_ReadDoorList500(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadDoorList500)->Unit(benchmark::kMillisecond);
 
+// The door panel's reads at start with 200 doors: the count, then the IP and name of each, through
+// one instance; per_read_us is the mean cost of one of its 601 reads.
+void BM_ReadDoorPanel200(benchmark::State& state) {
+    constexpr int kPanelDoors = 200;
+    TempHive hive;
+    UseIdentity();
+    {
+        RegistryTransaction tx;
+        TAPIRegistry reg(registry_folder, true);
+        for (int n = 0; n < kPanelDoors; ++n) {
+            reg.WriteString(DoorIpValueName(n), "10.0.0." + std::to_string(n + 1));
+            reg.WriteString(DoorNameValueName(n), "Door " + std::to_string(n));
+            reg.WriteInteger(DoorRelayValueName(n), 1);
+            reg.WriteInteger(DoorOpenTimeValueName(n), 10);
+        }
+        tx.Commit();
+    }
+    for (auto _ : state) {
+        TAPIRegistry reg(registry_folder, true);
+        const std::int64_t count = ReadDoorCount(reg);
+        if (count != kPanelDoors) throw std::runtime_error("door list incomplete");
+        for (std::int64_t n = 0; n < count; ++n) {
+            benchmark::DoNotOptimize(reg.ReadString(DoorIpValueName(n)));
+            benchmark::DoNotOptimize(reg.ReadString(DoorNameValueName(n)));
+        }
+    }
+    state.counters["per_read_us"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * (3 * kPanelDoors + 1) * 1e-6,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReadDoorPanel200)->Unit(benchmark::kMillisecond);
+
 void Exec(sqlite3* db, const char* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
 }
