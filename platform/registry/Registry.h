@@ -32,7 +32,9 @@
 // (one SQLite read snapshot, never holding back another program's writer): a change another
 // program commits meanwhile shows from the next operation of any other instance, from this
 // instance's next write, other operation or CloseKey, and at the latest 20 ms after that first
-// read. Changes of this process show at once.
+// read. Changes of this process show at once. An idle instance keeps its snapshot until its next
+// call or its end, which holds back the folding of the hive's write-ahead log: keep instances
+// short-lived, as they are cheap.
 
 #include <cstdint>
 #include <memory>
