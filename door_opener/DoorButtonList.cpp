@@ -1,6 +1,6 @@
 #include "door_opener/DoorButtonList.h"
 
-#include "door_opener/RowListBox.h"
+#include "config_frame/TListBox.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -28,7 +28,7 @@ TDoorButtonList::TDoorButtonList(int itemHeight, QWidget* parent)
 }
 
 void TDoorButtonList::Reset(int count, TFillItem fill) {
-    for (TRowListItem* item : items_) delete item;
+    for (TListBoxItem* item : items_) delete item;
     items_.assign(static_cast<std::size_t>(std::max(0, count)), nullptr);
     fill_ = std::move(fill);
     content_->setMinimumHeight(Count() * itemHeight_);
@@ -37,11 +37,12 @@ void TDoorButtonList::Reset(int count, TFillItem fill) {
     MakeVisibleItems();
 }
 
-TRowListItem* TDoorButtonList::ItemByIndex(int position) {
+TListBoxItem* TDoorButtonList::ItemByIndex(int position) {
     if (position < 0 || position >= Count()) return nullptr;
-    TRowListItem*& item = items_[static_cast<std::size_t>(position)];
+    TListBoxItem*& item = items_[static_cast<std::size_t>(position)];
     if (!item) {
-        item = new TRowListItem(itemHeight_, content_);
+        item = new TListBoxItem(content_);
+        item->SetItemHeight(itemHeight_);
         item->setGeometry(0, position * itemHeight_, content_->width(), itemHeight_);
         if (fill_) fill_(item, position);
         item->show();

@@ -9,13 +9,13 @@
 #include <vector>
 
 class QLabel;
-class TRowListItem;
+class TListBoxItem;
 
 class TDoorButtonList : public QScrollArea {
     Q_OBJECT
 public:
     // Fills a new item (already sized and placed) for the door at list position `position`.
-    using TFillItem = std::function<void(TRowListItem* item, int position)>;
+    using TFillItem = std::function<void(TListBoxItem* item, int position)>;
 
     TDoorButtonList(int itemHeight, QWidget* parent = nullptr);
 
@@ -24,7 +24,7 @@ public:
     void Clear() { Reset(0, {}); }
     int Count() const { return static_cast<int>(items_.size()); }
     // The item at `position`, made now if it wasn't yet; null when out of range.
-    TRowListItem* ItemByIndex(int position);
+    TListBoxItem* ItemByIndex(int position);
 
     // A grey line shown in place of the items while the list has none; "" shows nothing.
     void SetEmptyHint(const QString& text);
@@ -47,6 +47,6 @@ private:
     int itemHeight_;
     QWidget* content_;
     QLabel* emptyHint_;
-    std::vector<TRowListItem*> items_;  // null: not made yet
+    std::vector<TListBoxItem*> items_;  // null: not made yet
     TFillItem fill_;
 };

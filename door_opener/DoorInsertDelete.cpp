@@ -7,8 +7,8 @@
 #include "app/TAPIRegistry.h"
 #include "config_frame/ControlTags.h"
 #include "config_frame/MessageSeam.h"
+#include "config_frame/TListBox.h"
 #include "door_opener/DoorList.h"
-#include "door_opener/RowListBox.h"
 
 void TFMain::CopyDoorValues(TRegistry& reg, int from, int to) {
     reg.WriteString(DoorIpValueName(to), reg.ReadString(DoorIpValueName(from)));
@@ -24,13 +24,14 @@ void TFMain::NewOmrelDoor(QObject* Sender) {
         const int k = RowIndexOf(Sender);
         const int m = k + 1;
 
-        auto* row = new TRowListItem(kDoorRowHeight);
+        auto* row = new TListBoxItem;
+        row->SetItemHeight(kDoorRowHeight);
         SetTag(row, m);
-        LB_Settings->InsertObject(m, row);
+        LB_Settings->InsertItem(m, row);
 
         // From the last row upwards, so no door is overwritten before it has moved on.
         for (int b = LB_Settings->Count() - 1; b >= m + 1; --b) {
-            TRowListItem* moved = LB_Settings->ItemByIndex(b);
+            TListBoxItem* moved = LB_Settings->ItemByIndex(b);
             SetRowIndex(moved, Tag(moved) + 1);
             CopyDoorValues(reg, b - 1, b);
         }
@@ -49,14 +50,14 @@ void TFMain::DelOmrelDoor(QObject* Sender) {
     try {
         TAPIRegistry reg(registry_folder, true);
         if (LB_Settings->Count() <= 1) return;
-        TRowListItem* row = RowOf(Sender);
+        TListBoxItem* row = RowOf(Sender);
         const int k = Tag(row);
-        LB_Settings->RemoveObject(row);
+        LB_Settings->RemoveItem(row);
         row->deleteLater();  // its own delete button is still inside its click
         const int c = LB_Settings->Count();
 
         for (int i = k; i < c; ++i) {
-            TRowListItem* moved = LB_Settings->ItemByIndex(i);
+            TListBoxItem* moved = LB_Settings->ItemByIndex(i);
             SetRowIndex(moved, Tag(moved) - 1);
             CopyDoorValues(reg, i + 1, i);
         }

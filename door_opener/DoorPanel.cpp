@@ -7,11 +7,11 @@
 #include "app/TAPIRegistry.h"
 #include "config_frame/ControlTags.h"
 #include "config_frame/MessageSeam.h"
+#include "config_frame/TListBox.h"
 #include "door_opener/ButtonCaption.h"
 #include "door_opener/DoorList.h"
 #include "door_opener/RelayCommand.h"
 #include "door_opener/DoorButtonList.h"
-#include "door_opener/RowListBox.h"
 #include "platform/tcp/TcpClient.h"
 
 #include <QPushButton>
@@ -43,12 +43,12 @@ void TFMain::BuildDoorPanel() {
 }
 
 void TFMain::ShowDoorButtons(const std::vector<std::string>& names) {
-    LB_App->Reset(static_cast<int>(names.size()), [this, names](TRowListItem* item, int n) {
+    LB_App->Reset(static_cast<int>(names.size()), [this, names](TListBoxItem* item, int n) {
         FillDoorButton(item, n, names[static_cast<std::size_t>(n)]);
     });
 }
 
-void TFMain::FillDoorButton(TRowListItem* item, int index, const std::string& name) {
+void TFMain::FillDoorButton(TListBoxItem* item, int index, const std::string& name) {
     auto* button = new QPushButton(item);
     SetTag(button, index);
     button->setText(ButtonCaption(QString::fromStdString(name.empty() ? kNoDoorName : name)));
@@ -57,7 +57,7 @@ void TFMain::FillDoorButton(TRowListItem* item, int index, const std::string& na
     font.setPixelSize(kPanelFontPixels);
     font.setBold(true);
     button->setFont(font);
-    item->SetFillChild(button, QMargins(10, 5, 10, 5));
+    item->DockChild(button, TListBoxItem::Dock::Client, 0, QMargins(10, 5, 10, 5));
     Wire(button, &QPushButton::clicked, &TFMain::DoorOpenClick);
 }
 

@@ -7,11 +7,11 @@
 #include "app/TAPIRegistry.h"
 #include "config_frame/ControlTags.h"
 #include "config_frame/MessageSeam.h"
+#include "config_frame/TListBox.h"
 #include "door_opener/ButtonCaption.h"
 #include "door_opener/CharFilter.h"
 #include "door_opener/CharFilterValidator.h"
 #include "door_opener/DoorList.h"
-#include "door_opener/RowListBox.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
 
@@ -46,15 +46,15 @@ QToolButton* RowToolButton(QWidget* row, const char* objectName, const QIcon& ic
 }
 }  // namespace
 
-TRowListItem* TFMain::RowOf(const QObject* control) {
+TListBoxItem* TFMain::RowOf(const QObject* control) {
     for (QObject* o = control ? control->parent() : nullptr; o; o = o->parent())
-        if (auto* row = qobject_cast<TRowListItem*>(o)) return row;
+        if (auto* row = qobject_cast<TListBoxItem*>(o)) return row;
     throw Exception("The control is not part of a door row");
 }
 
 int TFMain::RowIndexOf(const QObject* control) { return Tag(RowOf(control)); }
 
-void TFMain::SetRowIndex(TRowListItem* row, int index) {
+void TFMain::SetRowIndex(TListBoxItem* row, int index) {
     SetTag(row, index);
     if (auto* open = row->findChild<QPushButton*>(kRowBtnOpen)) SetTag(open, index);
 }
@@ -66,9 +66,10 @@ void TFMain::BuildDoorSettings() {
         LB_Settings->Clear();
         int n = 0;
         do {
-            auto* row = new TRowListItem(kDoorRowHeight);
+            auto* row = new TListBoxItem;
+            row->SetItemHeight(kDoorRowHeight);
             SetTag(row, n);
-            LB_Settings->AddObject(row);
+            LB_Settings->AddItem(row);
             AddDoorSettingsRow(reg, row, n);
             ++n;
         } while (!reg.ReadString(DoorIpValueName(n)).empty());
@@ -80,7 +81,7 @@ void TFMain::BuildDoorSettings() {
     LB_Settings->EndUpdate();
 }
 
-void TFMain::AddDoorSettingsRow(TRegistry& reg, TRowListItem* row, int index) {
+void TFMain::AddDoorSettingsRow(TRegistry& reg, TListBoxItem* row, int index) {
     try {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -5,12 +5,12 @@
 #include "config_frame/ControlTags.h"
 #include "config_frame/MessageSeam.h"
 #include "config_frame/TFAppConfig.h"
+#include "config_frame/TListBox.h"
 #include "config_frame/WindowGeometry.h"
 #include "door_opener/DoorButtonList.h"
 #include "door_opener/Icons.h"
 #include "door_opener/PageControl.h"
 #include "door_opener/RelayCommand.h"
-#include "door_opener/RowListBox.h"
 #include "platform/base/Exception.h"
 #include "platform/tcp/TcpClient.h"
 
@@ -126,8 +126,13 @@ void TFMain::BuildSettingsPage() {
     LB_aplicacio->setObjectName("LB_aplicacio");
     auto* lists = new QVBoxLayout(LB_aplicacio);
     lists->setContentsMargins(0, 0, 0, 0);
-    LB_Settings = new TRowListBox(LB_aplicacio);
+    LB_Settings = new TListBox(LB_aplicacio);
     LB_Settings->setObjectName("LB_Settings");
+    // Unlike the frame's transparent settings list: the door rows sit on the list's own base
+    // colour, scroll sideways when wider than the window, and a click on a row selects it.
+    LB_Settings->viewport()->setAutoFillBackground(true);
+    LB_Settings->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    LB_Settings->SetSelectOnPress(true);
     lists->addWidget(LB_Settings);
     page->addWidget(LB_aplicacio, 1);
 

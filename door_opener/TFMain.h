@@ -27,8 +27,8 @@ class QToolButton;
 class TFAppConfig;
 class TPageControl;
 class TRegistry;
-class TRowListBox;
-class TRowListItem;
+class TListBox;
+class TListBoxItem;
 class TDoorButtonList;
 class TTcpClient;
 
@@ -62,7 +62,7 @@ public:
     void BuildDoorSettings();
     // Fills `row` with the controls of door `index`, reading its values through `reg` and storing
     // its relay and opening time. Raises Exception on failure.
-    void AddDoorSettingsRow(TRegistry& reg, TRowListItem* row, int index);
+    void AddDoorSettingsRow(TRegistry& reg, TListBoxItem* row, int index);
     void EditChangeTracking_EditIP(QObject* Sender);
     void EditChangeTracking_ButtonName(QObject* Sender);
     void ComboBoxChange_Relay(QObject* Sender);
@@ -85,7 +85,7 @@ public:
     QLabel* L_aplicacio_header = nullptr;
     QToolButton* imgConfig = nullptr;
     QFrame* LB_aplicacio = nullptr;
-    TRowListBox* LB_Settings = nullptr;
+    TListBox* LB_Settings = nullptr;  // one row per door; a row's tag is the door index it stands for
     QFrame* P_AccesAplicacio = nullptr;
     QPushButton* Btn_AccesViewer = nullptr;
 
@@ -115,17 +115,17 @@ private:
     void BuildPanelPage();
     // Gives a door panel item its button: door `index`, captioned by its stored `name`.
     void ShowDoorButtons(const std::vector<std::string>& names);
-    void FillDoorButton(TRowListItem* item, int index, const std::string& name);
+    void FillDoorButton(TListBoxItem* item, int index, const std::string& name);
     // Connects `signal` of `sender` to `handler`, which receives the sender; an exception the
     // handler lets escape goes to the default error report.
     template <class Sender, class Signal>
     void Wire(Sender* sender, Signal signal, void (TFMain::*handler)(QObject*));
     // The row a row control belongs to, and the door index the row stands for now.
-    static TRowListItem* RowOf(const QObject* control);
+    static TListBoxItem* RowOf(const QObject* control);
     static int RowIndexOf(const QObject* control);
     // Sets the door index of a row: the row's tag and its open button's tag, so the button keeps
     // opening the door its row stands for after a renumbering.
-    static void SetRowIndex(TRowListItem* row, int index);
+    static void SetRowIndex(TListBoxItem* row, int index);
     // Copies the four values of door `from` to door `to`.
     static void CopyDoorValues(TRegistry& reg, int from, int to);
 

@@ -8,9 +8,9 @@
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
 #include "config_frame/MessageSeam.h"
+#include "config_frame/TListBox.h"
 #include "door_opener/DoorButtonList.h"
 #include "door_opener/DoorList.h"
-#include "door_opener/RowListBox.h"
 #include "door_opener/TFMain.h"
 
 #include <QProcess>

@@ -4,8 +4,8 @@
 
 #include "app/TDM_Comuns.h"
 #include "config_frame/MessageSeam.h"
+#include "config_frame/TListBox.h"
 #include "door_opener/DoorButtonList.h"
-#include "door_opener/RowListBox.h"
 #include "door_opener/TFMain.h"
 
 #include <QTest>

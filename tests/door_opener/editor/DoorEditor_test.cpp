@@ -4,10 +4,10 @@
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
 #include "config_frame/ControlTags.h"
+#include "config_frame/TListBox.h"
 #include "door_opener/DoorButtonList.h"
 #include "door_opener/DoorList.h"
 #include "door_opener/PageControl.h"
-#include "door_opener/RowListBox.h"
 #include "door_opener/TFMain.h"
 #include "tests/door_opener/support/DoorTestSupport.h"
 #include "tests/door_opener/support/TestMain.h"
@@ -44,7 +44,7 @@ bool NothingStoredAt(int n) {
 
 template <class W>
 W* RowControl(const TFMain& w, int row, const char* name) {
-    TRowListItem* item = w.LB_Settings->ItemByIndex(row);
+    TListBoxItem* item = w.LB_Settings->ItemByIndex(row);
     return item ? item->findChild<W*>(name) : nullptr;
 }
 
@@ -319,6 +319,21 @@ private slots:
         QTest::keyClicks(NameEdit(*w, 2), "!");
         QCOMPARE(StoredString(DoorNameValueName(2)), std::string("One!"));
         QCOMPARE(StoredString(DoorNameValueName(1)), std::string());
+        w->close();
+    }
+
+    void pressOnARowOutsideItsControlsSelectsIt() {
+        StoreDoor(0, "10.0.0.1", "Zero", 0, 11);
+        StoreDoor(1, "10.0.0.2", "One", 2, 22);
+        auto w = OpenEditor();
+        QCOMPARE(w->LB_Settings->ItemIndex(), -1);
+        TListBoxItem* row = w->LB_Settings->ItemByIndex(1);
+        const QPoint margin(1, row->height() / 2);  // the spacing before the IP edit
+        QVERIFY(row->childAt(margin) == nullptr);
+        QTest::mousePress(row, Qt::LeftButton, {}, margin);
+        QCOMPARE(w->LB_Settings->ItemIndex(), 1);
+        QTest::mousePress(IpEdit(*w, 0), Qt::LeftButton);  // a control keeps its press
+        QCOMPARE(w->LB_Settings->ItemIndex(), 1);
         w->close();
     }
 

@@ -2,10 +2,10 @@
 // a door controller listening on a loopback address of the test's own.
 
 #include "config_frame/ControlTags.h"
+#include "config_frame/TListBox.h"
 #include "door_opener/DoorButtonList.h"
 #include "door_opener/DoorList.h"
 #include "door_opener/PageControl.h"
-#include "door_opener/RowListBox.h"
 #include "door_opener/TFMain.h"
 #include "tests/door_opener/support/DoorTestSupport.h"
 #include "tests/door_opener/support/TestMain.h"
@@ -26,7 +26,7 @@ namespace {
 constexpr int kPressBoundMs = 3600;
 
 QPushButton* PanelButton(const TFMain& w, int i) {
-    TRowListItem* item = w.LB_App->ItemByIndex(i);
+    TListBoxItem* item = w.LB_App->ItemByIndex(i);
     return item ? item->findChild<QPushButton*>() : nullptr;
 }
 
