@@ -108,6 +108,7 @@ Hive::Lock Hive::Acquire(const void* snapshotReader) {
         // A forked child must not use its parent's connection, nor close it: forget it.
         hive.AbandonInheritedConnection();
     }
+    if (snapshotReader == nullptr || snapshotReader != hive.lastReader_) hive.lastReader_ = nullptr;
     if (hive.snapshotReader_ && (snapshotReader == nullptr || snapshotReader != hive.snapshotReader_ ||
                                  std::chrono::steady_clock::now() - hive.snapshotStart_ >= kSnapshotMaxAge))
         hive.EndSnapshot();
@@ -126,9 +127,18 @@ void Hive::ReadInSnapshot(const void* reader) {
     // SQLite leaves a transaction by itself after some errors: then a new one is due.
     if (snapshotReader_ == reader && !sqlite3_get_autocommit(db_)) return;
     snapshotReader_ = nullptr;
-    // Deferred: no lock is taken until the first read, and that one is a WAL read lock, which
+    if (lastReader_ != reader) {
+        lastReader_ = reader;  // a lone read needs no snapshot
+        return;
+    }
+    if (!sqlite3_get_autocommit(db_)) return;
+    // Deferred: no lock is taken until the next read, and that one is a WAL read lock, which
     // never waits for or holds back a writer. Should it not start, reads go on one by one.
-    if (sqlite3_get_autocommit(db_) && sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
+    Prepare(st_.endSnapshot, "COMMIT");
+    sqlite3_stmt* begin = Prepare(st_.beginSnapshot, "BEGIN");
+    const int rc = sqlite3_step(begin);
+    sqlite3_reset(begin);
+    if (rc == SQLITE_DONE) {
         snapshotReader_ = reader;
         snapshotStart_ = std::chrono::steady_clock::now();
     }
@@ -137,15 +147,21 @@ void Hive::ReadInSnapshot(const void* reader) {
 void Hive::EndSnapshotOf(const void* reader) noexcept {
     Hive& hive = Instance();
     std::lock_guard<std::mutex> lock(hive.mutex_);
-    if (reader && hive.snapshotReader_ == reader && hive.db_ && hive.owner_ == getpid()) hive.EndSnapshot();
+    if (!reader) return;
+    if (hive.lastReader_ == reader) hive.lastReader_ = nullptr;  // its address may be reused
+    if (hive.snapshotReader_ == reader && hive.db_ && hive.owner_ == getpid()) hive.EndSnapshot();
 }
 
 void Hive::EndSnapshot() {
     snapshotReader_ = nullptr;
     if (!db_ || sqlite3_get_autocommit(db_)) return;
     // Nothing was written in it: COMMIT only releases the read lock.
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    int rc = SQLITE_ERROR;
+    if (st_.endSnapshot) {
+        rc = sqlite3_step(st_.endSnapshot);
+        sqlite3_reset(st_.endSnapshot);
+    }
+    if (rc != SQLITE_DONE) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void Hive::CloseAtExit() {
@@ -162,6 +178,7 @@ void Hive::AbandonInheritedConnection() {
     path_.clear();
     inTransaction_ = false;
     snapshotReader_ = nullptr;
+    lastReader_ = nullptr;
     ++generation_;
 }
 
@@ -170,7 +187,8 @@ Hive::~Hive() { Close(); }
 void Hive::Close() {
     for (sqlite3_stmt** slot : {&st_.findChild, &st_.insertChild, &st_.keyAlive, &st_.childNames,
                                 &st_.deleteTreeValues, &st_.deleteTreeKeys, &st_.readValue,
-                                &st_.writeValue, &st_.deleteValue, &st_.valueNames}) {
+                                &st_.writeValue, &st_.deleteValue, &st_.valueNames, &st_.beginSnapshot,
+                                &st_.endSnapshot}) {
         sqlite3_finalize(*slot);
         *slot = nullptr;
     }
@@ -179,6 +197,7 @@ void Hive::Close() {
     path_.clear();
     walMode_ = false;
     snapshotReader_ = nullptr;
+    lastReader_ = nullptr;
 }
 
 void Hive::Open(const std::string& path) {

@@ -13,7 +13,8 @@
 // Thread rule: every call on Hive is made while holding the Lock that Acquire() returns.
 //
 // Read snapshot: the value reads that one reader (a TRegistry instance) makes one after another
-// share one read transaction, so they pay for the file's locks once instead of on every read.
+// share one read transaction, so they pay for the file's locks once instead of on every read. It
+// starts with the second read in a row, so a lone read costs no more than before.
 // Only in WAL mode, where a reader never holds back another program's writer. It ends before
 // anything else goes through Acquire (a write, any other operation, any other reader), when its
 // reader calls EndSnapshotOf, and once it is kSnapshotMaxAge old, so it never hides a committed
@@ -131,6 +132,7 @@ private:
     std::int64_t highestKeyId_ = 0;  // of the keys this connection made or found by creating
     bool walMode_ = false;
     const void* snapshotReader_ = nullptr;  // the reader whose snapshot is running, if any
+    const void* lastReader_ = nullptr;      // the reader of the latest access, when it was a read
     std::chrono::steady_clock::time_point snapshotStart_;
 
     struct Statements {
@@ -144,5 +146,7 @@ private:
         sqlite3_stmt* writeValue = nullptr;
         sqlite3_stmt* deleteValue = nullptr;
         sqlite3_stmt* valueNames = nullptr;
+        sqlite3_stmt* beginSnapshot = nullptr;
+        sqlite3_stmt* endSnapshot = nullptr;
     } st_;
 };

@@ -193,7 +193,8 @@ TEST(HiveProcessesTest, AReadSnapshotNeitherHoldsBackNorHidesAnotherProgramsWrit
         SCOPED_TRACE(c.after);
         TRegistry reader;
         ASSERT_TRUE(reader.OpenKey(key, false));
-        EXPECT_EQ(reader.ReadString("Last"), last);  // the snapshot is open from here
+        EXPECT_EQ(reader.ReadString("Last"), last);
+        EXPECT_EQ(reader.ReadString("Last"), last);  // the second read in a row opens the snapshot
 
         const std::string tag = Indexed("T", round++);
         Writer writer(tag, 1);

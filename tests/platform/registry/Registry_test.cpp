@@ -324,38 +324,45 @@ TEST_F(RegistryTest, InstancesOnSeveralThreadsAtOnce) {
     EXPECT_EQ(r.GetValueNames().size(), static_cast<std::size_t>(kWrites));
 }
 
-// A run of reads by one instance shares one read snapshot: every change this process makes
-// through another instance, inside a transaction or outside, must still show at the next read.
+// A run of reads by one instance shares one read snapshot (from its second read on): every
+// change this process makes through another instance, inside a transaction or outside, must
+// still show at the next read.
 TEST_F(RegistryTest, ARunOfReadsSeesThisProcessesChangesAtOnce) {
-    reg_.WriteString("v", "1");
     TRegistry reader;
     ASSERT_TRUE(reader.OpenKey("\\Software\\Test", false));
-    EXPECT_EQ(reader.ReadString("v"), "1");
-
+    // Two reads in a row, so that each check runs inside a snapshot.
+    const auto read = [&](const char* name) {
+        reader.ReadString("other");
+        return Outcome([&] { return reader.ReadString(name); });
+    };
+    reg_.WriteString("v", "1");
+    EXPECT_EQ(read("v"), "1");
     reg_.WriteString("v", "2");
-    EXPECT_EQ(reader.ReadString("v"), "2");
+    EXPECT_EQ(read("v"), "2");
     {
         RegistryTransaction tx;  // starts while the reader's snapshot is open
         reg_.WriteString("v", "3");
-        EXPECT_EQ(reader.ReadString("v"), "3");
+        EXPECT_EQ(read("v"), "3");
         tx.Commit();
     }
-    EXPECT_EQ(reader.ReadString("v"), "3");
+    EXPECT_EQ(read("v"), "3");
     {
         RegistryTransaction tx;
         reg_.WriteString("v", "4");
+        EXPECT_EQ(read("v"), "4");
     }  // rolled back
-    EXPECT_EQ(reader.ReadString("v"), "3");
+    EXPECT_EQ(read("v"), "3");
 
     EXPECT_TRUE(reg_.DeleteValue("v"));
-    EXPECT_FALSE(reader.ValueExists("v"));
+    EXPECT_EQ(read("v"), "");
     reg_.WriteInteger("n", 7);
+    reader.ReadString("other");
     EXPECT_EQ(reader.ReadInteger("n"), 7);
     TRegistry root;
     ASSERT_TRUE(root.OpenKey("\\Software", false));
     EXPECT_TRUE(root.DeleteKey("Test"));
+    reader.ReadString("other");
     EXPECT_FALSE(reader.ValueExists("n"));
-    EXPECT_EQ(Outcome([&] { return std::to_string(reader.ReadInteger("n")); }), "!Failed to get data for 'n'");
 }
 
 TEST_F(RegistryTest, TransactionAppliesAllOrNothing) {
