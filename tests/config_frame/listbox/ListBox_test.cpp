@@ -118,7 +118,8 @@ private slots:
         list_->RemoveItem(a);
         QCOMPARE(list_->ItemIndex(), -1);
         QVERIFY(!a->IsSelected());
-        delete a;
+        list_->InsertItem(0, a);  // put back, it comes back unselected
+        QCOMPARE(list_->ItemIndex(), -1);
     }
 
     void pressSelectsOnlyWhenAskedAndNotThroughControls() {
