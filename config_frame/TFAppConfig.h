@@ -178,6 +178,10 @@ private:
     TEditNumeric* AddNumericEdit(TRegistry& Reg, QWidget* parent, const std::string& name,
                                  const std::string& label, const std::string& _default, int x,
                                  int y, int width, bool password, int max_length);
+    // Binds an edit to the value `name`: tags, the stored text (unscrambled for a password edit),
+    // EditChangeTracking attached, then the default applied and stored when the text is empty.
+    void BindEditToValue(TRegistry& Reg, QLineEdit* edit, const std::string& name, bool password,
+                         const std::string& _default);
     QCheckBox* AddCheckBox(TRegistry& Reg, QWidget* parent, const std::string& name,
                            const std::string& caption, bool _default, int x, int y, int width);
     TWrappingButton* AddPathButton(QWidget* parent, const std::string& name,

@@ -202,24 +202,8 @@ QLineEdit* TFAppConfig::AddLabelledEdit(TRegistry& Reg, QWidget* parent, const s
     auto* edit = new QLineEdit(parent);
     ApplyFontSize(edit, font_size);
     edit->setGeometry(x, y, width, 22 + FontGrowth(font_size));
-    if (password) edit->setEchoMode(QLineEdit::Password);
-    SetTag(edit, password ? 1 : 0);
-    SetTagString(edit, Q(name));
-
-    if (password) {
-        edit->setText(Q(TCrypt::DecodePWDEx(Reg.ReadString(name), TCrypt::ScramblerKey())));
-        AttachPasswordShowButton(edit, 22, 0);
-    } else {
-        edit->setText(Q(Reg.ReadString(name)));
-    }
-    connect(edit, &QLineEdit::textChanged, this, Guarded([this, edit](auto&&...) { EditChangeTracking(edit); }));
-    if (edit->text().isEmpty() && !_default.empty()) {
-        {
-            const QSignalBlocker block(edit);
-            edit->setText(Q(_default));
-        }
-        EditChangeTracking(edit);
-    }
+    BindEditToValue(Reg, edit, name, password, _default);
+    if (password) AttachPasswordShowButton(edit, 22, 0);
     return edit;
 }
 
@@ -235,6 +219,12 @@ TEditNumeric* TFAppConfig::AddNumericEdit(TRegistry& Reg, QWidget* parent, const
     auto* edit = new TEditNumeric(parent);
     edit->setGeometry(x, y, width, 22);
     edit->SetMaxLength(max_length);
+    BindEditToValue(Reg, edit, name, password, _default);
+    return edit;
+}
+
+void TFAppConfig::BindEditToValue(TRegistry& Reg, QLineEdit* edit, const std::string& name, bool password,
+                                  const std::string& _default) {
     if (password) edit->setEchoMode(QLineEdit::Password);
     SetTag(edit, password ? 1 : 0);
     SetTagString(edit, Q(name));
@@ -248,7 +238,6 @@ TEditNumeric* TFAppConfig::AddNumericEdit(TRegistry& Reg, QWidget* parent, const
         }
         EditChangeTracking(edit);
     }
-    return edit;
 }
 
 void TFAppConfig::EditChangeTracking(QObject* Sender) {
