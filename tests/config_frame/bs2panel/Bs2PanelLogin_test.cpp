@@ -13,6 +13,7 @@
 #include "config_frame/TListBox.h"
 #include "config_frame/WindowGeometry.h"
 #include "tests/fixtures/bs2_server/TestServer.h"
+#include "tests/config_frame/bs2panel/PanelHost.h"
 #include "tests/support/TempHive.h"
 
 #include <QLabel>
@@ -53,21 +54,6 @@ void AcceptOnlyAdmin(TBS2TestServer& server) {
     });
 }
 
-struct PanelHost {
-    QWidget window;
-    TFAppConfig* frame = new TFAppConfig(&window);
-    bool result = frame->Inicialitzar(&window, true, 550, 605);
-    TListBoxItem* row = nullptr;
-    PanelHost() {
-        frame->API_Field("extra", "Extra", "", false);
-        row = frame->lbiSettings.back();
-    }
-    QString Header() const { return frame->L_bs2_api_header->text(); }
-    QColor HeaderColour() const {
-        return frame->L_bs2_api_header->palette().color(QPalette::WindowText);
-    }
-    bool Confirmed() const { return Tag(frame->LBI_bs2_api) == 1; }
-};
 }  // namespace
 
 class Bs2PanelLoginTest : public QObject {

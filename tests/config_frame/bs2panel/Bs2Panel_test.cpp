@@ -10,6 +10,7 @@
 #include "config_frame/TFAppConfig.h"
 #include "config_frame/TListBox.h"
 #include "config_frame/WindowGeometry.h"
+#include "tests/config_frame/bs2panel/PanelHost.h"
 #include "tests/support/TempHive.h"
 
 #include <QLabel>
@@ -49,21 +50,6 @@ QString ClosedPort() {
     return port;
 }
 
-// A frame started with the connection panel on, plus one row the host adds afterwards.
-struct PanelHost {
-    QWidget window;
-    TFAppConfig* frame = new TFAppConfig(&window);
-    bool result = frame->Inicialitzar(&window, true, 550, 605);
-    TListBoxItem* row = nullptr;
-    PanelHost() {
-        frame->API_Field("extra", "Extra", "", false);
-        row = frame->lbiSettings.back();
-    }
-    QString Header() const { return frame->L_bs2_api_header->text(); }
-    QColor HeaderColour() const {
-        return frame->L_bs2_api_header->palette().color(QPalette::WindowText);
-    }
-};
 }  // namespace
 
 Q_DECLARE_METATYPE(std::optional<QString>)
