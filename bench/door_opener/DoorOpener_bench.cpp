@@ -5,6 +5,7 @@
 //   process from the window's construction (BM_WindowStartup);
 //   rebuilding the editor with 500 doors.
 
+#include "BareWindow.h"
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
 #include "config_frame/MessageSeam.h"
@@ -134,29 +135,6 @@ void BM_PressToBytes(benchmark::State& state) {
     w.close();
 }
 BENCHMARK(BM_PressToBytes)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(30);
-
-// A bare window of the same kind: 200 buttons in a scroll area, one per 35-pixel item.
-std::unique_ptr<QWidget> BareWindow(int buttons) {
-    auto w = std::make_unique<QWidget>();
-    w->resize(550, 605);
-    auto* layout = new QVBoxLayout(w.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(w.get());
-    scroll->setWidgetResizable(true);
-    auto* content = new QWidget;
-    auto* list = new QVBoxLayout(content);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(0);
-    for (int i = 0; i < buttons; ++i) {
-        auto* b = new QPushButton(QString("Door %1").arg(i), content);
-        b->setFixedHeight(25);
-        list->addWidget(b);
-    }
-    list->addStretch(1);
-    scroll->setWidget(content);
-    layout->addWidget(scroll);
-    return w;
-}
 
 // Both windows in the same run, alternately, so the machine's state weighs on both alike.
 void BM_WindowStartup(benchmark::State& state) {
