@@ -10,6 +10,7 @@
 #include "bs2_api/TDM_BS2API.h"
 #include "platform/base/Exception.h"
 #include "tests/fixtures/bs2_server/TestServer.h"
+#include "tests/support/MessageOf.h"
 
 inline const char* const kOkStatus = R"("Response": {"code": "0", "message": "Success"})";
 
@@ -20,19 +21,6 @@ inline TCannedReply OkReply(const std::string& members) {
 
 inline TCannedReply Refusal(const std::string& code = "1", const std::string& message = "Refused") {
     return TCannedReply{200, {}, R"({"Response": {"code": ")" + code + R"(", "message": ")" + message + R"("}})", {}};
-}
-
-// The message of the plain error that `call` raises; "no error" or a note when it raises
-// something else.
-inline std::string MessageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Exception& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return std::string("not a plain error: ") + e.what();
-    }
-    return "no error";
 }
 
 class LoggedInClient : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include "bs2_api/BaseAddress.h"
 #include "platform/base/Exception.h"
 #include "tests/fixtures/bs2_server/TestServer.h"
+#include "tests/support/MessageOf.h"
 
 namespace {
 
@@ -18,17 +19,6 @@ TCannedReply Ok(const std::string& session, const std::string& body = kOkBody) {
     TCannedReply reply{200, {}, body, {}};
     if (!session.empty()) reply.headers.emplace_back("bs-session-id", session);
     return reply;
-}
-
-std::string MessageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Exception& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return std::string("not a plain error: ") + e.what();
-    }
-    return "no error";
 }
 
 // A client logged in (session "S1") to a test server.
