@@ -11,3 +11,10 @@ void ShrinkFontToFit(QLabel* label) {
     }
     if (f != label->font()) label->setFont(f);
 }
+
+QLabel* AddFieldLabel(QWidget* parent, const QString& text, int x, int y, int width) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(x, y, width, 17);
+    ShrinkFontToFit(label);
+    return label;
+}

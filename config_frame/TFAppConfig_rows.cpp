@@ -211,9 +211,7 @@ TEditNumeric* TFAppConfig::AddNumericEdit(TRegistry& Reg, QWidget* parent, const
                                           const std::string& label, const std::string& _default,
                                           int x, int y, int width, bool password, int max_length) {
     if (!label.empty()) {
-        auto* l = new QLabel(Q(label), parent);
-        l->setGeometry(x, y, width, 17);
-        ShrinkFontToFit(l);
+        AddFieldLabel(parent, Q(label), x, y, width);
         y += 18;
     }
     auto* edit = new TEditNumeric(parent);
@@ -336,9 +334,7 @@ QComboBox* TFAppConfig::AddComboBox(TRegistry& Reg, QWidget* parent, const std::
                                     const std::string& label, const std::string& items, int x,
                                     int y, int width, const std::string& _default) {
     if (!label.empty()) {
-        auto* l = new QLabel(Q(label), parent);
-        l->setGeometry(x, y, width, 17);
-        ShrinkFontToFit(l);
+        AddFieldLabel(parent, Q(label), x, y, width);
         y += 18;
     }
     auto* combo = new QComboBox(parent);

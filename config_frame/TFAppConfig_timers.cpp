@@ -11,7 +11,6 @@
 #include "config_frame/TListBox.h"
 #include "platform/base/Exception.h"
 
-#include <QLabel>
 #include <QSignalBlocker>
 #include <QTimeEdit>
 
@@ -57,9 +56,7 @@ void TFAppConfig::TimerRepeatedly_Afegir(const std::string& nom, const std::stri
 QTimeEdit* TFAppConfig::AddTimeEdit(TRegistry& Reg, QWidget* parent, const std::string& name,
                                     const std::string& label, int x, int y, int width,
                                     QTime _default, QTime minimum) {
-    auto* l = new QLabel(QString::fromStdString(label), parent);
-    l->setGeometry(x, y, width, 17);
-    ShrinkFontToFit(l);
+    AddFieldLabel(parent, QString::fromStdString(label), x, y, width);
     auto* edit = new QTimeEdit(parent);
     edit->setGeometry(x, y + 18, width, 22);
     edit->setDisplayFormat(QStringLiteral("HH:mm"));
