@@ -12,6 +12,7 @@
 #include "config_frame/TListBox.h"
 #include "config_frame/TWrappingButton.h"
 #include "config_frame/WindowGeometry.h"
+#include "tests/config_frame/support/HostedFrame.h"
 #include "tests/support/TempHive.h"
 
 #include <QCheckBox>
@@ -90,33 +91,18 @@ W* OnlyControl(TListBoxItem* row) {
 Q_DECLARE_METATYPE(Stored)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
-class SettingsRowsTest : public QObject {
+class SettingsRowsTest : public QObject, HostedFrame {
     Q_OBJECT
-    std::unique_ptr<TempHive> hive_;
-    std::unique_ptr<QWidget> window_;
-    TFAppConfig* frame_ = nullptr;
-    QStringList messages_;
 
     TListBoxItem* LastRow() { return frame_->lbiSettings.back(); }
 
 private slots:
-    void initTestCase() {
-        SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0", ">> Configuration >>");
-        SetMessageSink([this](const QString& text) { messages_ << text; });
-        SetVirtualDesktopRectForTesting(QRect(0, 0, 1920, 1080));
-    }
-    void init() {
-        messages_.clear();
-        hive_ = std::make_unique<TempHive>();
-        window_ = std::make_unique<QWidget>();
-        frame_ = new TFAppConfig(window_.get());
-        QVERIFY(frame_->Inicialitzar(window_.get(), false, 550, 605));
-    }
+    void initTestCase() { BeginSuite(); }
+    void init() { BeginTest(); }
     void cleanup() {
         SetFilePicker({});
         SetFolderPicker({});
-        window_.reset();
-        hive_.reset();
+        EndTest();
     }
 
     void textRowOnBuild_data() {

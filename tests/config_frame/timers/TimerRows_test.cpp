@@ -8,6 +8,7 @@
 #include "config_frame/TListBox.h"
 #include "config_frame/WindowGeometry.h"
 #include "platform/base/Exception.h"
+#include "tests/config_frame/support/HostedFrame.h"
 #include "tests/support/TempHive.h"
 
 #include <QCheckBox>
@@ -34,18 +35,8 @@ QTimeEdit* EditFor(TListBoxItem* row, const std::string& name) {
 }
 }  // namespace
 
-class TimerRowsTest : public QObject {
+class TimerRowsTest : public QObject, HostedFrame {
     Q_OBJECT
-    std::unique_ptr<TempHive> hive_;
-    std::unique_ptr<QWidget> window_;
-    TFAppConfig* frame_ = nullptr;
-    QStringList messages_;
-
-    void NewFrame() {
-        window_ = std::make_unique<QWidget>();
-        frame_ = new TFAppConfig(window_.get());
-        QVERIFY(frame_->Inicialitzar(window_.get(), false, 550, 605));
-    }
     TListBoxItem* Periodic(int repH, int repM, bool enable, bool defCheck, int startH, int startM,
                            const std::string& descr = "Nightly job") {
         frame_->TimerPeriodically_Afegir("job", descr, repH, repM, enable, "job-enabled", defCheck,
@@ -54,19 +45,10 @@ class TimerRowsTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0", ">> Configuration >>");
-        SetMessageSink([this](const QString& text) { messages_ << text; });
-        SetVirtualDesktopRectForTesting(QRect(0, 0, 1920, 1080));
-    }
-    void init() {
-        messages_.clear();
-        hive_ = std::make_unique<TempHive>();
-        NewFrame();
-    }
+    void initTestCase() { BeginSuite(); }
+    void init() { BeginTest(); }
     void cleanup() {
-        window_.reset();
-        hive_.reset();
+        EndTest();
         QVERIFY(messages_.isEmpty());
     }
 
