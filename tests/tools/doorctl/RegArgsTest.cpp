@@ -1,6 +1,7 @@
 // Key names and "doorctl reg" arguments: what is accepted, how it is read, and every refusal.
 #include "tools/doorctl/RegArgs.h"
 #include "tools/doorctl/RegKeyName.h"
+#include "tests/tools/doorctl/RegFileTestSupport.h"
 
 #include "platform/base/Exception.h"
 
@@ -59,17 +60,6 @@ TEST(DoorctlKeyNameTest, FullNameAndStorePath) {
     EXPECT_EQ(RootRelativeKey("A\\B"), "\\A\\B");
 }
 
-std::vector<std::uint8_t> Sz(std::u16string_view text) {
-    std::vector<std::uint8_t> data;
-    for (char16_t c : text) {
-        data.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        data.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    data.push_back(0);
-    data.push_back(0);
-    return data;
-}
-
 RegCommand Parse(std::vector<std::string> args) { return ParseRegArgs(args); }
 
 TEST(DoorctlRegArgsTest, QueryForms) {
@@ -93,16 +83,16 @@ TEST(DoorctlRegArgsTest, AddBuildsTheStoredValue) {
     EXPECT_EQ(c.valueName, "App_Ormel_IP_0");
     EXPECT_TRUE(c.force);
     EXPECT_EQ(c.data.type, REG_SZ);
-    EXPECT_EQ(c.data.data, Sz(u"10.0.0.7"));
+    EXPECT_EQ(c.data.data, SzData(u"10.0.0.7"));
 
     // No /d: the empty text, stored as its terminator alone.
     c = Parse({"add", "HKCU\\A", "/ve"});
     EXPECT_EQ(c.valueName, "");
-    EXPECT_EQ(c.data.data, Sz(u""));
+    EXPECT_EQ(c.data.data, SzData(u""));
 
     // Non-ASCII data is stored as UTF-16LE.
     c = Parse({"add", "HKCU\\A", "/v", "N", "/d", "Sala \xC3\x91"});
-    EXPECT_EQ(c.data.data, Sz(u"Sala \u00D1"));
+    EXPECT_EQ(c.data.data, SzData(u"Sala \u00D1"));
 
     c = Parse({"add", "HKCU\\A", "/v", "Left", "/t", "reg_dword", "/d", "-8"});
     EXPECT_EQ(c.data.type, REG_DWORD);
@@ -114,7 +104,7 @@ TEST(DoorctlRegArgsTest, AddBuildsTheStoredValue) {
     // Data that looks like a switch is data.
     c = Parse({"add", "HKCU\\A", "/v", "/f", "/d", "/f"});
     EXPECT_EQ(c.valueName, "/f");
-    EXPECT_EQ(c.data.data, Sz(u"/f"));
+    EXPECT_EQ(c.data.data, SzData(u"/f"));
     EXPECT_FALSE(c.force);
 
     // Only the key: creates it.
