@@ -76,14 +76,9 @@ void TFAppConfig::API_Multi_APIurl_TabControlChange(QObject* Sender) {
 void TFAppConfig::API_Multi_APIurl_GetList(const std::string& _nom, QComboBox* cbx) {
     try {
         TAPIRegistry reg(registry_folder, true);
-        {
-            // Adding items selects nothing; only the final selection is the combo's change.
-            const QSignalBlocker block(cbx);
-            const int selected = cbx->currentIndex();
-            for (int b = 1; !reg.ReadString(_nom + "-api-url-" + N(b)).empty(); ++b) cbx->addItem(Q(N(b)));
-            cbx->setCurrentIndex(selected);
-        }
-        cbx->setCurrentIndex(cbx->count() > 0 ? 0 : -1);
+        QStringList numbers;
+        for (int b = 1; !reg.ReadString(_nom + "-api-url-" + N(b)).empty(); ++b) numbers << Q(N(b));
+        AppendItemsSelectFirst(cbx, numbers);
     } catch (const std::exception& e) {
         throw Exception(e.what());
     }

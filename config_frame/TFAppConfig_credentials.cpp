@@ -17,7 +17,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSignalBlocker>
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -79,9 +78,8 @@ void TFAppConfig::API_Multi_OAuth2(const std::string& nom, const std::string& de
             for (const char* value : {"-api-url", "-api-access-token", "-api-refresh-token"})
                 reg.WriteString(nom + value + "-1", reg.ReadString(nom + value));
         }
-        API_Multi_OAuth2_AddTTabItem(reg, tc, 1, _url);
-        for (int i = 1; !reg.ReadString(nom + "-api-name-" + N(i + 1)).empty(); ++i)
-            API_Multi_OAuth2_AddTTabItem(reg, tc, i + 1, _url);
+        BuildStoredEntries(reg, tc, "-api-name-",
+                           [&](int i) { API_Multi_OAuth2_AddTTabItem(reg, tc, i, _url); });
         if (_multi_account) AppendCommandTabs(tc, TCommandTabOrder::AddThenRemove);
     });
     connect(tc, &TTabControl::Change, this,
@@ -116,9 +114,8 @@ void TFAppConfig::API_Multi_APIKey(const std::string& nom, const std::string& de
     TTabControl* tc = nullptr;
     BuildRow(descripcio, 158, [&](TRegistry& reg, TListBoxItem* row) {
         tc = AddTabbedListControl(row, nom, 0);
-        API_Multi_APIKey_AddTTabItem(reg, tc, 1, _url);
-        for (int i = 1; !reg.ReadString(nom + "-api-name-" + N(i + 1)).empty(); ++i)
-            API_Multi_APIKey_AddTTabItem(reg, tc, i + 1, _url);
+        BuildStoredEntries(reg, tc, "-api-name-",
+                           [&](int i) { API_Multi_APIKey_AddTTabItem(reg, tc, i, _url); });
         if (isMulti) AppendCommandTabs(tc, TCommandTabOrder::AddThenRemove);
     });
     connect(tc, &TTabControl::Change, this,
@@ -147,9 +144,10 @@ void TFAppConfig::API_Multi_IPPort(const std::string& nom, const std::string& de
     BuildRow(descripcio, 121, [&](TRegistry& reg, TListBoxItem* row) {
         tc = AddTabbedListControl(row, nom, 0);
         tc->Hint = Q(tipus);  // for the devices added later
-        API_Multi_IPPort_AddTTabItem(reg, tc, tipus, 1, es_1_main);
-        for (int i = 1; !reg.ReadString(nom + "-api-ip-" + N(i + 1)).empty(); ++i)
-            API_Multi_IPPort_AddTTabItem(reg, tc, tipus, i + 1, false);
+        // Only device 1 can be the main device.
+        BuildStoredEntries(reg, tc, "-api-ip-", [&](int i) {
+            API_Multi_IPPort_AddTTabItem(reg, tc, tipus, i, i == 1 && es_1_main);
+        });
         AppendCommandTabs(tc, TCommandTabOrder::AddThenRemove);
     });
     connect(tc, &TTabControl::Change, this,
@@ -177,19 +175,13 @@ void TFAppConfig::API_Multi_IPPort_TabControlChange(QObject* Sender) {
 void TFAppConfig::API_Multi_OAuth2_GetList(const std::string& _nom, QComboBox* cbx) {
     try {
         TAPIRegistry reg(registry_folder, true);
-        {
-            // Adding items selects nothing; only the final selection is the combo's change.
-            const QSignalBlocker block(cbx);
-            const int selected = cbx->currentIndex();
-            cbx->addItem(Q(reg.ReadString(_nom + "-api-name-1")));
-            for (int i = 2;; ++i) {
-                const std::string name = reg.ReadString(_nom + "-api-name-" + N(i));
-                if (name.empty()) break;
-                cbx->addItem(Q(name));
-            }
-            cbx->setCurrentIndex(selected);
+        QStringList names{Q(reg.ReadString(_nom + "-api-name-1"))};
+        for (int i = 2;; ++i) {
+            const std::string name = reg.ReadString(_nom + "-api-name-" + N(i));
+            if (name.empty()) break;
+            names << Q(name);
         }
-        cbx->setCurrentIndex(0);
+        AppendItemsSelectFirst(cbx, names);
     } catch (const std::exception& e) {
         throw Exception(e.what());
     }

@@ -7,6 +7,7 @@
 #include "config_frame/TTabControl.h"
 #include "platform/base/Exception.h"
 
+#include <QComboBox>
 #include <QSignalBlocker>
 #include <QVariant>
 
@@ -87,6 +88,13 @@ QWidget* BuildEntryTab(TTabControl* tc, const QString& caption,
     return page;
 }
 
+void BuildStoredEntries(TRegistry& Reg, const TTabControl* tc, const std::string& keySuffix,
+                        const std::function<void(int i)>& buildEntry) {
+    const std::string key = TagString(tc).toStdString() + keySuffix;
+    buildEntry(1);
+    for (int i = 2; !Reg.ReadString(key + std::to_string(i)).empty(); ++i) buildEntry(i);
+}
+
 void TabbedListChange(QObject* Sender, const std::string& keySuffix,
                       const std::function<QWidget*(TRegistry& Reg, TTabControl* tc, int i)>& addEntry) {
     auto* tc = qobject_cast<TTabControl*>(Sender);
@@ -116,4 +124,14 @@ void TabbedListChange(QObject* Sender, const std::string& keySuffix,
     } catch (const std::exception& e) {
         throw Exception(e.what());
     }
+}
+
+void AppendItemsSelectFirst(QComboBox* cbx, const QStringList& items) {
+    {
+        const QSignalBlocker block(cbx);
+        const int selected = cbx->currentIndex();
+        cbx->addItems(items);
+        cbx->setCurrentIndex(selected);
+    }
+    cbx->setCurrentIndex(cbx->count() > 0 ? 0 : -1);
 }

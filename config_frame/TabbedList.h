@@ -7,10 +7,12 @@
 // empty: removing an entry clears only that value. UI thread only.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <string>
 
+class QComboBox;
 class QObject;
 class QWidget;
 class TListBoxItem;
@@ -38,6 +40,11 @@ int EntryTabCount(const TTabControl* tc);
 QWidget* BuildEntryTab(TTabControl* tc, const QString& caption,
                        const std::function<void(QWidget* page)>& fill);
 
+// The first build of a list whose entry 1 always exists: buildEntry(1), then buildEntry(i) for
+// i = 2, 3, ... while prefix + keySuffix + i is not empty in the open store.
+void BuildStoredEntries(TRegistry& Reg, const TTabControl* tc, const std::string& keySuffix,
+                        const std::function<void(int i)>& buildEntry);
+
 // The tab control's change handler shared by every list. Sender: the tab control. With the
 // guard set it only clears the guard. On "-": clears prefix + keySuffix + N, frees entry tab N
 // (nothing when there is none) and selects the first tab. On "+": addEntry builds entry N + 1
@@ -46,3 +53,7 @@ QWidget* BuildEntryTab(TTabControl* tc, const QString& caption,
 // cleared.
 void TabbedListChange(QObject* Sender, const std::string& keySuffix,
                       const std::function<QWidget*(TRegistry& Reg, TTabControl* tc, int i)>& addEntry);
+
+// The lists' GetList: appends `items` to the combo box (adding selects nothing by itself), then
+// selects its first item, or none when it has none; only that selection is the combo's change.
+void AppendItemsSelectFirst(QComboBox* cbx, const QStringList& items);
