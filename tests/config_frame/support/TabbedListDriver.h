@@ -19,7 +19,7 @@ inline QStringList Captions(const TTabControl* tc) {
 
 // A mouse click on the tab captioned `caption` (the first one so captioned).
 inline void ClickTab(TTabControl* tc, const QString& caption) {
-    const int index = Captions(tc).indexOf(caption);
+    const int index = static_cast<int>(Captions(tc).indexOf(caption));
     QVERIFY2(index >= 0, qPrintable("no tab " + caption));
     QTabBar* bar = tc->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
