@@ -328,6 +328,27 @@ private slots:
         else QCOMPARE(Read(key1), QString("192.168.1.10"));  // the IP default written back
     }
 
+    // Entry 1 is always built: after removing the only entry, the next build shows it again
+    // with its key value empty (a device's IP default is written back).
+    void onlyEntryRemovedComesBackEmpty_data() { addAndRemoveEntries_data(); }
+    void onlyEntryRemovedComesBackEmpty() {
+        QFETCH(ListKind, kind);
+        const std::string key1 = kind.key + "1";
+        Put(key1, kind.key == kind.url ? "10.0.0.7" : "first");
+        kind.build(frame_);
+        TTabControl* tc = TabsOf(LastRow());
+        ClickTab(tc, "-");
+        QCOMPARE(Read(key1), QString());
+
+        NewFrame();
+        kind.build(frame_);
+        tc = TabsOf(LastRow());
+        QCOMPARE(Captions(tc), QStringList({"1", "+", "-"}));
+        const QString expected = kind.key == kind.url ? "192.168.1.10" : "";
+        QCOMPARE(Bound<QLineEdit>(tc, key1)->text(), expected);
+        QCOMPARE(Read(key1), expected);
+    }
+
     // A "+" left without a name is not rebuilt; entries follow each other without gaps.
     void entriesRebuiltFromTheirKeyValues() {
         Put("r-api-name-1", "one");
