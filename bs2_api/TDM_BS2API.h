@@ -76,7 +76,7 @@ public:
                              const std::string& t_login_id, const std::string& t_password);
     // Login again with the stored base address, login id and password. A refusal is reported in
     // `response` only. The session id becomes the reply's "bs-session-id" header (empty when
-    // absent or unsafe to send back).
+    // absent or unsafe to send back, and when the reply is not a JSON object, which raises).
     const TJSONObject& Login(TResponse& response);
     // Ends the session: the session id is cleared once a reply object arrived, whatever its code.
     // The stored base address, login id and password stay for a later login again.
@@ -87,12 +87,16 @@ public:
     // Keeps only the digits and "+", in their order.
     static std::string FieldPhone_AllowedCharacters(const std::string& srcStr);
 
-    // Connection settings of the HTTP transfer (defaults: 10 s to connect; a transfer aborts
-    // when no byte arrived for 30 s). CAFile names a PEM file of trusted CAs used in place of the
-    // system's (tests, private CAs); empty means the system's store. Certificate and host name
-    // checks are always on.
+    // Limits of every call's HTTP transfer, each ending the call with a plain error (defaults:
+    // 10 s to connect; no byte for 30 s; less than 1024 bytes a second over 30 s; 120 s for the
+    // whole call; a reply beyond 256 MiB, checked as it arrives). CAFile names a PEM file of
+    // trusted CAs used in place of the system's (tests, private CAs); empty means the system's
+    // store. Certificate and host name checks are always on.
     void SetConnectTimeoutSeconds(long seconds);
     void SetStallTimeoutSeconds(long seconds);
+    void SetLowSpeedLimit(long bytesPerSecond, long seconds);
+    void SetTotalTimeoutSeconds(long seconds);
+    void SetMaxReplyBytes(std::uint64_t bytes);
     void SetCAFile(const std::string& path);
 
     // Session state, for callers that show or test it.
