@@ -1,13 +1,15 @@
 // getEvents over loopback walking a 3,000-event reply into TMarcatge records, against a bare
 // RapidJSON DOM parse of the same text. The two sides run alternately, round after round, in one
 // run, so that machine load falls on both alike; the medians give the ratio. Goal: at most 1.5x.
-// Also shown: the parse and walk without the transfer, the client's parse alone and the walk alone.
+// Also shown: the same reply fetched and parsed but not walked, the parse and walk without the
+// transfer, the client's parse alone and the walk alone.
 
 #include <rapidjson/document.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,7 @@
 namespace {
 
 constexpr int kEvents = 3000;
-constexpr int kRounds = 41;
+constexpr int kRounds = 61;
 constexpr double kGoal = 1.5;
 
 using Clock = std::chrono::steady_clock;
@@ -63,6 +65,8 @@ int main() {
     TBS2TestServer server;
     server.Reply("POST", "/api/login", {200, {{"bs-session-id", "S1"}}, R"({"Response":{"code":"0"}})", {}});
     server.Reply("POST", "/api/events/search", {200, {}, reply, {}});
+    // The same reply for a call that only parses it and reads its status.
+    server.Reply("GET", "/api/event_types", {200, {}, reply, {}});
     TDM_BS2API api;
     TResponse response;
     api.Login(response, server.BaseURL(), "admin", "secret");
@@ -73,6 +77,7 @@ int main() {
         api.getEvents(response, events, "2024-07-01T00:00:00.000Z", "541", R"("4865")", kEvents);
         walked = events.size();
     };
+    const auto fetchOnly = [&] { api.getEventTypes(response); };
     const auto bareParse = [&] {
         rapidjson::Document document;
         document.Parse(reply.data(), reply.size());
@@ -108,14 +113,16 @@ int main() {
         parseAndWalk();
         parseOnly();
         walkOnly();
+        fetchOnly();
     }
-    std::vector<double> call, bare, inProcess, parsed, walks;
+    std::vector<double> call, bare, inProcess, parsed, walks, fetched;
     for (int round = 0; round < kRounds; ++round) {
         call.push_back(MillisecondsOf(getEvents));
         bare.push_back(MillisecondsOf(bareParse));
         inProcess.push_back(MillisecondsOf(parseAndWalk));
         parsed.push_back(MillisecondsOf(parseOnly));
         walks.push_back(MillisecondsOf(walkOnly));
+        fetched.push_back(MillisecondsOf(fetchOnly));
     }
     if (walked != static_cast<std::size_t>(kEvents)) {
         std::fprintf(stderr, "walked %zu events, expected %d\n", walked, kEvents);
@@ -127,6 +134,7 @@ int main() {
     const double inProcessMs = Median(inProcess);
     std::printf("reply: %d events, %zu bytes; medians of %d alternating rounds\n", kEvents, reply.size(), kRounds);
     std::printf("  getEvents over loopback, walked:  %8.3f ms\n", callMs);
+    std::printf("  the same reply fetched, not walked: %6.3f ms\n", Median(fetched));
     std::printf("  parse and walk alone:             %8.3f ms\n", inProcessMs);
     std::printf("  the client's parse alone:         %8.3f ms\n", Median(parsed));
     std::printf("  the walk alone:                   %8.3f ms\n", Median(walks));
