@@ -76,7 +76,8 @@ private:
         if (alignment > alignof(Header)) return std::pmr::new_delete_resource()->allocate(bytes, alignment);
         release.Arm();
         Header* block = nullptr;
-        if (kept.block && kept.block->size >= bytes) {
+        // Not for a block of less than a quarter: a small document would pin the large block.
+        if (kept.block && kept.block->size >= bytes && kept.block->size / 4 <= bytes) {
             block = kept.block;
             kept.block = nullptr;
         } else {
