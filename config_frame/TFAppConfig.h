@@ -14,6 +14,7 @@
 #include <QTime>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,11 +44,11 @@ public:
     // once; tests install one that records the call (and returns, after which Inicialitzar
     // returns false without going on).
     using THaltProcess = std::function<void(int exitCode)>;
-    static void SetHaltProcess(THaltProcess halt);  // empty: back to the default
+    static THaltProcess SetHaltProcess(THaltProcess halt);  // empty: back to the default; returns the previous
     // Runs on every new BioStar 2 client right after Inicialitzar creates it, before any login:
     // for a host's private CA or time-outs, and for tests. Empty: nothing.
     using TBS2ClientSetup = std::function<void(TDM_BS2API& client)>;
-    static void SetBS2ClientSetup(TBS2ClientSetup setup);
+    static TBS2ClientSetup SetBS2ClientSetup(TBS2ClientSetup setup);  // returns the previous
 
     explicit TFAppConfig(QWidget* parent = nullptr);
     ~TFAppConfig() override;
@@ -133,7 +134,7 @@ public:
     QWidget* P_AccesAplicacio = nullptr;
     QPushButton* Btn_AccesAplicacio = nullptr;  // the host connects clicked() to its own handler
 
-    TDM_BS2API* gAPI = nullptr;  // created by Inicialitzar, freed by Tancar
+    std::unique_ptr<TDM_BS2API> gAPI;  // created by Inicialitzar, freed by Tancar
     TFAppConfig_AccesAplicacio AccesAplicacio;  // kept for the host; the frame never calls it
     // Every row the builders made, in building order. The rows are Qt children of the frame's
     // list; Tancar deletes them. The service panel enables and disables them.

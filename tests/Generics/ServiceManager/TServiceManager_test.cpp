@@ -196,13 +196,12 @@ TEST_F(ManagerTest, WithoutAnInstalledFactoryOffWindowsActivationIsRefused) {
 
 TEST_F(ManagerTest, AnInstalledFactoryServesManagersBuiltWithoutArguments) {
     sim->AddService(Service("Alpha"));
-    const auto previous = svcctl::SetServiceBackendFactory([this] { return svcsim::SimulatedServiceControl::Backend(sim); });
     {
+        const svcctl::ScopedServiceBackend backend([this] { return svcsim::SimulatedServiceControl::Backend(sim); });
         TServiceManager manager;
         manager.SetActive(true);
         EXPECT_EQ(manager.ServiceCount(), 1);
     }
-    svcctl::SetServiceBackendFactory(previous);
     TServiceManager restored; // the platform's own again
     try {
         restored.SetActive(true);
