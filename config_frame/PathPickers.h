@@ -32,7 +32,8 @@ public:
 };
 class ScopedFolderPicker : public ScopedSeam<FolderPicker> {
 public:
-    explicit ScopedFolderPicker(FolderPicker picker) : ScopedSeam(&SetFolderPicker, std::move(picker)) {}
+    explicit ScopedFolderPicker(FolderPicker picker)
+        : ScopedSeam(&SetFolderPicker, std::move(picker)) {}
 };
 
 // Splits a path at its last separator ("\" on Windows, "/" elsewhere) into folder and file name;

@@ -63,7 +63,8 @@ TEST_P(EnumerationTest, ListHoldsWhatTheManagerAnswered) {
     }
     if (c.expectedCount == 0) expected.clear();
     sim->SetMaxEntriesPerAnswer(c.maxPerAnswer);
-    if (c.failSecondCallWith != 0) sim->FailCall("EnumServices", c.failSecondCallWith, 1);
+    if (c.failSecondCallWith != 0)
+        sim->FailCall("EnumServices", static_cast<std::uint32_t>(c.failSecondCallWith), 1);
     auto manager = ActiveManager();
     EXPECT_TRUE(manager->Active());
     EXPECT_EQ(manager->ServiceCount(), c.expectedCount);
