@@ -27,13 +27,22 @@ function(ormel_add_module dir)
   set_property(GLOBAL APPEND PROPERTY ORMEL_MODULE_DIRS ${abs})
 endfunction()
 
+# ormel_not_built(FILE...): files of the calling folder that this configuration deliberately
+# leaves out (a target switched off by an option), so ormel_check_sources accepts them.
+function(ormel_not_built)
+  foreach(file IN LISTS ARGN)
+    get_filename_component(abs ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY ORMEL_NOT_BUILT ${abs})
+  endforeach()
+endfunction()
+
 # ormel_check_sources(): called once, at the end of the top-level CMakeLists.txt. Every .h/.cpp
 # of a module folder (not below it) must be a source of some target, so with written-out source
 # lists a new file can't be left out of the build unnoticed. Files of the other platform (_win32
 # or _posix in the name) are exempt.
 function(ormel_check_sources)
   get_property(dirs GLOBAL PROPERTY ORMEL_MODULE_DIRS)
-  set(built "")
+  get_property(built GLOBAL PROPERTY ORMEL_NOT_BUILT)
   foreach(dir IN LISTS dirs ITEMS ${PROJECT_SOURCE_DIR})
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS targets)

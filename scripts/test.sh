@@ -14,13 +14,14 @@ unset BS2_REGISTRY
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
+# Both builds treat warnings as errors (the presets set ORMEL_WERROR).
 echo "== normal build =="
-scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMEL_WERROR=ON
-ctest --test-dir build/release --output-on-failure --parallel "$jobs" --timeout 600
+scripts/build.sh dev
+ctest --preset dev --parallel "$jobs"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
-scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug -DORMEL_SANITIZE=ON -DORMEL_BUILD_BENCH=OFF -DORMEL_WERROR=ON
+scripts/build.sh sanitizer
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-ctest --test-dir build/asan --output-on-failure --parallel "$jobs" --timeout 900
+ctest --preset sanitizer --parallel "$jobs"

@@ -62,7 +62,11 @@ std::string FullRegKeyName(std::string_view path) {
     return full;
 }
 
-std::string RootRelativeKey(std::string_view path) { return "\\" + std::string(path); }
+std::string RootRelativeKey(std::string_view path) {
+    std::string key(1, '\\');
+    key += path;
+    return key;
+}
 
 std::string JoinKeyPath(std::string_view parent, std::string_view child) {
     std::string path(parent);

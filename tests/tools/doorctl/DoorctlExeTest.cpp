@@ -45,9 +45,16 @@ protected:
         const std::filesystem::path err = scratch_.Path() / "err";
         std::ofstream(in, std::ios::binary) << input;
         std::string cmd = ShellQuoted(DOORCTL_EXE);
-        for (const std::string& a : args) cmd += " " + ShellQuoted(a);
-        cmd += " <" + ShellQuoted(input.empty() ? "/dev/null" : in.string()) + " >" + ShellQuoted(out.string()) +
-               " 2>" + ShellQuoted(err.string());
+        for (const std::string& a : args) {
+            cmd += ' ';
+            cmd += ShellQuoted(a);
+        }
+        cmd += " <";
+        cmd += ShellQuoted(input.empty() ? "/dev/null" : in.string());
+        cmd += " >";
+        cmd += ShellQuoted(out.string());
+        cmd += " 2>";
+        cmd += ShellQuoted(err.string());
         const int raw = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(raw)) << cmd;
         return {WEXITSTATUS(raw), Slurp(out), Slurp(err)};
