@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# test-windows.sh [BUILD_DIR]: cross-builds the Qt-free core for 64-bit Windows (MinGW-w64) and
+# runs its tests under Wine, in a throwaway Wine prefix. Prints ctest's summary; fails when a test
+# fails. Called by test.sh after the Linux passes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build/mingw}
+
+cmake --preset windows-mingw -B "$dir" >/dev/null
+cmake --build "$dir" --parallel "$(nproc)"
+
+wine_bin=/usr/lib/wine  # Debian's wine64 keeps its 64-bit loader and server off the PATH
+export PATH="$wine_bin:$PATH"
+prefix_home=$(mktemp -d)
+export WINEPREFIX="$prefix_home/prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
+# The C runtime reads TZ in its own format; without it, local time comes from the prefix, which
+# Wine sets up from the build machine's zone.
+unset TZ
+
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+  rm -rf "$prefix_home"
+}
+trap cleanup EXIT
+
+# A persistent server and a booted prefix before the first test: otherwise the background programs
+# (services.exe, rpcss.exe, ...) that the first test starts inherit ctest's output pipe, and ctest
+# waits for them forever.
+mkdir -p "$WINEPREFIX"
+wineserver -p </dev/null >/dev/null 2>&1
+wine64 wineboot --init </dev/null >/dev/null 2>&1
+# No crash debugger: it would hold a crashing test's pipe until the time-out.
+wine64 reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f \
+  </dev/null >/dev/null 2>&1 || true
+
+ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 120
