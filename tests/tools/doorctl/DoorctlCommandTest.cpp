@@ -286,7 +286,12 @@ TEST_F(DoorctlCommandTest, RegeditFileImportsAndExportsBackIdentical) {
     const std::filesystem::path out = dir.Path() / "back.reg";
     r = Run({"reg", "export", "HKCU\\system\\currentcontrolset\\services\\bs2_ormeldooropener", out.string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadFile(out), original);
+#ifdef _WIN32
+    // The registry lists values in its own order (Wine by name): the same keys and values.
+    EXPECT_EQ(KeysWithValuesByName(ParseRegFile(ReadFile(out))), KeysWithValuesByName(ParseRegFile(original)));
+#else
+    EXPECT_EQ(ReadFile(out), original) << "values are listed as written";
+#endif
 }
 
 TEST_F(DoorctlCommandTest, ExportNeedsConsentToReplaceAFile) {
@@ -405,9 +410,9 @@ TEST_F(DoorctlCommandTest, MalformedImportChangesNothing) {
     EXPECT_THAT(missing.err, HasSubstr("Can't open"));
 }
 
-// A file that parses but fails in the store half way (a key name over the 255-character limit):
-// the changes made before the failing line are rolled back.
-TEST_F(DoorctlCommandTest, ImportFailingInTheStoreIsRolledBack) {
+// A key name over the 255-character limit further down the file: refused before the first change,
+// so the deletion and the value above it are not applied either.
+TEST_F(DoorctlCommandTest, ImportOfAFileWithAnOverlongKeyNameChangesNothing) {
     SeedSoft();
     TempDir dir;
     const std::filesystem::path file = dir.Path() / "long.reg";
