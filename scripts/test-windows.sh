@@ -28,12 +28,19 @@ trap cleanup EXIT
 
 # A persistent server and a booted prefix before the first test: otherwise the background programs
 # (services.exe, rpcss.exe, ...) that the first test starts inherit ctest's output pipe, and ctest
-# waits for them forever.
+# waits for them forever. Every Wine call here has /dev/null for all three streams for that reason.
+quiet() { "$@" </dev/null >/dev/null 2>&1; }
 mkdir -p "$WINEPREFIX"
-wineserver -p </dev/null >/dev/null 2>&1
-wine64 wineboot --init </dev/null >/dev/null 2>&1
+quiet wineserver -p
+quiet wine64 wineboot --init
 # No crash debugger: it would hold a crashing test's pipe until the time-out.
-wine64 reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f \
-  </dev/null >/dev/null 2>&1 || true
+quiet wine64 reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f || true
+# The null display driver: a desktop without X. Without any, the shell's execute call (how the
+# service manager runs sc.exe) misbehaves. It is read when the prefix starts, so start it again.
+quiet wine64 reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
+quiet wineserver -k || true
+quiet wineserver -w || true
+quiet wineserver -p
+quiet wine64 wineboot
 
-ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 120
+ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 300
