@@ -18,6 +18,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
 # The C runtime reads TZ in its own format; without it, local time comes from the prefix, which
 # Wine sets up from the build machine's zone.
 unset TZ
+unset DISPLAY WAYLAND_DISPLAY  # console programs only; the display driver is set below
 
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
