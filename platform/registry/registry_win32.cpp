@@ -213,10 +213,10 @@ struct TRegistry::Impl {
 
     // The path below the root that `key` names (see the path rule in Registry.h), or nullopt when
     // it is invalid.
-    std::optional<std::string> Absolute(const std::string& key) const {
-        const std::string sub = WithoutLeadingSlash(key);
+    std::optional<std::string> Absolute(const std::string& keyPath) const {
+        const std::string sub = WithoutLeadingSlash(keyPath);
         if (!SplitKeyPath(sub)) return std::nullopt;
-        return (IsRelative(key) && this->key) ? JoinRegistryPath(path, sub) : JoinRegistryPath({}, sub);
+        return (IsRelative(keyPath) && key) ? JoinRegistryPath(path, sub) : JoinRegistryPath({}, sub);
     }
 
     // Before a change of value `name` of the open key: what it holds now, for the journal.

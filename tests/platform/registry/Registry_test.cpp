@@ -16,7 +16,8 @@
 
 namespace {
 // prefix + decimal i. (Built by appending: GCC 12 at -O2 warns falsely on "literal" + string.)
-std::string Indexed(const char* prefix, long i) {
+template <class Number>
+std::string Indexed(const char* prefix, Number i) {
     std::string name = prefix;
     name += std::to_string(i);
     return name;

@@ -46,7 +46,7 @@ inline std::string KeysWithValuesByName(const RegFile& file) {
         std::sort(values.begin(), values.end(), [](const auto* a, const auto* b) { return a->name < b->name; });
         for (const RegFileValue* v : values) {
             out << '"' << v->name << "\" " << (v->remove ? "removed" : "type " + std::to_string(v->value.type));
-            for (std::uint8_t byte : v->value.data) out << ' ' << static_cast<int>(byte);
+            for (std::uint8_t octet : v->value.data) out << ' ' << static_cast<int>(octet);
             out << '\n';
         }
     }
