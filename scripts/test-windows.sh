@@ -5,16 +5,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build/mingw}
+jobs=${JOBS:-$(nproc)}
 
-cmake --preset windows-mingw -B "$dir" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)"
+cmake --preset windows-mingw -B "$dir" -DORMEL_WERROR=ON >/dev/null
+cmake --build "$dir" --parallel "$jobs"
 
 wine_bin=/usr/lib/wine  # Debian's wine64 keeps its 64-bit loader and server off the PATH
 export PATH="$wine_bin:$PATH"
 prefix_home=$(mktemp -d)
 export WINEPREFIX="$prefix_home/prefix"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
+# No Mono or Gecko installer prompts, and no menu entries or file associations made for the user.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # The C runtime reads TZ in its own format; without it, local time comes from the prefix, which
 # Wine sets up from the build machine's zone.
 unset TZ
@@ -43,5 +45,6 @@ quiet wineserver -k || true
 quiet wineserver -w || true
 quiet wineserver -p
 quiet wine64 wineboot
+quiet wine64 cmd /c exit  # the first program after a boot is slow to start: not one of the tests
 
-ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 300
+ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 300

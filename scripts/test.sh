@@ -24,3 +24,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 ctest --test-dir build/asan --output-on-failure --parallel "$jobs" --timeout 900
+
+# The Qt-free core cross-built for 64-bit Windows (MinGW-w64), its tests under Wine.
+echo "== Windows cross build, tests under Wine =="
+JOBS=$jobs scripts/test-windows.sh build/mingw
