@@ -6,14 +6,13 @@
 #include "Generics/ServiceManager/TApplicationObject.h"
 #include "Generics/ServiceManager/TServiceInfo.h"
 #include "Generics/ServiceManager/TServiceManager.h"
-#include "platform/base/Exception.h"
 #include "platform/base/Text.h"
+#include "tests/support/MessageOf.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 
 namespace {
@@ -35,15 +34,6 @@ std::string TestServiceProgram() {
 std::wstring Wide(const std::string& text) {
     const std::u16string units = Utf8ToUtf16(text);
     return std::wstring(units.begin(), units.end());
-}
-
-std::string MessageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return {};
 }
 
 class RealServiceManagerTest : public ::testing::Test {
@@ -104,12 +94,12 @@ TEST_F(RealServiceManagerTest, CreateFindDriveAndDeleteATestService) {
     manager.DeleteService(app_, name_);
     // A deleted service is only marked for deletion until every handle to it is closed and its
     // process has ended: a new connection sees it gone soon after.
-    std::string lookup;
-    for (int round = 0; round < 100 && lookup.empty(); ++round) {
+    std::string lookup = "no error";
+    for (int round = 0; round < 100 && lookup == "no error"; ++round) {
+        if (round > 0) Sleep(100);
         manager.SetActive(false);
         manager.SetActive(true);
         lookup = MessageOf([&] { manager.GetServiceByName(name_); });
-        if (lookup.empty()) Sleep(100);
     }
     EXPECT_EQ(lookup, "Service not found");
     EXPECT_EQ(MessageOf([&] { manager.DeleteService(app_, name_); }).rfind("ERROR Deleting Service !\r\nsc.exe failed", 0),

@@ -5,6 +5,7 @@
 
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempHive.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,6 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -66,13 +65,6 @@ DWORD RunProgram(const std::wstring& program, const std::wstring& arguments) {
     return code;
 }
 
-std::string Slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 class RegExeInteropTest : public ::testing::Test {
 protected:
     void SetUp() override { DeleteTheKey(); }
@@ -117,23 +109,23 @@ TEST_F(RegExeInteropTest, BothToolsExportTheSameBytesAndImportEachOthersFile) {
     const auto theirs = dir_.Path() / "reg.reg";
     ASSERT_EQ(Doorctl(L"export " + Quoted(Key()) + L" " + Quoted(ours.wstring())), 0u);
     ASSERT_EQ(RegExe(L"export " + Quoted(Key()) + L" " + Quoted(theirs.wstring()) + L" /y"), 0u);
-    const std::string exported = Slurp(ours);
+    const std::string exported = FileBytes(ours);
     ASSERT_FALSE(exported.empty());
-    EXPECT_EQ(exported, Slurp(theirs)) << "doorctl's export differs from reg.exe's";
+    EXPECT_EQ(exported, FileBytes(theirs)) << "doorctl's export differs from reg.exe's";
 
     // reg.exe reads doorctl's file back to the same key...
     DeleteTheKey();
     ASSERT_EQ(RegExe(L"import " + Quoted(ours.wstring())), 0u);
     const auto again = dir_.Path() / "again.reg";
     ASSERT_EQ(Doorctl(L"export " + Quoted(Key()) + L" " + Quoted(again.wstring())), 0u);
-    EXPECT_EQ(Slurp(again), exported);
+    EXPECT_EQ(FileBytes(again), exported);
 
     // ... and doorctl reads reg.exe's.
     DeleteTheKey();
     ASSERT_EQ(Doorctl(L"import " + Quoted(theirs.wstring())), 0u);
     const auto back = dir_.Path() / "back.reg";
     ASSERT_EQ(RegExe(L"export " + Quoted(Key()) + L" " + Quoted(back.wstring()) + L" /y"), 0u);
-    EXPECT_EQ(Slurp(back), exported);
+    EXPECT_EQ(FileBytes(back), exported);
 }
 
 }  // namespace
