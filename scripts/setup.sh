@@ -10,6 +10,8 @@ packages=(
   rapidjson-dev libboost1.81-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  # packaging: the .deb's dependencies, and the validators of the launcher entry and metainfo
+  dpkg-dev desktop-file-utils appstream
 )
 # The Windows pass of test.sh (scripts/test-windows.sh): MinGW-w64 with POSIX threads, Wine's 64-bit
 # loader, and GoogleTest's sources to build it with the cross compiler.
