@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <vector>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
