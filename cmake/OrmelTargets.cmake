@@ -27,8 +27,26 @@ function(ormel_add_module dir)
   set_property(GLOBAL APPEND PROPERTY ORMEL_MODULE_DIRS ${abs})
 endfunction()
 
+# ormel_add_wanted_module(DIR): ormel_add_module, unless DIR (relative to the calling folder) is or
+# lies below one of ORMEL_FOLDERS_NEEDING_QT / _HTTP while that option is off.
+function(ormel_add_wanted_module dir)
+  get_filename_component(abs ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${abs})
+  foreach(kind IN ITEMS QT HTTP)
+    if(NOT ORMEL_WITH_${kind})
+      foreach(needing IN LISTS ORMEL_FOLDERS_NEEDING_${kind})
+        if(rel STREQUAL needing OR rel MATCHES "^${needing}/")
+          return()
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+  ormel_add_module(${dir})
+endfunction()
+
 # ormel_not_built(FILE...): files of the calling folder that this configuration deliberately
-# leaves out (a target switched off by an option), so ormel_check_sources accepts them.
+# leaves out (a target switched off by an option, the window without Qt, tests of the other
+# platform's backend), so ormel_check_sources accepts them.
 function(ormel_not_built)
   foreach(file IN LISTS ARGN)
     get_filename_component(abs ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})

@@ -385,14 +385,15 @@ TEST_F(TcpClientTest, ConnectWhileConnectedEndsTheOldStreamBeforeContactingTheNe
     client.SetRemoteHost("127.77.3.1");
     client.SetRemotePort(first.Port());
     client.Connect();
-    auto firstPeer = first.Accept();
+    std::shared_ptr<TAcceptedPeer> firstPeer = first.Accept();
     ASSERT_TRUE(firstPeer);
     client.SendText("old");
 
-    // The second door is reached by name, so the lookup marks the moment it is contacted.
+    // The second door is reached by name, so the lookup marks the moment it is contacted. The
+    // lookup runs on a thread of its own that may outlive a failing Connect: it owns what it uses.
     auto firstEndedBeforeLookup = std::make_shared<std::atomic<bool>>(false);
     auto arrivedBeforeLookup = std::make_shared<std::string>();
-    ScopedHostLookup lookup([&, firstEndedBeforeLookup, arrivedBeforeLookup](const std::string&) {
+    ScopedHostLookup lookup([firstPeer, firstEndedBeforeLookup, arrivedBeforeLookup](const std::string&) {
         const TReceived arrived = firstPeer->ReadArrived();  // the test thread waits inside Connect
         *arrivedBeforeLookup = arrived.bytes;
         *firstEndedBeforeLookup = arrived.endOfStream;
@@ -400,7 +401,11 @@ TEST_F(TcpClientTest, ConnectWhileConnectedEndsTheOldStreamBeforeContactingTheNe
     });
     client.SetRemoteHost("second.door");
     client.SetRemotePort(second.Port());
+    const auto start = Clock::now();
     client.Connect();
+    // The old peer never closes its side; where the system can't tell that it has every byte
+    // (Windows), closing the old connection waits for it only briefly.
+    EXPECT_LT(SecondsSince(start), 1.0) << "closing the old connection took most of the time-out";
     EXPECT_TRUE(*firstEndedBeforeLookup);
     EXPECT_EQ(*arrivedBeforeLookup, "old");
     EXPECT_EQ(EventKinds(), (Kinds{"connected", "disconnected", "connected"}));
