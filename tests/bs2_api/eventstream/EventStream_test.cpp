@@ -133,8 +133,8 @@ TEST_F(EventStreamTest, OpensWsapiThenSendsTheSessionAndStartsThePushOnce) {
     EXPECT_EQ(api.ipeWSC->URL(), "ws://127.0.0.1:" + Port() + "/wsapi");
     EXPECT_TRUE(api.ipeWSC->Connected());
 
+    ASSERT_TRUE(ws.WaitFor([](const auto& e) { return !e.empty(); }));
     const auto serverEvents = ws.Events();
-    ASSERT_FALSE(serverEvents.empty());
     EXPECT_EQ(serverEvents.at(0).kind, TKind::Opened);
     EXPECT_EQ(serverEvents.at(0).data, "/wsapi");
     EXPECT_EQ(serverEvents.at(0).host, "127.0.0.1:" + Port());
@@ -151,6 +151,7 @@ TEST_F(EventStreamTest, OpensWsapiThenSendsTheSessionAndStartsThePushOnce) {
 
 TEST_F(EventStreamTest, RefusedOpeningSendsNothingAndKeepsTheCallbacks) {
     Activate(events.Events());
+    ASSERT_TRUE(ws.WaitForTexts(1));
     ws.RefuseUpgrades(403);
     rest.ClearRequests();
     TLog second;
@@ -214,10 +215,9 @@ TEST_F(EventStreamTest, MessageWithoutCallbackIsDropped) {
 
 TEST_F(EventStreamTest, OversizedMessageEndsTheStreamWithAnErrorEvent) {
     api.ipeWSC->SetMaxMessageSize(1024);
-    Activate(events.Events());
+    api.EventsActivate(false, "127.0.0.1", Port(), events.Events(), statuses.Statuses());
     ws.SendText(std::string(1025, ' '));
-    ASSERT_TRUE(WaitForWsClosed(1));
-    for (int i = 0; i < 200 && api.ipeWSC->Connected(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(statuses.WaitFor("Connection closed"));  // after the error event
     EXPECT_FALSE(api.ipeWSC->Connected());
     EXPECT_EQ(api.ipeWSC->LastError(), "WebSocketClient Error [1009] A message larger than 1024 bytes arrived; the stream is closed");
     EXPECT_TRUE(events.Entries().empty());
