@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <list>
 #include <mutex>
 #include <thread>
 
@@ -94,12 +95,16 @@ protected:
         });
     }
 
+    // A further log that outlives the client (the reader thread may still be writing to it).
+    TLog& NewLog() { return extraLogs.emplace_back(); }
+
     TBS2TestServer rest;
     TWSTestServer ws;
-    TDM_BS2API api;
-    TResponse response;
     TLog events;
     TLog statuses;
+    std::list<TLog> extraLogs;
+    TDM_BS2API api;  // after the logs: destroyed first
+    TResponse response;
 };
 
 TEST(EventStreamAddress, SchemeHostPortAndPath) {
@@ -154,7 +159,7 @@ TEST_F(EventStreamTest, RefusedOpeningSendsNothingAndKeepsTheCallbacks) {
     ASSERT_TRUE(ws.WaitForTexts(1));
     ws.RefuseUpgrades(403);
     rest.ClearRequests();
-    TLog second;
+    TLog& second = NewLog();
     const std::string message = MessageOf([&] { Activate(second.Events()); });
     EXPECT_TRUE(message.starts_with("WebSocketClient Connection Error [StatusCode=403] ")) << message;
     EXPECT_TRUE(RestTargets().empty()) << "no push started";
@@ -297,8 +302,8 @@ TEST_F(EventStreamTest, ServerCloseLeavesTheCallbacksSetAndConnectedFalse) {
 
 TEST_F(EventStreamTest, ActivatingTwiceClosesTheFirstAndReplacesTheCallbacks) {
     api.EventsActivate(false, "127.0.0.1", Port(), events.Events(), statuses.Statuses());
-    TLog events2;
-    TLog statuses2;
+    TLog& events2 = NewLog();
+    TLog& statuses2 = NewLog();
     api.EventsActivate(false, "127.0.0.1", Port(), events2.Events(), statuses2.Statuses());
 
     // The first status callback saw the first stream close before the second opened.
@@ -321,7 +326,7 @@ TEST_F(EventStreamTest, ActivatingTwiceClosesTheFirstAndReplacesTheCallbacks) {
 
 TEST_F(EventStreamTest, FirstFormKeepsAnEarlierStatusCallback) {
     api.EventsActivate(false, "127.0.0.1", Port(), events.Events(), statuses.Statuses());
-    TLog events2;
+    TLog& events2 = NewLog();
     Activate(events2.Events());
     ws.Close(1000);
     ASSERT_TRUE(statuses.WaitFor("Connection closed (1000) Closed by the server"));
