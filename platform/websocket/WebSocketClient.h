@@ -74,7 +74,8 @@ public:
     void SetProxySSL(TProxySSL mode);
 
     // Seconds, > 0: bounds Connect as a whole (lookup, TCP, TLS and WebSocket handshakes), each
-    // SendText, and the close handshake of Disconnect. Initially 60. Raises Exception for <= 0.
+    // SendText, and the close handshake of Disconnect. Initially 60. Applies from the next
+    // Connect. Raises Exception for <= 0.
     int Timeout() const;
     void SetTimeout(int seconds);
     // Bytes, > 0: the largest message accepted. Initially 16 MiB. Applies from the next Connect.
