@@ -81,7 +81,7 @@ protected:
     }
 
     std::string Port() const { return std::to_string(ws.Port()); }
-    void Activate(TBS2SocketEvent events) { api.EventsActivate(false, "127.0.0.1", Port(), std::move(events)); }
+    void Activate(TBS2SocketEvent callback) { api.EventsActivate(false, "127.0.0.1", Port(), std::move(callback)); }
 
     std::vector<std::string> RestTargets() const {
         std::vector<std::string> targets;
@@ -89,8 +89,8 @@ protected:
         return targets;
     }
     bool WaitForWsClosed(int connection) const {
-        return ws.WaitFor([connection](const auto& events) {
-            return std::any_of(events.begin(), events.end(),
+        return ws.WaitFor([connection](const auto& seen) {
+            return std::any_of(seen.begin(), seen.end(),
                                [&](const auto& e) { return e.kind == TKind::Closed && e.connection == connection; });
         });
     }
