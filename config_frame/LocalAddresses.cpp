@@ -1,7 +1,6 @@
 #include "config_frame/LocalAddresses.h"
 
-#include <QHostAddress>
-#include <QNetworkInterface>
+#include "platform/tcp/InterfaceAddresses.h"
 
 namespace {
 std::optional<QStringList>& Override() {
@@ -13,7 +12,7 @@ std::optional<QStringList>& Override() {
 QStringList LocalAddresses() {
     if (Override()) return *Override();
     QStringList result;
-    for (const QHostAddress& a : QNetworkInterface::allAddresses()) result << a.toString();
+    for (const std::string& a : InterfaceAddresses()) result << QString::fromStdString(a);
     return result;
 }
 

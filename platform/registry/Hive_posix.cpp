@@ -231,8 +231,7 @@ void Hive::Open(const std::string& path) {
         CreateOrCheckSchema(empty);
         // Only now, on a file known to be ours: WAL lets two programs share the hive (should
         // another program hold the file too long for the switch, this run stays in rollback mode:
-        // slower to share, equally safe), and FULL makes every commit durable before the call
-        // that wrote it returns.
+        // slower to share, equally safe).
         sqlite3_stmt* mode = nullptr;
         if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode, nullptr) == SQLITE_OK &&
             sqlite3_step(mode) == SQLITE_ROW) {
@@ -240,7 +239,12 @@ void Hive::Open(const std::string& path) {
             walMode_ = text && std::strcmp(text, "wal") == 0;
         }
         sqlite3_finalize(mode);
-        Exec("PRAGMA synchronous=FULL");
+        // Durability of a commit. In WAL mode NORMAL syncs at checkpoints, not at every commit: a
+        // crash or kill of any program loses nothing (the commit is in the WAL file), and a power
+        // cut keeps the file consistent but may lose the last moments of writes. That is what the
+        // Windows registry gives (it flushes lazily), and it spares every keystroke a disk sync.
+        // A rollback journal with NORMAL could corrupt the file on a power cut: FULL there.
+        Exec(walMode_ ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
     } catch (...) {
         Close();
         throw;
