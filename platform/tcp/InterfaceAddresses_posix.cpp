@@ -49,7 +49,8 @@ std::vector<std::string> InterfaceAddresses() {
         auto it = std::find_if(interfaces.begin(), interfaces.end(),
                                [name](const Interface& i) { return i.name == name; });
         if (it != interfaces.end()) return *it;
-        interfaces.push_back({name});
+        interfaces.emplace_back();
+        interfaces.back().name = name;
         return interfaces.back();
     };
     for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
