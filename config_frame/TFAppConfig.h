@@ -112,7 +112,9 @@ public:
 
     // ---- Controls.
     TListBox* LB_components = nullptr;  // LBI_bs2_api, then the rows the host adds
-    TListBoxItem* LBI_bs2_api = nullptr;  // Tag: the BioStar 2 flag (1 confirmed or not needed)
+    // Tag: the BioStar 2 flag (1 confirmed or not needed). Made when first needed: nullptr while
+    // the frame runs with the panel off and nothing asked to show it.
+    TListBoxItem* LBI_bs2_api = nullptr;
     QLabel* L_bs2_api_header = nullptr;
     QLabel* Label3 = nullptr;
     QFrame* R_http_https = nullptr;
@@ -140,7 +142,9 @@ public:
     std::vector<TListBoxItem*> lbiSettings;
 
     // ======== Service panel (TFAppConfig_service.cpp, TThreadGestioServei) ========
-    void BuildServicePanel();                    // fills P_service with its controls
+    // Fills P_service with its controls, once; the refresh and VisualitzarSettings call it, so the
+    // controls (E_Service, ...) are nullptr until the panel is first refreshed or shown.
+    void BuildServicePanel();
     void Btn_ServiceClick(QObject* Sender);      // nullptr: refresh only
     void GestioServeiTerminate(QObject* Sender);  // a worker's end handler, on the UI thread
     void WaitForServiceWorkers();                // Tancar calls it first
@@ -158,7 +162,9 @@ public:
     // ======== end of the service panel ========
 
 private:
+    void EnsureBs2Panel();  // builds LBI_bs2_api on first call and puts it first in LB_components
     void BuildBs2Panel();
+    bool Bs2NotNeeded = false;  // Inicialitzar ran with the BioStar 2 panel off
     void SetSettingsItemsVisible(bool bs2_visible, bool others_visible);
     void LoadBs2Panel(TRegistry& reg);
     void SetBs2Flag(bool confirmed);
