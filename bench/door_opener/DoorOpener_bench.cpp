@@ -1,8 +1,8 @@
 // The door opener's speed goals, on the real window (offscreen) and a private settings hive:
 //   press to bytes on loopback: the 100 ms timer plus at most 2 ms;
-//   start-up to the first shown window with 200 doors: at most 1.3 x a bare Qt window with 200
-//   buttons, measured in the same run: whole processes (BM_ProcessStartup), and within one
-//   process from the window's construction (BM_WindowStartup);
+//   start-up to the first shown window with 200 doors against a bare Qt window with 200 buttons,
+//   within one process from the window's construction (BM_WindowStartup; whole processes are
+//   timed by bench/startup);
 //   rebuilding the editor with 500 doors.
 
 #include "BareWindow.h"
@@ -14,7 +14,6 @@
 #include "door_opener/DoorList.h"
 #include "door_opener/TFMain.h"
 
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -170,48 +169,6 @@ void BM_WindowStartup(benchmark::State& state) {
     state.counters["ratio"] = door / bare;
 }
 BENCHMARK(BM_WindowStartup)->Unit(benchmark::kMillisecond)->Iterations(20);
-
-// Seconds from starting `program` until it says its window is shown.
-double TimeProcessStart(const QString& program, const QProcessEnvironment& env) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const auto t0 = Clock::now();
-    p.start(program, {});
-    while (!p.canReadLine()) {
-        if (!p.waitForReadyRead(10000)) return -1;
-    }
-    const auto t1 = Clock::now();
-    const QByteArray line = p.readLine();
-    p.waitForFinished(10000);
-    if (!line.startsWith("shown 200")) return -1;
-    return std::chrono::duration<double>(t1 - t0).count();
-}
-
-// The door opener's whole start (process, libraries, application object, window) against a bare
-// Qt program's, alternately.
-void BM_ProcessStartup(benchmark::State& state) {
-    BenchHive hive(200);
-    const QString dir = QCoreApplication::applicationDirPath();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    double door = 0, bare = 0;
-    for (auto _ : state) {
-        const double d = TimeProcessStart(dir + "/door_startup_probe", env);
-        const double b = TimeProcessStart(dir + "/bare_startup_probe", env);
-        if (d < 0 || b < 0) {
-            state.SkipWithError("a probe didn't show its window");
-            break;
-        }
-        door += d;
-        bare += b;
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["door_ms"] = door / n * 1e3;
-    state.counters["bare_ms"] = bare / n * 1e3;
-    state.counters["ratio"] = bare > 0 ? door / bare : 0;
-}
-BENCHMARK(BM_ProcessStartup)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_RebuildEditor500(benchmark::State& state) {
     BenchHive hive(500);
