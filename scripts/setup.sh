@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
 )
+# Performance (issue 16): simdjson, the fast reader of server replies in platform/json.
+packages+=(libsimdjson-dev)
 
 missing=()
 for p in "${packages[@]}"; do
