@@ -14,6 +14,7 @@
 #include "door_opener/DoorList.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
+#include "platform/registry/Registry.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -21,6 +22,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <optional>
 
 namespace {
 constexpr int kControlHeight = TFMain::kDoorRowHeight - 6 - 6;  // top and bottom margins of 6
@@ -61,7 +64,11 @@ void TFMain::SetRowIndex(TListBoxItem* row, int index) {
 
 void TFMain::BuildDoorSettings() {
     LB_Settings->BeginUpdate();
+    // Building a row stores its door's relay and opening time: all of them go to the hive in one
+    // commit instead of two per door.
+    std::optional<RegistryTransaction> stores;
     try {
+        stores.emplace();
         TAPIRegistry reg(registry_folder, true);
         LB_Settings->Clear();
         int n = 0;
@@ -73,7 +80,13 @@ void TFMain::BuildDoorSettings() {
             AddDoorSettingsRow(reg, row, n);
             ++n;
         } while (!reg.ReadString(DoorIpValueName(n)).empty());
+        stores->Commit();
     } catch (const std::exception& e) {
+        // What the rows built before the failure stored is kept, as when each store committed.
+        try {
+            if (stores) stores->Commit();
+        } catch (const std::exception&) {
+        }
         LB_Settings->EndUpdate();
         ShowMessage("Error on configuration parameters: " + QString::fromUtf8(e.what()));
         return;

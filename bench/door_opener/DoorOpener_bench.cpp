@@ -3,9 +3,11 @@
 //   start-up to the first shown window with 200 doors against a bare Qt window with 200 buttons,
 //   within one process from the window's construction (BM_WindowStartup; whole processes are
 //   timed by bench/startup);
-//   rebuilding the editor with 500 doors.
+//   opening the editor on 500 doors against building the door panel for them, and the first open
+//   of an imported list against a later one (both pairs printed before the benchmarks run).
 
 #include "BareWindow.h"
+#include "bench/support/PairedRuns.h"
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
 #include "config_frame/MessageSeam.h"
@@ -13,6 +15,7 @@
 #include "door_opener/DoorButtonList.h"
 #include "door_opener/DoorList.h"
 #include "door_opener/TFMain.h"
+#include "platform/registry/Registry.h"
 
 #include <QPushButton>
 #include <QScrollArea>
@@ -30,6 +33,7 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -170,21 +174,71 @@ void BM_WindowStartup(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowStartup)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_RebuildEditor500(benchmark::State& state) {
+// Opening the editor on 500 doors (its page shown and painted) against building the door panel
+// for the same 500 doors, alternately: at most 2x.
+void PairedEditorAgainstPanel() {
     BenchHive hive(500);
     TFMain w;
     w.show();
     SettleShown(&w);
-    w.VisualitzaSettings(&w);
-    for (auto _ : state) {
-        w.BuildDoorSettings();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-    if (w.LB_Settings->Count() != 500) state.SkipWithError("the editor doesn't show 500 doors");
+    const bench::PairedResult r = bench::RunPaired(
+        15,
+        [&] {
+            return bench::TimeOnce([&] {
+                w.VisualitzaSettings(&w);
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            });
+        },
+        [&] {
+            return bench::TimeOnce([&] {
+                w.VisualitzaAplicacio(&w);
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            });
+        });
+    if (w.LB_Settings->Count() != 500 || w.LB_App->Count() != 500) std::abort();
+    bench::ReportPaired("open the editor, 500 doors vs build the door panel", r, 2.0, "ms", 1e3);
     w.close();
 }
-BENCHMARK(BM_RebuildEditor500)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// An imported list (IP and name only): the editor's first open stores every door's relay and
+// opening time; later opens find them stored. Each round a fresh list, its first open then a
+// later one: the first at most 1.2x the later.
+void PairedFirstAgainstLaterEditorOpen() {
+    std::vector<double> first, later;
+    for (int round = 0; round < 8; ++round) {
+        BenchHive hive(0);
+        {
+            RegistryTransaction tx;
+            TAPIRegistry reg(registry_folder, true);
+            for (int n = 0; n < 500; ++n) {
+                reg.WriteString(DoorIpValueName(n), "127.43.0.1");
+                reg.WriteString(DoorNameValueName(n), "Door " + std::to_string(n));
+            }
+            tx.Commit();
+        }
+        TFMain w;
+        w.show();
+        SettleShown(&w);
+        const auto open = [&w] {
+            return bench::TimeOnce([&w] {
+                w.VisualitzaSettings(&w);
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            });
+        };
+        first.push_back(open());
+        w.VisualitzaAplicacio(&w);
+        QCoreApplication::processEvents();
+        later.push_back(open());
+        w.close();
+    }
+    bench::PairedResult r;
+    r.subject = first;
+    r.yardstick = later;
+    bench::ReportPaired("first editor open of an imported list vs a later open", r, 1.2, "ms", 1e3);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,6 +246,8 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv);
     // A message box would stop the run: print the text instead.
     SetMessageSink([](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
+    PairedEditorAgainstPanel();
+    PairedFirstAgainstLaterEditorOpen();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
