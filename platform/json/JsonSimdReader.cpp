@@ -70,7 +70,25 @@ public:
     }
 
     TJSONValue ReadDocument(od::document& doc) {
-        Read(doc, doc);
+        od::json_type type;
+        Check(doc.type().get(type), doc);
+        switch (type) {
+            case od::json_type::object: {
+                od::object object;
+                Check(doc.get_object().get(object), doc);
+                OpenObject(object, doc);
+                break;
+            }
+            case od::json_type::array: {
+                od::array array;
+                Check(doc.get_array().get(array), doc);
+                OpenArray(array, doc);
+                break;
+            }
+            default:
+                values_.push_back(ReadScalarDocument(doc, type));
+                break;
+        }
         Run(doc);
         // Past the last token, the document has no current location; anything else is more text.
         const char* after = nullptr;
@@ -105,8 +123,7 @@ private:
                 Check(field.unescaped_key().get(key), doc);
                 keys_.push_back({arena_.CopyText(key.data(), key.size()), static_cast<std::uint32_t>(key.size())});
                 ++frame.count;
-                od::value value = field.value();
-                Read(value, doc);
+                ReadValue(field.value(), doc);
             } else {
                 if (frame.started) ++frame.element;
                 frame.started = true;
@@ -117,53 +134,51 @@ private:
                 od::value value;
                 Check((*frame.element).get(value), doc);
                 ++frame.count;
-                Read(value, doc);
+                ReadValue(value, doc);
             }
         }
     }
 
-    // Pushes a scalar's node, or opens a container (its children follow in Run). `source` is the
-    // document itself (its root) or one of its values. May reallocate frames_: callers hold no
-    // Frame reference across it.
-    template <class Source>
-    void Read(Source& source, od::document& doc) {
+    // Pushes a scalar's node, or opens a container (its children follow in Run). May reallocate
+    // frames_: callers hold no Frame reference across it.
+    void ReadValue(od::value value, od::document& doc) {
         od::json_type type;
-        Check(source.type().get(type), doc);
+        Check(value.type().get(type), doc);
         switch (type) {
             case od::json_type::object: {
                 od::object object;
-                Check(source.get_object().get(object), doc);
+                Check(value.get_object().get(object), doc);
                 OpenObject(object, doc);
                 return;
             }
             case od::json_type::array: {
                 od::array array;
-                Check(source.get_array().get(array), doc);
+                Check(value.get_array().get(array), doc);
                 OpenArray(array, doc);
                 return;
             }
             case od::json_type::string: {
                 std::string_view text;
-                Check(source.get_string().get(text), doc);
+                Check(value.get_string().get(text), doc);
                 values_.push_back(Node(TJSONKind::String, arena_.CopyText(text.data(), text.size()), text.size()));
                 return;
             }
             case od::json_type::number: {
-                const std::string_view raw = TrimTrailingSpace(RawToken(source, doc));
+                const std::string_view raw = TrimTrailingSpace(value.raw_json_token());
                 double ignored;
-                Check(source.get_double().get(ignored), doc);  // checks the number's syntax and range
+                Check(value.get_double().get(ignored), doc);  // checks the number's syntax and range
                 values_.push_back(Node(TJSONKind::Number, arena_.CopyText(raw.data(), raw.size()), raw.size()));
                 return;
             }
             case od::json_type::boolean: {
                 bool b;
-                Check(source.get_bool().get(b), doc);
+                Check(value.get_bool().get(b), doc);
                 values_.push_back(b ? Node(TJSONKind::True, kTrueText, 4) : Node(TJSONKind::False, kFalseText, 5));
                 return;
             }
             case od::json_type::null: {
                 bool isNull = false;
-                Check(source.is_null().get(isNull), doc);
+                Check(value.is_null().get(isNull), doc);
                 if (!isNull) Fail(simdjson::N_ATOM_ERROR, doc);
                 values_.push_back(Node(TJSONKind::Null, kNullText, 4));
                 return;
@@ -172,12 +187,35 @@ private:
         Fail(simdjson::INCORRECT_TYPE, doc);
     }
 
-    // A number's text as written (and the white space after it).
-    static std::string_view RawToken(od::value& value, od::document&) { return value.raw_json_token(); }
-    std::string_view RawToken(od::document& root, od::document& doc) {
-        std::string_view raw;
-        Check(root.raw_json_token().get(raw), doc);
-        return raw;
+    TJSONValue ReadScalarDocument(od::document& doc, od::json_type type) {
+        switch (type) {
+            case od::json_type::string: {
+                std::string_view text;
+                Check(doc.get_string().get(text), doc);
+                return Node(TJSONKind::String, arena_.CopyText(text.data(), text.size()), text.size());
+            }
+            case od::json_type::number: {
+                std::string_view raw;
+                Check(doc.raw_json_token().get(raw), doc);
+                raw = TrimTrailingSpace(raw);
+                double ignored;
+                Check(doc.get_double().get(ignored), doc);
+                return Node(TJSONKind::Number, arena_.CopyText(raw.data(), raw.size()), raw.size());
+            }
+            case od::json_type::boolean: {
+                bool b;
+                Check(doc.get_bool().get(b), doc);
+                return b ? Node(TJSONKind::True, kTrueText, 4) : Node(TJSONKind::False, kFalseText, 5);
+            }
+            case od::json_type::null: {
+                bool isNull = false;
+                Check(doc.is_null().get(isNull), doc);
+                if (!isNull) Fail(simdjson::N_ATOM_ERROR, doc);
+                return Node(TJSONKind::Null, kNullText, 4);
+            }
+            default:
+                Fail(simdjson::INCORRECT_TYPE, doc);
+        }
     }
 
     void OpenObject(od::object& object, od::document& doc) {
