@@ -1,6 +1,6 @@
 #include "config_frame/LocalAddresses.h"
 
-#include "platform/tcp/InterfaceAddresses.h"
+#include "platform/netif/InterfaceAddresses.h"
 
 namespace {
 std::optional<QStringList>& Override() {

@@ -1,4 +1,4 @@
-#include "platform/tcp/InterfaceAddresses.h"
+#include "platform/netif/InterfaceAddresses.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>

@@ -1,4 +1,4 @@
-#include "platform/tcp/InterfaceAddresses.h"
+#include "platform/netif/InterfaceAddresses.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
