@@ -138,9 +138,9 @@ private:
     // screenful. Each filled row reads its door afresh, so renumbered doors show right.
     void FillVisibleDoorRows();
     void FillDoorRow(TListBoxItem* row);
-    // Stores what building door `index`'s row stores (its relay and opening time), for the rows
-    // not filled at once.
-    static void StoreDoorRowValues(const DoorRecord& door, int index);
+    // Stores through `reg` (the settings folder) what building door `index`'s row stores: its
+    // relay and opening time.
+    static void StoreDoorRowValues(TRegistry& reg, const DoorRecord& door, int index);
 
     static constexpr int kDoorTimeoutSeconds = 3;
 

@@ -159,7 +159,7 @@ void TFMain::BuildDoorSettings() {
         // stores is stored for every door now, as if every row had been built.
         for (std::size_t n = 0; n < reading.doors.size(); ++n) {
             NewDoorRow(static_cast<int>(n), -1);
-            StoreDoorRowValues(reading.doors[n], static_cast<int>(n));
+            StoreDoorRowValues(reg, reading.doors[n], static_cast<int>(n));
         }
         FillVisibleDoorRows();
     } catch (const std::exception& e) {
@@ -175,11 +175,10 @@ void TFMain::BuildDoorSettings() {
     if (failure) ShowMessage("Error on configuration parameters: " + QString::fromUtf8(failure->c_str()));
 }
 
-void TFMain::StoreDoorRowValues(const DoorRecord& door, int index) {
-    if (const std::optional<int> relay = RelayToSelect(door))
-        TAPIRegistry::SetInteger(registry_folder, DoorRelayValueName(index), *relay);
+void TFMain::StoreDoorRowValues(TRegistry& reg, const DoorRecord& door, int index) {
+    if (const std::optional<int> relay = RelayToSelect(door)) reg.WriteInteger(DoorRelayValueName(index), *relay);
     if (const std::string time = OpenTimeText(door); !time.empty())
-        TAPIRegistry::SetInteger(registry_folder, DoorOpenTimeValueName(index), StrToInt(time));
+        reg.WriteInteger(DoorOpenTimeValueName(index), StrToInt(time));
 }
 
 void TFMain::FillVisibleDoorRows() {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
@@ -64,6 +65,16 @@ bool CheckHeader(const std::string& path) {
     return false;
 }
 
+// This process's id. getpid() is a system call every time, and every settings access asks
+// (a forked child must not use its parent's connection); the id changes only in a forked child.
+pid_t ThisProcess() {
+    static pid_t pid = [] {
+        pthread_atfork(nullptr, nullptr, +[] { pid = getpid(); });
+        return getpid();
+    }();
+    return pid;
+}
+
 // Resets a statement and clears its bindings when the scope ends.
 class Use {
 public:
@@ -104,7 +115,7 @@ Hive& Hive::Instance() {
 Hive::Lock Hive::Acquire(const void* snapshotReader) {
     Hive& hive = Instance();
     std::unique_lock<std::mutex> lock(hive.mutex_);
-    if (hive.db_ && hive.owner_ != getpid()) {
+    if (hive.db_ && hive.owner_ != ThisProcess()) {
         // A forked child must not use its parent's connection, nor close it: forget it.
         hive.AbandonInheritedConnection();
     }
@@ -149,7 +160,7 @@ void Hive::EndSnapshotOf(const void* reader) noexcept {
     std::lock_guard<std::mutex> lock(hive.mutex_);
     if (!reader) return;
     if (hive.lastReader_ == reader) hive.lastReader_ = nullptr;  // its address may be reused
-    if (hive.snapshotReader_ == reader && hive.db_ && hive.owner_ == getpid()) hive.EndSnapshot();
+    if (hive.snapshotReader_ == reader && hive.db_ && hive.owner_ == ThisProcess()) hive.EndSnapshot();
 }
 
 void Hive::EndSnapshot() {
@@ -166,7 +177,7 @@ void Hive::EndSnapshot() {
 
 void Hive::CloseAtExit() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (db_ && owner_ == getpid()) {
+    if (db_ && owner_ == ThisProcess()) {
         if (inTransaction_) RollbackTransaction();
         Close();
     }
@@ -223,7 +234,7 @@ void Hive::Open(const std::string& path) {
     }
     db_ = db;
     path_ = path;
-    owner_ = getpid();
+    owner_ = ThisProcess();
     try {
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         sqlite3_extended_result_codes(db_, 1);
