@@ -1,5 +1,9 @@
 #include "platform/json/JsonSimdReader.h"
 
+// simdjson's development checks (on in builds without NDEBUG) assume a text at most the parser's
+// depth limit deep (1024 levels) and abort beyond it. Nothing here needs that limit: the walk
+// keeps its own heap stack, and the on-demand parser counts depth without storing per level.
+#define SIMDJSON_DEVELOPMENT_CHECKS 0
 #include <simdjson.h>
 
 #include <memory>
