@@ -69,6 +69,14 @@ const CurlApi* Api() {
 
 }  // namespace
 
+// The signatures are libcurl's own, whose last named parameter is an enum; clang warns that
+// va_start after such a parameter is undefined, but the enum is int-sized on every ABI this
+// builds for, and libcurl starts its own lists exactly so.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 extern "C" {
 
 CURLcode curl_global_init(long flags) {
@@ -154,3 +162,7 @@ char* curl_version(void) {
 }
 
 }  // extern "C"
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
