@@ -4,7 +4,7 @@
 
 #include <charconv>
 #include <cstring>
-#include <memory_resource>
+#include <utility>
 #include <vector>
 
 #include <rapidjson/error/en.h>
@@ -14,6 +14,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
+#include "platform/json/Utf8Check.h"
 
 static_assert(std::is_trivially_copyable_v<TJSONValue>);
 static_assert(std::is_trivially_copyable_v<TJSONPair>);
@@ -49,10 +50,14 @@ const TJSONValue& TJSONDocument::EmptyObject() { return kEmptyObject; }
 
 TJSONDocument TJSONDocument::Parse(std::string_view text) {
     if (text.size() >= 0xFFFFFFFFu) throw Exception("JSON text too large");
+    if (const std::size_t bad = InvalidUtf8Offset(text); bad != std::string_view::npos) {
+        throw Exception("Invalid JSON: the text is not valid UTF-8 (at byte " +
+                        IntToStr(static_cast<std::int64_t>(bad)) + ")");
+    }
 
     TJSONDocument document;
     // Sized to need: the tree of a typical reply takes up to about three times its text (a member
-    // is 32 bytes, its text often less); the arena grows beyond.
+    // is 32 bytes, its text often less), so one block usually holds it; the arena grows beyond.
     document.FArena = std::make_unique<Arena>(text.size() * 3 + 256);
     Arena& arena = *document.FArena;
     TJSONValue* root = arena.AllocateArray<TJSONValue>(1);

@@ -1,64 +1,80 @@
 #include "platform/json/JsonArena.h"
 
 #include <new>
+#include <utility>
+
+namespace {
+
+// Where the arenas take their blocks: like global new, except that each thread keeps the largest
+// block it freed (up to 64 MiB) for its next document. A client parses one large reply after
+// another; the C library hands large blocks back to the system at once, and touching fresh pages
+// for every reply cost as much again as the parse. A thread touches only its own kept block, so
+// a document may be freed on another thread than the one that made it.
+class RecycledBlocks final : public std::pmr::memory_resource {
+public:
+    // Never destroyed: documents in static storage may be freed after every other static.
+    static RecycledBlocks& Get() {
+        static RecycledBlocks* const blocks = new RecycledBlocks;
+        return *blocks;
+    }
+
+private:
+    struct alignas(std::max_align_t) Header {
+        std::size_t size;  // usable bytes after the header
+    };
+    // Trivially destructible, so valid until the thread's very end.
+    struct Kept {
+        Header* block = nullptr;
+        bool closed = false;  // the thread is ending: keep nothing more
+    };
+    // Frees the kept block when the thread ends.
+    struct Release {
+        ~Release() {
+            ::operator delete(kept.block);
+            kept.block = nullptr;
+            kept.closed = true;
+        }
+        void Arm() {}
+    };
+    static constexpr std::size_t kMaxKept = std::size_t{64} << 20;
+    static thread_local Kept kept;
+    static thread_local Release release;
+
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+        if (alignment > alignof(Header)) return std::pmr::new_delete_resource()->allocate(bytes, alignment);
+        release.Arm();
+        Header* block = nullptr;
+        // Not for a block of less than a quarter: a small document would pin the large block.
+        if (kept.block && kept.block->size >= bytes && kept.block->size / 4 <= bytes) {
+            block = kept.block;
+            kept.block = nullptr;
+        } else {
+            block = static_cast<Header*>(::operator new(sizeof(Header) + bytes));
+            block->size = bytes;
+        }
+        return block + 1;
+    }
+    void do_deallocate(void* pointer, std::size_t bytes, std::size_t alignment) override {
+        if (alignment > alignof(Header)) return std::pmr::new_delete_resource()->deallocate(pointer, bytes, alignment);
+        Header* block = static_cast<Header*>(pointer) - 1;
+        if (!kept.closed && block->size <= kMaxKept && (!kept.block || kept.block->size < block->size)) {
+            release.Arm();
+            std::swap(kept.block, block);
+        }
+        ::operator delete(block);
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+};
+
+thread_local RecycledBlocks::Kept RecycledBlocks::kept;
+thread_local RecycledBlocks::Release RecycledBlocks::release;
+
+}  // namespace
 
 namespace json_detail {
 
 const char kEmptyText[] = "";
 
-namespace {
-
-// A reply's tree rarely needs more; a larger block is freed rather than kept for ever.
-constexpr std::size_t kMaxCachedBytes = std::size_t{512} << 20;
-constexpr std::size_t kMinBlockBytes = 1024;
-
-// Plain (trivially destructible) thread-locals, so a document freed after this thread's
-// thread-local destructors ran (a static one, at exit) still finds them: it then frees its block.
-thread_local Block tCached;
-thread_local bool tGone = false;
-
-struct CacheFreer {
-    ~CacheFreer() {
-        ::operator delete(tCached.data);
-        tCached = {};
-        tGone = true;
-    }
-};
-
-Block& ThreadCache() {
-    thread_local CacheFreer freer;  // registers the freeing at thread end on first use
-    (void)&freer;
-    return tCached;
-}
-
-}  // namespace
-
-Block TakeBlock(std::size_t size) {
-    if (size < kMinBlockBytes) size = kMinBlockBytes;
-    if (!tGone) {
-        Block& cached = ThreadCache();
-        if (cached.data && cached.size >= size) {
-            const Block taken = cached;
-            cached = {};
-            return taken;
-        }
-    }
-    return {static_cast<char*>(::operator new(size)), size};
-}
-
-void GiveBackBlock(Block block) noexcept {
-    if (!block.data) return;
-    if (tGone) {
-        ::operator delete(block.data);
-        return;
-    }
-    Block& cached = ThreadCache();
-    if (block.size <= kMaxCachedBytes && block.size > cached.size) {
-        ::operator delete(cached.data);
-        cached = block;
-    } else {
-        ::operator delete(block.data);
-    }
-}
+std::pmr::memory_resource& ArenaBlocks() { return RecycledBlocks::Get(); }
 
 }  // namespace json_detail

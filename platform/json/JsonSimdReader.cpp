@@ -24,17 +24,35 @@ const char kFalseText[] = "false";
 // keep several times such a text in parser buffers for ever.
 constexpr std::size_t kReusedParserMaxBytes = std::size_t{128} << 20;
 
+// Whether `text` holds a \u escape of a low surrogate (DC00-DFFF) that doesn't follow one of a
+// high surrogate: simdjson refuses such a string as any bad string; this names the reason.
+bool EscapesLoneLowSurrogate(std::string_view text) {
+    const auto hex = [&text](std::size_t at, char lowFrom, char lowTo) {
+        if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return false;
+        const char c = static_cast<char>(text[at + 3] | 0x20);
+        return (text[at + 2] == 'd' || text[at + 2] == 'D') && c >= lowFrom && c <= lowTo;
+    };
+    for (std::size_t at = text.find("\\u"); at != std::string_view::npos; at = text.find("\\u", at + 2)) {
+        if (hex(at, 'c', 'f') && !(at >= 6 && hex(at - 6, '8', 'b'))) return true;
+    }
+    return false;
+}
+
 class Failure {
 public:
-    Failure(simdjson::error_code code, std::size_t offset) : code_(code), offset_(offset) {}
+    Failure(simdjson::error_code code, std::size_t offset, std::string_view text)
+        : code_(code), offset_(offset), text_(text) {}
     [[noreturn]] void Raise() const {
-        throw Exception(std::string("Invalid JSON: ") + simdjson::error_message(code_) + " (at byte " +
-                        IntToStr(static_cast<std::int64_t>(offset_)) + ")");
+        const std::string at = IntToStr(static_cast<std::int64_t>(offset_));
+        if (code_ == simdjson::STRING_ERROR && EscapesLoneLowSurrogate(text_))
+            throw Exception("Invalid JSON: a \\u escape names a lone surrogate (before byte " + at + ")");
+        throw Exception(std::string("Invalid JSON: ") + simdjson::error_message(code_) + " (at byte " + at + ")");
     }
 
 private:
     simdjson::error_code code_;
     std::size_t offset_;
+    std::string_view text_;
 };
 
 // The input copy simdjson reads, with the padding its vector loads may run into. Reused per
@@ -67,7 +85,7 @@ private:
 // ends. The text's nesting therefore costs heap, never call stack.
 class Builder {
 public:
-    Builder(TJSONDocument::Arena& arena, const char* inputBegin) : arena_(arena), begin_(inputBegin) {
+    Builder(TJSONDocument::Arena& arena, std::string_view input) : arena_(arena), input_(input) {
         values_.reserve(256);
         keys_.reserve(256);
         frames_.reserve(32);
@@ -283,8 +301,9 @@ private:
     [[noreturn]] void Fail(simdjson::error_code code, od::document& doc) {
         std::size_t offset = 0;
         const char* at = nullptr;
-        if (doc.current_location().get(at) == simdjson::SUCCESS && at >= begin_) offset = static_cast<std::size_t>(at - begin_);
-        Failure(code, offset).Raise();
+        if (doc.current_location().get(at) == simdjson::SUCCESS && at >= input_.data())
+            offset = static_cast<std::size_t>(at - input_.data());
+        Failure(code, offset, input_).Raise();
     }
 
     struct KeyRef {
@@ -293,7 +312,7 @@ private:
     };
 
     TJSONDocument::Arena& arena_;
-    const char* begin_;
+    std::string_view input_;
     std::vector<TJSONValue> values_;
     std::vector<KeyRef> keys_;
     std::vector<Frame> frames_;
@@ -308,8 +327,8 @@ TJSONValue Read(ThreadReader& reader, std::string_view text, TJSONDocument::Aren
     const simdjson::padded_string_view padded = reader.input.Load(text);
     od::document doc;
     const simdjson::error_code started = reader.parser.iterate(padded).get(doc);
-    if (started != simdjson::SUCCESS) Failure(started, 0).Raise();
-    return Builder(arena, reader.input.Begin()).ReadDocument(doc);
+    if (started != simdjson::SUCCESS) Failure(started, 0, text).Raise();
+    return Builder(arena, std::string_view(reader.input.Begin(), text.size())).ReadDocument(doc);
 }
 
 }  // namespace
