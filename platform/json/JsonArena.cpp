@@ -6,7 +6,7 @@
 namespace {
 
 // Where the arenas take their blocks: like global new, except that each thread keeps the largest
-// block it freed (up to 64 MiB) for its next document. A client parses one large reply after
+// block it freed (up to 256 MiB: the tree of a 100,000-user reply) for its next document. A client parses one large reply after
 // another; the C library hands large blocks back to the system at once, and touching fresh pages
 // for every reply cost as much again as the parse. A thread touches only its own kept block, so
 // a document may be freed on another thread than the one that made it.
@@ -36,7 +36,7 @@ private:
         }
         void Arm() {}
     };
-    static constexpr std::size_t kMaxKept = std::size_t{64} << 20;
+    static constexpr std::size_t kMaxKept = std::size_t{256} << 20;
     static thread_local Kept kept;
     static thread_local Release release;
 
