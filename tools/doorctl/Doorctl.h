@@ -12,8 +12,12 @@ struct DoorctlIo {
     bool terminal;       // stdin is a terminal: questions are asked; otherwise they count as "no"
 };
 
-// `args` are the words after the program name. Returns the exit status: 0 on success, 1 with
-// the reason on `err` otherwise.
+// doorctl's exit statuses.
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;  // the command was understood but failed; the reason is on `err`
+constexpr int kExitUsage = 2;    // the command line doesn't fit the command's form
+
+// `args` are the words after the program name. Returns one of the exit statuses above.
 int RunDoorctl(const std::vector<std::string>& args, DoorctlIo& io);
 
 // The project version the tool was built from.

@@ -66,7 +66,7 @@ TEST_F(DoorctlExeTest, VersionAndHelp) {
     EXPECT_THAT(r.out, HasSubstr("doorctl reg query KEY"));
     EXPECT_THAT(r.err, IsEmpty());
     r = Run({});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_THAT(r.err, HasSubstr("Usage:"));
 }
 
@@ -131,7 +131,7 @@ TEST_F(DoorctlExeTest, MalformedImportNamesTheLineAndExitsOne) {
 
 TEST_F(DoorctlExeTest, OtherRootsAreRefused) {
     const Outcome r = Run({"reg", "query", "HKLM\\SYSTEM"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_THAT(r.err, HasSubstr("Only HKEY_CURRENT_USER (HKCU) is available"));
 }
 
