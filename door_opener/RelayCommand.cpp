@@ -1,6 +1,8 @@
 #include "door_opener/RelayCommand.h"
 
+#include "door_opener/DoorList.h"
 #include "platform/base/Text.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 
@@ -33,4 +35,13 @@ std::optional<RelayCommandArgs> ParseRelayCommand(std::string_view text) {
     // reader would take.
     if (BuildRelayCommand(args.relay, args.openTime) != text) return std::nullopt;
     return args;
+}
+
+DoorOpening ReadDoorOpening(TRegistry& reg, std::int64_t n) {
+    DoorOpening opening;
+    opening.host = reg.ReadString(DoorIpValueName(n));
+    const std::int32_t relay = reg.ReadInteger(DoorRelayValueName(n));
+    const std::int32_t openTime = reg.ReadInteger(DoorOpenTimeValueName(n));
+    opening.command = BuildRelayCommand(relay, openTime);
+    return opening;
 }

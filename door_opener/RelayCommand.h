@@ -23,3 +23,14 @@ struct RelayCommandArgs {
 // The relay and opening time of `text` when it is exactly a relay command as BuildRelayCommand
 // makes it (same spacing, nothing before or after); nothing otherwise.
 std::optional<RelayCommandArgs> ParseRelayCommand(std::string_view text);
+
+class TRegistry;
+
+// What pressing door `n` sends, and where: the controller's address and the relay command built
+// from the stored relay and opening time. Raises Exception when one of the three values is
+// missing or unreadable; nothing is sent then.
+struct DoorOpening {
+    std::string host;
+    std::string command;
+};
+DoorOpening ReadDoorOpening(TRegistry& reg, std::int64_t n);
