@@ -10,6 +10,9 @@
 #include <string_view>
 
 constexpr int kDoorControllerPort = 65442;
+// A press sends the command this long after the connection is reported, not from inside the
+// connected event.
+constexpr int kRelayCommandDelayMs = 100;
 
 // relay: the relay number as stored (0, 1 or 2 in practice); openTime: the opening time as
 // stored, sent unchanged. Both are written in decimal, a minus sign when negative.

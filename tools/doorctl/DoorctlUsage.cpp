@@ -46,6 +46,7 @@ std::string DoorctlUsage() {
                "The administrator's tool for Ormel Door Opener: its door list, its settings store,\n"
                "and a stand-in door controller.\n\n"
                "Commands:\n"
+               "  doors list|open|set|insert-after|delete          the door list, as the program uses it\n"
                "  simulate-controller [--listen ADDR] [--port P]   a stand-in door controller\n"
                "  reg query|add|delete|export|import               the settings store, as reg.exe\n"
                "Every command takes --help (reg: /?).\n\n"
