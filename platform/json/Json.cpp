@@ -13,6 +13,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
+#include "platform/json/Utf8Check.h"
 
 static_assert(std::is_trivially_copyable_v<TJSONValue>);
 static_assert(std::is_trivially_copyable_v<TJSONPair>);
@@ -78,10 +79,12 @@ public:
         return Push(Scalar(TJSONKind::Number, Text(str, length, copy), length));
     }
     bool String(const char* str, rapidjson::SizeType length, bool copy) {
+        if (HoldsSurrogate(str, length)) return false;
         return Push(Scalar(TJSONKind::String, Text(str, length, copy), length));
     }
     bool StartObject() { return true; }
     bool Key(const char* str, rapidjson::SizeType length, bool copy) {
+        if (HoldsSurrogate(str, length)) return false;
         FKeys.push_back({Text(str, length, copy), length});
         return true;
     }
@@ -115,12 +118,30 @@ public:
     }
 
     TJSONValue Result() const { return FValues.back(); }
+    // A string held an unpaired surrogate escape; the parse was stopped there.
+    bool SurrogateFound() const { return FSurrogateFound; }
 
 private:
     struct KeyRef {
         const char* text;
         std::uint32_t length;
     };
+
+    // The text itself is valid UTF-8 (checked before parsing), so an encoded surrogate in a
+    // decoded string can only come from an escape of a low surrogate without its high one,
+    // which the parser lets through.
+    bool HoldsSurrogate(const char* str, std::size_t length) {
+        const char* at = static_cast<const char*>(std::memchr(str, 0xED, length));
+        while (at != nullptr) {
+            const std::size_t rest = length - static_cast<std::size_t>(at - str);
+            if (rest >= 2 && static_cast<unsigned char>(at[1]) >= 0xA0) {
+                FSurrogateFound = true;
+                return true;
+            }
+            at = rest > 1 ? static_cast<const char*>(std::memchr(at + 1, 0xED, rest - 1)) : nullptr;
+        }
+        return false;
+    }
 
     bool Push(const TJSONValue& value) {
         FValues.push_back(value);
@@ -135,6 +156,7 @@ private:
     TJSONDocument::Arena& FArena;
     std::vector<TJSONValue> FValues;
     std::vector<KeyRef> FKeys;
+    bool FSurrogateFound = false;
 };
 
 }  // namespace
@@ -166,6 +188,10 @@ TJSONDocument TJSONDocument::Parse(std::string_view text) {
     if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
         throw Exception("Invalid JSON: the text holds a NUL byte");
     }
+    if (const std::size_t bad = InvalidUtf8Offset(text); bad != std::string_view::npos) {
+        throw Exception("Invalid JSON: the text is not valid UTF-8 (at byte " +
+                        IntToStr(static_cast<std::int64_t>(bad)) + ")");
+    }
 
     TJSONDocument document;
     // Input copy plus nodes: about twice the text for typical replies; the arena grows beyond.
@@ -182,6 +208,10 @@ TJSONDocument TJSONDocument::Parse(std::string_view text) {
     constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
                                 rapidjson::kParseNumbersAsStringsFlag;
     const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
+    if (builder.SurrogateFound()) {
+        throw Exception("Invalid JSON: a \\u escape names a lone surrogate (before byte " +
+                        IntToStr(static_cast<std::int64_t>(result.Offset())) + ")");
+    }
     if (result.IsError()) {
         throw Exception(std::string("Invalid JSON: ") + rapidjson::GetParseError_En(result.Code()) +
                         " (at byte " + IntToStr(static_cast<std::int64_t>(result.Offset())) + ")");

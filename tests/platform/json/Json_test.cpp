@@ -201,6 +201,50 @@ TEST(JsonParse, RefusesWhatIsNotOneJsonText) {
     }
 }
 
+TEST(JsonParse, TextThatIsNotUtf8IsNotJson) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"bytes FF FE", "{\"a\": \"\xFF\xFE\"}", "the text is not valid UTF-8 (at byte 7)"},
+        {"overlong slash C0 AF", "[\"\xC0\xAF\"]", "the text is not valid UTF-8 (at byte 2)"},
+        {"overlong three bytes E0 80 AF", "[\"\xE0\x80\xAF\"]", "the text is not valid UTF-8 (at byte 2)"},
+        {"overlong four bytes F0 80 80 AF", "[\"\xF0\x80\x80\xAF\"]", "the text is not valid UTF-8 (at byte 2)"},
+        {"encoded surrogate ED A0 80", "[\"ok\xED\xA0\x80\"]", "the text is not valid UTF-8 (at byte 4)"},
+        {"above U+10FFFF", "[\"\xF4\x90\x80\x80\"]", "the text is not valid UTF-8 (at byte 2)"},
+        {"lone continuation byte", "[\"\x80\"]", "the text is not valid UTF-8 (at byte 2)"},
+        {"cut short at the end", "[\"\xE2\x82", "the text is not valid UTF-8 (at byte 2)"},
+        {"in a key", "{\"k\xC3\": 1}", "the text is not valid UTF-8 (at byte 3)"},
+        {"past eight ASCII bytes", "[\"0123456789\xFF\"]", "the text is not valid UTF-8 (at byte 12)"},
+        {"escaped low surrogate alone", "[\"\\udc00\"]", "a \\u escape names a lone surrogate"},
+        {"escaped high surrogate alone", "[\"\\ud800x\"]", "Invalid JSON"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            Parse(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message().find(c.message), std::string::npos) << e.Message();
+            EXPECT_EQ(e.Message().rfind("Invalid JSON: ", 0), 0u) << e.Message();
+        }
+    }
+}
+
+TEST(JsonParse, WellFormedUtf8PassesUnchanged) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"[\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E \xED\x9F\xBF \xEF\xBF\xBF \xF4\x8F\xBF\xBF\"]",
+         "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E \xED\x9F\xBF \xEF\xBF\xBF \xF4\x8F\xBF\xBF"},
+        {"[\"\\ud834\\udd1e \\u00e9\"]", "\xF0\x9D\x84\x9E \xC3\xA9"},  // escaped pair and escape
+    };
+    for (const auto& [text, decoded] : cases) {
+        const TJSONDocument document = Parse(text);
+        EXPECT_EQ(document.Root().Elements()[0].Text(), decoded);
+    }
+}
+
 TEST(JsonParse, ScalarsAtTheTopAreJSONToo) {
     EXPECT_TRUE(Parse(" 42 ").Root().IsNumber());
     EXPECT_TRUE(Parse("\"s\"").Root().IsString());
