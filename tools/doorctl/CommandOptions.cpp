@@ -3,6 +3,8 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
 
+#include <algorithm>
+
 std::optional<std::string> ParsedOptions::Value(const std::string& name) const {
     const auto it = values.find(name);
     if (it == values.end()) return std::nullopt;
@@ -60,4 +62,16 @@ int ParseIntOption(const std::string& text, const std::string& what, int min, in
     if (value < min || value > max)
         throw UsageError{what + " must be from " + IntToStr(min) + " to " + IntToStr(max) + ", not " + text + "."};
     return value;
+}
+
+std::vector<std::string> ListOption(const std::string& text) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        std::string piece = Trim(text.substr(start, comma - start));
+        if (!piece.empty()) pieces.push_back(std::move(piece));
+        start = comma + 1;
+    }
+    return pieces;
 }

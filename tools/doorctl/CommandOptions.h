@@ -36,3 +36,6 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, const OptionSpe
 // A whole decimal number in [min, max] (the system's 32-bit integer rules); raises UsageError
 // naming `what` otherwise.
 int ParseIntOption(const std::string& text, const std::string& what, int min, int max);
+
+// A comma-separated option value ("4865,4866") in its pieces, each trimmed; empty pieces dropped.
+std::vector<std::string> ListOption(const std::string& text);

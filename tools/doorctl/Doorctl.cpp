@@ -2,6 +2,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
+#include "tools/doorctl/Bs2Command.h"
 #include "tools/doorctl/CommandOptions.h"
 #include "tools/doorctl/DoorctlUsage.h"
 #include "tools/doorctl/DoorsCommand.h"
@@ -245,6 +246,7 @@ int RunDoorctl(const std::vector<std::string>& args, DoorctlIo& io) {
         const std::vector<std::string> rest(args.begin() + 1, args.end());
         if (SameTextAscii(command, "reg")) return RunReg(rest, io);
         if (command == "doors") return RunDoors(rest, io);
+        if (command == "bs2") return RunBs2(rest, io);
         if (command == "simulate-controller") return RunSimulateController(rest, io);
         command.clear();
         throw UsageError{"Unknown command '" + args[0] + "'. Type \"doorctl --help\" for usage."};

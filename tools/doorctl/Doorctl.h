@@ -1,7 +1,9 @@
 #pragma once
 // doorctl's command line: "doorctl reg ..." over the current user's hive, --help and --version.
 
+#include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@ struct DoorctlIo {
     std::ostream& out;   // results
     std::ostream& err;   // "ERROR: ..." and refusals
     bool terminal;       // stdin is a terminal: questions are asked; otherwise they count as "no"
+    // Asks for a secret on the terminal without echoing it; nothing when there is no terminal.
+    std::function<std::optional<std::string>(const std::string& prompt)> readSecret = {};
 };
 
 // doorctl's exit statuses.
