@@ -7,9 +7,8 @@ namespace {
 
 bool IsSpaceOrControl(unsigned char c) { return c <= 0x20 || c == 0x7F; }
 
-}  // namespace
-
-std::string MakeBaseAddress(bool isHTTPS, const std::string& host, const std::string& port) {
+// The host and port checks shared by the REST and the event-stream addresses.
+void CheckHostAndPort(const std::string& host, const std::string& port) {
     if (host.empty()) throw Exception("Invalid server address: the address is empty");
     for (unsigned char c : host) {
         if (c == '/' || c == '?' || c == '#' || c == '@' || IsSpaceOrControl(c)) {
@@ -23,7 +22,18 @@ std::string MakeBaseAddress(bool isHTTPS, const std::string& host, const std::st
     if (!digits || !TryStrToInt(port, number) || number < 1 || number > 65535) {
         throw Exception("Invalid server port '" + port + "': it must be a number from 1 to 65535");
     }
+}
+
+}  // namespace
+
+std::string MakeBaseAddress(bool isHTTPS, const std::string& host, const std::string& port) {
+    CheckHostAndPort(host, port);
     return std::string(isHTTPS ? "https" : "http") + "://" + host + ":" + port + "/api/";
+}
+
+std::string MakeEventStreamAddress(bool isHTTPS, const std::string& host, const std::string& port) {
+    CheckHostAndPort(host, port);
+    return std::string(isHTTPS ? "wss" : "ws") + "://" + host + ":" + port + "/wsapi";
 }
 
 void CheckBaseAddress(const std::string& base) {

@@ -21,7 +21,7 @@ const char* const kConnection =
     "Connection (each defaults to what the program's connection panel stored):\n"
     "  --https | --http     the protocol          --ip ADDRESS    the server's address\n"
     "  --port PORT          the server's port     --user LOGIN    the login id\n"
-    "  --ca-file FILE       PEM file of CAs to trust instead of the system's\n"
+    "  --ca-file FILE       PEM file of CAs to trust besides the system's\n"
     "The password is never an argument: it is read from standard input's first line with\n"
     "--password-stdin, from the environment variable NAME with --password-env NAME, else the\n"
     "one the connection panel stored, else asked on the terminal without echo.\n"
