@@ -10,7 +10,12 @@
 #include "platform/json/Json.h"
 #include "tools/doorctl/CommandOptions.h"
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <set>
 #include <istream>
 #include <ostream>
@@ -28,8 +33,18 @@ const char* const kConnection =
     "Output: one JSON object a line; --table for people. A call the server refuses prints its\n"
     "code and message and exits with status 1.\n";
 
-struct Bs2Subcommand;
-using Bs2Call = int (*)(TDM_BS2API&, const ParsedOptions&, DoorctlIo&);
+// The logged-in client, made at the first call that needs it: a command checks its own options
+// first, so that a wrong command line sends nothing.
+class TBs2Session {
+public:
+    explicit TBs2Session(std::function<TDM_BS2API&()> login) : FLogin(std::move(login)) {}
+    TDM_BS2API& Api() { return FLogin(); }
+
+private:
+    std::function<TDM_BS2API&()> FLogin;
+};
+
+using Bs2Call = int (*)(TBs2Session&, const ParsedOptions&, DoorctlIo&);
 
 // Prints rows as JSON lines or, with --table, as tab-separated columns taken from the scalar
 // members of the first row.
@@ -91,38 +106,38 @@ std::string OnePositional(const ParsedOptions& options, const std::string& what)
     return options.positional[0];
 }
 
-int Users(TDM_BS2API& api, const ParsedOptions& options, DoorctlIo& io) {
+int Users(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io) {
     NoPositional(options);
     TResponse response;
     const TJSONObject* reply = nullptr;
     if (const auto group = options.Value("group")) {
-        reply = &api.getUsers(response, ParseIntOption(*group, "--group", -2147483647 - 1, 2147483647),
-                              options.Value("order-by").value_or(""));
+        const std::int32_t id = ParseIntOption(*group, "--group", -2147483647 - 1, 2147483647);
+        reply = &session.Api().getUsers(response, id, options.Value("order-by").value_or(""));
     } else {
-        reply = &api.getUsers(response, options.Value("search").value_or(""));
+        reply = &session.Api().getUsers(response, options.Value("search").value_or(""));
     }
     if (!response.ok) return Refused(response, io);
     Printer(options, io).PrintRows(*reply, "UserCollection");
     return kExitSuccess;
 }
 
-int UserGroups(TDM_BS2API& api, const ParsedOptions& options, DoorctlIo& io) {
+int UserGroups(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io) {
     NoPositional(options);
     TResponse response;
     T2UserGroups groups;
-    const TJSONObject& reply = api.BS2_getUserGroups(response, groups);
+    const TJSONObject& reply = session.Api().BS2_getUserGroups(response, groups);
     if (!response.ok) return Refused(response, io);
     Printer(options, io).PrintRows(reply, "UserGroupCollection");
     return kExitSuccess;
 }
 
-int Cards(TDM_BS2API& api, const ParsedOptions& options, DoorctlIo& io) {
+int Cards(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io) {
     NoPositional(options);
+    const std::int32_t offset = ParseIntOption(options.Value("offset").value_or("0"), "--offset", 0, 2147483647);
+    const std::int32_t limit = ParseIntOption(options.Value("limit").value_or("200"), "--limit", 1, 2147483647);
     TResponse response;
     std::int32_t total = 0;
-    const TJSONObject& reply =
-        api.getCards(response, total, ParseIntOption(options.Value("offset").value_or("0"), "--offset", 0, 2147483647),
-                     ParseIntOption(options.Value("limit").value_or("200"), "--limit", 1, 2147483647));
+    const TJSONObject& reply = session.Api().getCards(response, total, offset, limit);
     if (!response.ok) return Refused(response, io);
     Printer(options, io).PrintRows(reply, "CardCollection");
     return kExitSuccess;
@@ -138,7 +153,7 @@ std::string EventTypeCodes(const std::string& list) {
     return elements;
 }
 
-int Events(TDM_BS2API& api, const ParsedOptions& options, DoorctlIo& io) {
+int Events(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io) {
     NoPositional(options);
     const std::string device = options.Value("device").value_or("");
     const std::string types = EventTypeCodes(options.Value("types").value_or(""));
@@ -147,31 +162,31 @@ int Events(TDM_BS2API& api, const ParsedOptions& options, DoorctlIo& io) {
         throw UsageError{"--from and --to go together."};
     if (range && (options.Has("since") || options.Has("limit")))
         throw UsageError{"--from/--to can't be combined with --since or --limit."};
+    const std::int32_t limit = ParseIntOption(options.Value("limit").value_or("100"), "--limit", 1, 2147483647);
     TResponse response;
     TMarcatges marcatges;
     const TJSONObject& reply =
-        range ? api.getEvents(response, marcatges, *options.Value("from"), *options.Value("to"), device, types,
-                              options.flags.count("descending") > 0)
-              : api.getEvents(response, marcatges, options.Value("since").value_or(""), device, types,
-                              ParseIntOption(options.Value("limit").value_or("100"), "--limit", 1, 2147483647));
+        range ? session.Api().getEvents(response, marcatges, *options.Value("from"), *options.Value("to"), device,
+                                        types, options.flags.count("descending") > 0)
+              : session.Api().getEvents(response, marcatges, options.Value("since").value_or(""), device, types, limit);
     if (!response.ok) return Refused(response, io);
     Printer(options, io).PrintRows(reply, "EventCollection");
     return kExitSuccess;
 }
 
-int EventTypes(TDM_BS2API& api, const ParsedOptions& options, DoorctlIo& io) {
+int EventTypes(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io) {
     NoPositional(options);
     TResponse response;
     TRowPrinter printer = Printer(options, io);
     const auto filter = options.Value("filter");
     if (!filter) {
-        const TJSONObject& reply = api.getEventTypes(response);
+        const TJSONObject& reply = session.Api().getEventTypes(response);
         if (!response.ok) return Refused(response, io);
         printer.PrintRows(reply, "EventTypeCollection");
         return kExitSuccess;
     }
     TEventTypes types;
-    api.getEventTypesList(response, types, ListOption(*filter));
+    session.Api().getEventTypesList(response, types, ListOption(*filter));
     if (!response.ok) return Refused(response, io);
     for (const auto& type : types.eventTypes) {
         const std::string json = "{\"code\":" + IntToStr(type->Code()) + ",\"name\":\"" + JSONEscape(type->Name()) +
@@ -183,52 +198,100 @@ int EventTypes(TDM_BS2API& api, const ParsedOptions& options, DoorctlIo& io) {
     return kExitSuccess;
 }
 
-int Doors(TDM_BS2API& api, const ParsedOptions& options, DoorctlIo& io) {
+int Doors(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io) {
     NoPositional(options);
     TResponse response;
-    const TJSONObject& reply = api.DoorList(response);
+    const TJSONObject& reply = session.Api().DoorList(response);
     if (!response.ok) return Refused(response, io);
     Printer(options, io).PrintRows(reply, "DoorCollection");
     return kExitSuccess;
 }
 
-int DoorOpen(TDM_BS2API& api, const ParsedOptions& options, DoorctlIo& io) {
+int DoorOpen(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io) {
     const std::int32_t id = ParseIntOption(OnePositional(options, "door id"), "The door id", 0, 2147483647);
     TResponse response;
-    api.DoorOpen(response, id);
+    session.Api().DoorOpen(response, id);
     if (!response.ok) return Refused(response, io);
     io.out << "{\"door_id\":" << id << ",\"code\":\"" << JSONEscape(response.code) << "\",\"message\":\""
            << JSONEscape(response.message) << "\"}\n";
     return kExitSuccess;
 }
 
-int Devices(TDM_BS2API& api, const ParsedOptions& options, DoorctlIo& io) {
+int Devices(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io) {
     NoPositional(options);
     TResponse response;
-    const TJSONObject& reply = api.getDevices(response, "");
+    const TJSONObject& reply = session.Api().getDevices(response, "");
     if (!response.ok) return Refused(response, io);
     Printer(options, io).PrintRows(reply, "DeviceCollection");
     return kExitSuccess;
 }
 
-int Device(TDM_BS2API& api, const ParsedOptions& options, DoorctlIo& io) {
+int Device(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io) {
     const std::string id = OnePositional(options, "device id");
     ParseIntOption(id, "The device id", 0, 2147483647);
     TResponse response;
-    const TJSONObject& reply = api.getDevices(response, id);
+    const TJSONObject& reply = session.Api().getDevices(response, id);
     if (!response.ok) return Refused(response, io);
     if (const TJSONValue* device = reply.Find("Device")) Printer(options, io).Print(*device);
     return kExitSuccess;
 }
 
-int WiegandFormats(TDM_BS2API& api, const ParsedOptions& options, DoorctlIo& io) {
+int WiegandFormats(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io) {
     NoPositional(options);
     TResponse response;
     TWiegandFormats formats;
-    const TJSONObject& reply = api.getWiegandFormats(response, formats);
+    const TJSONObject& reply = session.Api().getWiegandFormats(response, formats);
     if (!response.ok) return Refused(response, io);
     Printer(options, io).PrintRows(reply, "WiegandFormatCollection");
     return kExitSuccess;
+}
+
+std::atomic<bool> gInterrupted{false};
+
+extern "C" void OnInterrupt(int) { gInterrupted = true; }
+
+// Follows the event stream until Ctrl-C (status 0) or until the server ends it (status 1). The
+// callbacks run on the stream's reader thread; printing is serialised with the status lines.
+int FollowEvents(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io, bool https,
+                 const std::string& ip, const std::string& port) {
+    if (options.positional.size() > 1) throw UsageError{"Unexpected argument '" + options.positional[1] + "'."};
+    TDM_BS2API& api = session.Api();
+    std::mutex printing;
+    TRowPrinter printer = Printer(options, io);
+    const auto onEvent = [&](std::unique_ptr<TJSONDocument> event) {
+        std::lock_guard lock(printing);
+        if (event) {
+            printer.Print(event->Root());
+        } else {
+            io.out << "null\n";
+        }
+        io.out.flush();
+    };
+    const auto onStatus = [&](std::int32_t, const std::string& info) {
+        std::lock_guard lock(printing);
+        io.err << "event stream: " << info << "\n";
+    };
+    gInterrupted = false;
+    const auto previousInt = std::signal(SIGINT, OnInterrupt);
+    const auto previousTerm = std::signal(SIGTERM, OnInterrupt);
+    int status = kExitSuccess;
+    try {
+        api.EventsActivate(https, ip, port, onEvent, onStatus);
+        while (!gInterrupted && api.ipeWSC->Connected()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!gInterrupted) {
+            std::lock_guard lock(printing);
+            io.err << "ERROR: The server ended the event stream.\n";
+            status = kExitFailure;
+        }
+        api.EventsDeactivate();
+    } catch (...) {
+        std::signal(SIGINT, previousInt);
+        std::signal(SIGTERM, previousTerm);
+        throw;
+    }
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
+    return status;
 }
 
 struct Bs2Subcommand {
@@ -250,7 +313,7 @@ const Bs2Subcommand kSubcommands[] = {
      "doorctl bs2 events --from ISO8601 --to ISO8601 [--descending] [--device ID] [--types CODE,...]\n"
      "  The event log: since a time, at most N (100 unless given), oldest first; or between two times\n"
      "  (at most 3000). doorctl bs2 events follow: the live event stream (see below).\n",
-     {"since", "limit", "device", "types", "from", "to"}, {"descending"}, Events},
+     {"since", "limit", "device", "types", "from", "to", "stream-port"}, {"descending"}, Events},
     {"event-types", "doorctl bs2 event-types [--filter TEXT,...]\n  The event types; with --filter those whose name holds one of the texts.\n",
      {"filter"}, {}, EventTypes},
     {"doors", "doorctl bs2 doors\n  The server's doors.\n", {}, {}, Doors},
@@ -319,7 +382,9 @@ OptionSpec SpecOf(const Bs2Subcommand& s) {
 std::string Bs2Usage() {
     std::string text;
     for (const Bs2Subcommand& s : kSubcommands) text += std::string(s.usage) + "\n";
-    text += "doorctl bs2 events follow\n  The server's events as they happen, one JSON object a line, until Ctrl-C.\n\n";
+    text += "doorctl bs2 events follow [--stream-port PORT]\n"
+            "  The server's events as they happen, one JSON object a line, until Ctrl-C; the stream's\n"
+            "  port is the server's port unless given.\n\n";
     return text + kConnection;
 }
 
@@ -342,21 +407,42 @@ int RunBs2(const std::vector<std::string>& args, DoorctlIo& io) {
     SetDoorOpenerIdentity();
     const Bs2Connection connection = ConnectionFrom(options, io);
 
+    // A refused login ends the command like a refused call.
+    struct LoginRefused {
+        TResponse response;
+    };
     TDM_BS2API api;
     if (const auto caFile = options.Value("ca-file")) api.SetCAFile(*caFile);
-    TResponse login;
+    bool loggedIn = false;
+    TBs2Session session([&]() -> TDM_BS2API& {
+        if (!loggedIn) {
+            TResponse login;
+            try {
+                api.Login(login, connection.https, connection.ip, connection.port, connection.user, connection.password);
+            } catch (const std::exception&) {
+                if (!login.ok && !login.code.empty()) throw LoginRefused{login};
+                throw;
+            }
+            loggedIn = true;
+        }
+        return api;
+    });
+    int status = kExitFailure;
     try {
-        api.Login(login, connection.https, connection.ip, connection.port, connection.user, connection.password);
-    } catch (const std::exception& e) {
-        if (!login.ok && !login.code.empty()) return Refused(login, io);
-        throw;
+        const bool follow = command->call == Events && !options.positional.empty() && options.positional[0] == "follow";
+        status = follow ? FollowEvents(session, options, io, connection.https, connection.ip,
+                                       options.Value("stream-port").value_or(connection.port))
+                        : command->call(session, options, io);
+    } catch (const LoginRefused& refused) {
+        return Refused(refused.response, io);
     }
-    const int status = command->call(api, options, io);
-    try {
-        TResponse logout;
-        api.Logout(logout);
-    } catch (const std::exception&) {
-        // The work is done; a session the server keeps a while longer harms nothing.
+    if (loggedIn) {
+        try {
+            TResponse logout;
+            api.Logout(logout);
+        } catch (const std::exception&) {
+            // The work is done; a session the server keeps a while longer harms nothing.
+        }
     }
     return status;
 }
