@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         RenumberCase{"close_middle", {kA, kB, kC}, Edit::Close, 1, {kA, kC}},
         RenumberCase{"close_last", {kA, kB, kC}, Edit::Close, 2, {kA, kB}},
         RenumberCase{"close_only", {kA}, Edit::Close, 0, {}}),
-    [](const ::testing::TestParamInfo<RenumberCase>& info) { return std::string(info.param.what); });
+    [](const auto& param_info) { return std::string(param_info.param.what); });
 
 TEST_F(DoorCoreTest, AMoveThatCantReadADoorStopsWithTheMovesBeforeItDone) {
     Store({kA, {"10.0.0.2", "B", std::nullopt, 22}, kC});

@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         DescribeCase{"truncated", BuildRelayCommand(1, 10).substr(0, 99),
                      "not a relay command (99 bytes): \"{\\\"msgType\\\": \\\"ins_inout_relay_operate\\\", "
                      "\\\"msgArg\\\": {\\\"sPosition\\\":\\\"main\\\",\\\"ucRelayNum\\\":1,\\\"ucTime_ds\\\":10}\""}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 // A simulator serving on its own thread, collecting the lines it reports.
 class LiveSimulator {

@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"unknown_option", {"doors", "set", "0", "--colour", "red"}, "Unknown option --colour"},
         RefusalCase{"option_without_value", {"doors", "set", "0", "--name"}, "--name needs a value"},
         RefusalCase{"unknown_subcommand", {"doors", "rename", "0"}, "Unknown doors command 'rename'"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(DoorsCommandTest, AFailureHalfWayLeavesTheStoreAsItWas) {
     SeedThree();
