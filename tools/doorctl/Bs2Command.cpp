@@ -95,6 +95,14 @@ int Refused(const TResponse& response, DoorctlIo& io) {
     return kExitFailure;
 }
 
+// The usual end of a listing call: its rows, or the server's refusal.
+int PrintCollection(const TResponse& response, const TJSONObject& reply, const std::string& collection,
+                    const ParsedOptions& options, DoorctlIo& io) {
+    if (!response.ok) return Refused(response, io);
+    Printer(options, io).PrintRows(reply, collection);
+    return kExitSuccess;
+}
+
 void NoPositional(const ParsedOptions& options, std::size_t allowed = 0) {
     if (options.positional.size() > allowed)
         throw UsageError{"Unexpected argument '" + options.positional[allowed] + "'."};
@@ -116,9 +124,7 @@ int Users(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io) {
     } else {
         reply = &session.Api().getUsers(response, options.Value("search").value_or(""));
     }
-    if (!response.ok) return Refused(response, io);
-    Printer(options, io).PrintRows(*reply, "UserCollection");
-    return kExitSuccess;
+    return PrintCollection(response, *reply, "UserCollection", options, io);
 }
 
 int UserGroups(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io) {
@@ -126,9 +132,7 @@ int UserGroups(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io
     TResponse response;
     T2UserGroups groups;
     const TJSONObject& reply = session.Api().BS2_getUserGroups(response, groups);
-    if (!response.ok) return Refused(response, io);
-    Printer(options, io).PrintRows(reply, "UserGroupCollection");
-    return kExitSuccess;
+    return PrintCollection(response, reply, "UserGroupCollection", options, io);
 }
 
 int Cards(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io) {
@@ -138,9 +142,7 @@ int Cards(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io) {
     TResponse response;
     std::int32_t total = 0;
     const TJSONObject& reply = session.Api().getCards(response, total, offset, limit);
-    if (!response.ok) return Refused(response, io);
-    Printer(options, io).PrintRows(reply, "CardCollection");
-    return kExitSuccess;
+    return PrintCollection(response, reply, "CardCollection", options, io);
 }
 
 // "--types 4865,4866" as the event-type condition's JSON array elements: "4865","4866".
@@ -169,9 +171,7 @@ int Events(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io) {
         range ? session.Api().getEvents(response, marcatges, *options.Value("from"), *options.Value("to"), device,
                                         types, options.flags.count("descending") > 0)
               : session.Api().getEvents(response, marcatges, options.Value("since").value_or(""), device, types, limit);
-    if (!response.ok) return Refused(response, io);
-    Printer(options, io).PrintRows(reply, "EventCollection");
-    return kExitSuccess;
+    return PrintCollection(response, reply, "EventCollection", options, io);
 }
 
 int EventTypes(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io) {
@@ -201,10 +201,7 @@ int EventTypes(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io
 int Doors(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io) {
     NoPositional(options);
     TResponse response;
-    const TJSONObject& reply = session.Api().DoorList(response);
-    if (!response.ok) return Refused(response, io);
-    Printer(options, io).PrintRows(reply, "DoorCollection");
-    return kExitSuccess;
+    return PrintCollection(response, session.Api().DoorList(response), "DoorCollection", options, io);
 }
 
 int DoorOpen(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io) {
@@ -220,10 +217,7 @@ int DoorOpen(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io) 
 int Devices(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io) {
     NoPositional(options);
     TResponse response;
-    const TJSONObject& reply = session.Api().getDevices(response, "");
-    if (!response.ok) return Refused(response, io);
-    Printer(options, io).PrintRows(reply, "DeviceCollection");
-    return kExitSuccess;
+    return PrintCollection(response, session.Api().getDevices(response, ""), "DeviceCollection", options, io);
 }
 
 int Device(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io) {
@@ -241,9 +235,7 @@ int WiegandFormats(TBs2Session& session, const ParsedOptions& options, DoorctlIo
     TResponse response;
     TWiegandFormats formats;
     const TJSONObject& reply = session.Api().getWiegandFormats(response, formats);
-    if (!response.ok) return Refused(response, io);
-    Printer(options, io).PrintRows(reply, "WiegandFormatCollection");
-    return kExitSuccess;
+    return PrintCollection(response, reply, "WiegandFormatCollection", options, io);
 }
 
 std::atomic<bool> gInterrupted{false};
