@@ -5,12 +5,15 @@
 
 namespace {
 
-bool IsSpaceOrControl(unsigned char c) { return c <= 0x20 || c == 0x7F; }
+bool IsSpaceOrControl(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code <= 0x20 || code == 0x7F;
+}
 
 // The host and port checks shared by the REST and the event-stream addresses.
 void CheckHostAndPort(const std::string& host, const std::string& port) {
     if (host.empty()) throw Exception("Invalid server address: the address is empty");
-    for (unsigned char c : host) {
+    for (char c : host) {
         if (c == '/' || c == '?' || c == '#' || c == '@' || IsSpaceOrControl(c)) {
             throw Exception("Invalid server address '" + host +
                             "': it may not hold '/', '?', '#', '@', spaces or control characters");
@@ -40,7 +43,7 @@ void CheckBaseAddress(const std::string& base) {
     const std::string lower = AsciiLower(base);
     const bool scheme = lower.starts_with("http://") || lower.starts_with("https://");
     bool clean = true;
-    for (unsigned char c : base) clean = clean && !IsSpaceOrControl(c);
+    for (char c : base) clean = clean && !IsSpaceOrControl(c);
     if (!scheme || !clean || !base.ends_with("/")) {
         throw Exception("Invalid server address '" + base +
                         "': it must be an http:// or https:// address ending with '/'");

@@ -226,8 +226,8 @@ public:
     // they never clear `marcatges`. A "rows" that is no array ends that collection's walk. A
     // failing event ends the search with its error; it stays in the list, partly filled.
     // Quoted values are JSON-escaped. `t_evttyp` is spliced into the event-type condition's
-    // values as JSON text (for example "4865","4866", quotes included); unless "[" + t_evttyp + "]" is a
-    // JSON array the call raises before anything is sent.
+    // values as JSON text (for example "4865","4866", quotes included); unless
+    // "[" + t_evttyp + "]" is a JSON array the call raises before anything is sent.
 
     // The events since `t_datetime_ultim_llegit` (no datetime condition when it is empty), at
     // most `t_limit`, oldest first.

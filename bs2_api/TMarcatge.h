@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bs2_api/TEventType.h"
@@ -19,21 +20,21 @@ public:
     void SetIndex(std::int32_t value) { FIndex = value; }
     // The server's texts as received (UTC, ISO 8601).
     const std::string& Datetime() const { return FDatetime; }
-    void SetDatetime(const std::string& value) { FDatetime = value; }
+    void SetDatetime(std::string value) { FDatetime = std::move(value); }
     // Wall-clock time at the device (see GetDatetimeZone).
     const std::string& DatetimeZone() const { return FDatetimeZone; }
-    void SetDatetimeZone(const std::string& value) { FDatetimeZone = value; }
+    void SetDatetimeZone(std::string value) { FDatetimeZone = std::move(value); }
     const std::string& ServerDatetime() const { return FServerDatetime; }
-    void SetServerDatetime(const std::string& value) { FServerDatetime = value; }
+    void SetServerDatetime(std::string value) { FServerDatetime = std::move(value); }
     const std::string& TType() const { return FType; }  // never filled by Load
-    void SetTType(const std::string& value) { FType = value; }
+    void SetTType(std::string value) { FType = std::move(value); }
     const std::string& Level() const { return FLevel; }  // never filled by Load
-    void SetLevel(const std::string& value) { FLevel = value; }
+    void SetLevel(std::string value) { FLevel = std::move(value); }
     std::int32_t TnaKey() const { return FTnaKey; }
     void SetTnaKey(std::int32_t value) { FTnaKey = value; }
     // The server's position of the event in its log: a decimal number of any length.
     const std::string& Hint() const { return FHint; }
-    void SetHint(const std::string& value) { FHint = value; }
+    void SetHint(std::string value) { FHint = std::move(value); }
 
     TIdName Device;
     TIdName Door;           // never filled by Load

@@ -1,7 +1,8 @@
 #include "config_frame/LocalAddresses.h"
 
-#include <QHostAddress>
-#include <QNetworkInterface>
+#include "platform/netif/InterfaceAddresses.h"
+
+#include <utility>
 
 namespace {
 std::optional<QStringList>& Override() {
@@ -13,10 +14,10 @@ std::optional<QStringList>& Override() {
 QStringList LocalAddresses() {
     if (Override()) return *Override();
     QStringList result;
-    for (const QHostAddress& a : QNetworkInterface::allAddresses()) result << a.toString();
+    for (const std::string& a : InterfaceAddresses()) result << QString::fromStdString(a);
     return result;
 }
 
-void SetLocalAddressesForTesting(std::optional<QStringList> addresses) {
-    Override() = std::move(addresses);
+std::optional<QStringList> SetLocalAddressesForTesting(std::optional<QStringList> addresses) {
+    return std::exchange(Override(), std::move(addresses));
 }

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 TFAppConfig::THaltProcess& HaltProcess() {
@@ -39,8 +40,12 @@ void Halt(int exitCode) {
 }
 }  // namespace
 
-void TFAppConfig::SetHaltProcess(THaltProcess halt) { HaltProcess() = std::move(halt); }
-void TFAppConfig::SetBS2ClientSetup(TBS2ClientSetup setup) { BS2ClientSetup() = std::move(setup); }
+TFAppConfig::THaltProcess TFAppConfig::SetHaltProcess(THaltProcess halt) {
+    return std::exchange(HaltProcess(), std::move(halt));
+}
+TFAppConfig::TBS2ClientSetup TFAppConfig::SetBS2ClientSetup(TBS2ClientSetup setup) {
+    return std::exchange(BS2ClientSetup(), std::move(setup));
+}
 
 TFAppConfig::TFAppConfig(QWidget* parent) : QFrame(parent) {
     resize(528, 572);  // design size; the host stretches the frame
@@ -73,25 +78,34 @@ TFAppConfig::TFAppConfig(QWidget* parent) : QFrame(parent) {
     nav->addStretch(1);
     layout->addWidget(P_AccesAplicacio);
 
-    BuildBs2Panel();
-    LB_components->AddItem(LBI_bs2_api);
-    BuildServicePanel();
-    // Shown only by the frame's own rules (VisualitzarSettings, the login test) and only when
-    // service_panel_enabled.
+    // The BioStar 2 panel and the service panel's controls are made when first needed
+    // (EnsureBs2Panel, BuildServicePanel): a program that starts with them off never pays for
+    // their widgets, style sheets and theme icon. P_service itself exists from the start, empty
+    // and hidden; it is shown only by the frame's own rules and only when service_panel_enabled.
     P_service->hide();
 }
 
-TFAppConfig::~TFAppConfig() {
-    // A host that never reached Tancar still must not leak the client.
-    delete gAPI;
+void TFAppConfig::EnsureBs2Panel() {
+    if (LBI_bs2_api) return;
+    BuildBs2Panel();
+    // First in the list, before any row a host added meanwhile.
+    LB_components->InsertItem(0, LBI_bs2_api);
+    if (Bs2NotNeeded) {
+        SetTag(LBI_bs2_api, 1);
+        LBI_bs2_api->hide();
+    }
 }
+
+// Out of line, where TDM_BS2API is complete; a host that never reached Tancar frees the client
+// here.
+TFAppConfig::~TFAppConfig() = default;
 
 bool TFAppConfig::Inicialitzar(QWidget* cform, bool activar_control_acces, int def_width,
                                int def_height, TFAppConfig_AccesAplicacio _AccesAplicacio) {
     AccesAplicacio = std::move(_AccesAplicacio);
     cform->setWindowTitle(QString::fromStdString(app_name + " (" + app_version + ")"));
     Btn_AccesAplicacio->setText(QString::fromStdString(app_access_caption));
-    gAPI = new TDM_BS2API(this);
+    gAPI = std::make_unique<TDM_BS2API>(this);
     if (BS2ClientSetup()) BS2ClientSetup()(*gAPI);
     lbiSettings.clear();
 
@@ -99,10 +113,15 @@ bool TFAppConfig::Inicialitzar(QWidget* cform, bool activar_control_acces, int d
         TAPIRegistry reg(registry_folder, true);
         RestoreWindowGeometry(reg, cform, "", def_width, def_height);
         if (activar_control_acces) {
+            Bs2NotNeeded = false;
+            EnsureBs2Panel();
             LoadBs2Panel(reg);
         } else {
-            SetTag(LBI_bs2_api, 1);
-            LBI_bs2_api->hide();
+            Bs2NotNeeded = true;
+            if (LBI_bs2_api) {
+                SetTag(LBI_bs2_api, 1);
+                LBI_bs2_api->hide();
+            }
             if (service_panel_enabled) Btn_ServiceClick(nullptr);
         }
     } catch (...) {
@@ -111,7 +130,7 @@ bool TFAppConfig::Inicialitzar(QWidget* cform, bool activar_control_acces, int d
         return false;  // only reached when a test's halt returns
     }
 
-    const bool result = Tag(LBI_bs2_api) == 1;
+    const bool result = Bs2NotNeeded || Tag(LBI_bs2_api) == 1;
     if (!result) VisualitzarSettings(activar_control_acces, false);
     return result;
 }
@@ -134,15 +153,16 @@ void TFAppConfig::Tancar(QWidget* cform, bool _gravar_mida_finestra) {
         failed = true;
         message = "Unknown error";
     }
-    delete gAPI;
-    gAPI = nullptr;
+    gAPI.reset();
     for (TListBoxItem* row : lbiSettings) delete row;
     lbiSettings.clear();
     if (failed) throw Exception(message);
 }
 
 void TFAppConfig::VisualitzarSettings(bool activar_control_acces, bool show_components) {
+    if (service_panel_enabled && !activar_control_acces) BuildServicePanel();
     if (activar_control_acces) {
+        EnsureBs2Panel();
         P_AccesAplicacio->hide();
         P_service->hide();
         SetSettingsItemsVisible(true, false);

@@ -1,5 +1,6 @@
 #include "platform/http/HttpClient.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -75,15 +76,19 @@ struct Receiver {
         return !tooLarge;
     }
 
-    // Whether an announced length is beyond the cap (a number too long to read is).
-    bool DeclaredTooLarge(std::string_view value) const {
+    // An announced length: false when it is beyond the cap (a number too long to read is);
+    // otherwise room for the body is made at once, up to 16 MiB, so that a large reply is not
+    // copied again and again as it grows.
+    bool TakeDeclaredLength(std::string_view value) {
         std::uint64_t length = 0;
         for (const char c : value) {
-            if (c < '0' || c > '9') return false;  // not a length: curl refuses it itself
-            if (length > (UINT64_MAX - 9) / 10) return true;
+            if (c < '0' || c > '9') return true;  // not a length: curl refuses it itself
+            if (length > (UINT64_MAX - 9) / 10) return false;
             length = length * 10 + static_cast<std::uint64_t>(c - '0');
         }
-        return length > maxBytes;
+        if (length > maxBytes) return false;
+        reply->body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, 16u << 20)));
+        return true;
     }
 
     static size_t OnBody(char* data, size_t size, size_t count, void* self) {
@@ -112,7 +117,7 @@ struct Receiver {
             while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
             const std::string_view name = line.substr(0, colon);
             if (receiver.checkDeclaredLength && SameTextAscii(name, "Content-Length") &&
-                receiver.DeclaredTooLarge(value)) {
+                !receiver.TakeDeclaredLength(value)) {
                 receiver.tooLarge = true;
                 return 0;
             }
@@ -273,6 +278,8 @@ THttpReply THttpClient::Execute(const THttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TransferWatch::OnProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    // Larger reads than the default 16 KiB: fewer callbacks for replies of megabytes.
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L << 10);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Receiver::OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receiver);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Receiver::OnHeader);

@@ -112,7 +112,8 @@ public:
     TJSONDocument& operator=(const TJSONDocument&) = delete;
 
     // Parses one JSON text (RFC 8259, UTF-8; nothing but white space after the value). Raises
-    // Exception with the parser's message and byte offset when the text is not JSON.
+    // Exception with the parser's message and byte offset when the text is not JSON; text that
+    // is not well-formed UTF-8, or a string escaping a lone surrogate, is not JSON either.
     static TJSONDocument Parse(std::string_view text);
     // A new document holding an empty object: the "new empty object" a call hands its caller.
     static TJSONDocument NewObject() { return TJSONDocument(); }
@@ -131,7 +132,3 @@ private:
     TJSONValue* FRoot = nullptr;
 };
 
-// JSON string escaping for text placed between double quotes in a body: '"', '\\' and the
-// control characters U+0000-U+001F are escaped ("\\n", "\\u0001", ...); everything else,
-// non-ASCII included, is kept as it is. The result has no surrounding quotes.
-std::string JSONEscape(std::string_view text);

@@ -1,3 +1,10 @@
+// wincrypt.h defines names that OpenSSL's headers use; included first, OpenSSL undefines them.
+#ifdef _WIN32
+#include <winsock2.h>
+#include <windows.h>
+#include <wincrypt.h>
+#endif
+
 #include "platform/websocket/TlsSetup.h"
 
 #include <boost/asio/ip/address.hpp>
@@ -46,6 +53,27 @@ void Describe(X509* cert, TWebSocketClient::TServerCertificate& out) {
     out.issuer = NameText(X509_get_issuer_name(cert));
 }
 
+// OpenSSL has no default store on Windows: the system's trusted roots are copied in.
+void AddSystemRoots(ssl::context& context) {
+#ifdef _WIN32
+    HCERTSTORE store = CertOpenSystemStoreW(0, L"ROOT");
+    if (store == nullptr) return;
+    X509_STORE* target = SSL_CTX_get_cert_store(context.native_handle());
+    PCCERT_CONTEXT cert = nullptr;
+    while ((cert = CertEnumCertificatesInStore(store, cert)) != nullptr) {
+        const unsigned char* der = cert->pbCertEncoded;
+        if (X509* x509 = d2i_X509(nullptr, &der, static_cast<long>(cert->cbCertEncoded))) {
+            X509_STORE_add_cert(target, x509);  // a duplicate is refused harmlessly
+            X509_free(x509);
+        }
+    }
+    CertCloseStore(store, 0);
+#else
+    boost::system::error_code ignored;
+    context.set_default_verify_paths(ignored);  // a machine without a store then trusts only the CA file
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<ssl::context> MakeClientTlsContext(const std::string& caFile) {
@@ -55,7 +83,7 @@ std::unique_ptr<ssl::context> MakeClientTlsContext(const std::string& caFile) {
                              ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1,
                          error);
     context->set_verify_mode(ssl::verify_peer);
-    context->set_default_verify_paths(error);  // a machine without a store then trusts only caFile
+    AddSystemRoots(*context);
     if (!caFile.empty()) {
         context->load_verify_file(caFile, error);
         if (error) throw Exception("Cannot read the CA file '" + caFile + "': " + error.message());

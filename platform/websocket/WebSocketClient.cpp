@@ -81,6 +81,9 @@ struct TWebSocketClient::TImpl {
     std::unique_ptr<TWebSocketStream> stream;
     beast::flat_buffer readBuffer;
     std::string peer;  // the URL, for messages
+    // The settings a connection was opened with (the reader thread reads these, never the above).
+    int connectionTimeout = 60;
+    std::size_t connectionMaxMessage = 0;
 
     // Shared between the caller's thread and the reader thread.
     mutable std::mutex mutex;
@@ -193,7 +196,7 @@ struct TWebSocketClient::TImpl {
             End(code, (closeStarted ? "Closed by the client" : "Closed by the server") + (why.empty() ? "" : ": " + why),
                 false);
         } else if (error == websocket::error::message_too_big) {
-            End(CloseTooBig, "A message larger than " + IntToStr(static_cast<std::int64_t>(maxMessage)) +
+            End(CloseTooBig, "A message larger than " + IntToStr(static_cast<std::int64_t>(connectionMaxMessage)) +
                                  " bytes arrived; the stream is closed",
                 true);
         } else if (error.category() == websocket::make_error_code(websocket::error::closed).category() ||
@@ -275,9 +278,10 @@ struct TWebSocketClient::TImpl {
         if (closeStarted || ended) return;
         closeStarted = true;
         closeTimer.emplace(io);
-        closeTimer->expires_after(std::chrono::seconds(timeout));
+        closeTimer->expires_after(std::chrono::seconds(connectionTimeout));
         closeTimer->async_wait([this](const error_code& error) {
-            if (!error) ForceClose(CloseAbnormal, "The server did not answer the close within " + IntToStr(timeout) + " s");
+            if (!error)
+                ForceClose(CloseAbnormal, "The server did not answer the close within " + IntToStr(connectionTimeout) + " s");
         });
         stream->AsyncClose([this](const error_code& error) {
             // With a read pending, the read reports the end; otherwise this is the end.
@@ -317,7 +321,7 @@ struct TWebSocketClient::TImpl {
 
         certificateCheck = {};
         tls = target.secure ? MakeClientTlsContext(caFile) : nullptr;
-        stream = MakeWebSocketStream(io, tls.get(), target.host, certificateCheck, maxMessage);
+        stream = MakeWebSocketStream(io, tls.get(), target.host, certificateCheck, connectionMaxMessage);
 
         bool finished = false;
         error_code result;
@@ -457,6 +461,8 @@ void TWebSocketClient::Connect() {
 
     const TWebSocketURL target = ParseWebSocketURL(impl.url);
     impl.peer = impl.url;
+    impl.connectionTimeout = impl.timeout;
+    impl.connectionMaxMessage = impl.maxMessage;
     std::optional<TOpeningFailure> failure;
     try {
         failure = impl.Open(target);
@@ -483,7 +489,7 @@ void TWebSocketClient::Connect() {
         }
         impl.silentEnd = true;
         impl.RequestClose();
-        impl.RunUntil(Clock::now() + std::chrono::seconds(impl.timeout + 1), impl.ended);
+        impl.RunUntil(Clock::now() + std::chrono::seconds(impl.connectionTimeout + 1), impl.ended);
         impl.ResetConnection();
         {
             std::lock_guard lock(impl.mutex);
@@ -542,8 +548,8 @@ void TWebSocketClient::SendText(const std::string& text) {
         });
         return;
     }
-    const auto deadline = Clock::now() + std::chrono::seconds(impl.timeout);
-    const std::string timedOut = "Timed out sending to " + impl.peer + " after " + IntToStr(impl.timeout) + " s";
+    const auto deadline = Clock::now() + std::chrono::seconds(impl.connectionTimeout);
+    const std::string timedOut = "Timed out sending to " + impl.peer + " after " + IntToStr(impl.connectionTimeout) + " s";
     error_code result;
     if (impl.readerRunning) {
         auto outcome = std::make_shared<std::promise<error_code>>();

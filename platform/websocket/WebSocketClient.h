@@ -5,7 +5,8 @@
 // OnDataIn sees it. A message larger than MaxMessageSize() closes the stream (close code 1009)
 // with OnError, then OnDisconnected.
 //
-// wss: OpenSSL with the system's trust store plus CAFile() when set. The server's certificate
+// wss: OpenSSL with the system's trust store (on Windows the certificates of its "ROOT" store)
+// plus CAFile() when set. The server's certificate
 // chain and its host name (or IP address) are always verified; nothing turns that off.
 // Connections are direct: there is no proxy, and the authentication settings are kept only for
 // callers that set them (this client sends no credentials).
@@ -43,6 +44,8 @@ constexpr int WSHandlerFailed = 10000;
 //   - Disconnect (from the caller's thread) and the destructor end the reader thread and wait for
 //     it: no handler runs once they have returned. Called from inside a handler, Disconnect only
 //     starts the close and returns; the reader ends by itself after the handler.
+//   - A stream that ends while Connect is still running (closed from inside OnConnected, or a
+//     send there that failed) reports its end on the caller's thread, inside Connect.
 //   - The client must not be destroyed from inside its own handlers.
 //
 // Handler errors. An exception thrown by a handler on the reader thread never leaves it: it is
@@ -71,7 +74,8 @@ public:
     void SetProxySSL(TProxySSL mode);
 
     // Seconds, > 0: bounds Connect as a whole (lookup, TCP, TLS and WebSocket handshakes), each
-    // SendText, and the close handshake of Disconnect. Initially 60. Raises Exception for <= 0.
+    // SendText, and the close handshake of Disconnect. Initially 60. Applies from the next
+    // Connect. Raises Exception for <= 0.
     int Timeout() const;
     void SetTimeout(int seconds);
     // Bytes, > 0: the largest message accepted. Initially 16 MiB. Applies from the next Connect.

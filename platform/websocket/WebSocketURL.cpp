@@ -5,9 +5,14 @@
 
 namespace {
 
+bool IsSpaceOrControl(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code <= 0x20 || code == 0x7F;
+}
+
 [[noreturn]] void Refuse(const std::string& url, const std::string& why) {
     std::string shown;
-    for (unsigned char c : url.substr(0, 200)) shown += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
+    for (char c : url.substr(0, 200)) shown += (IsSpaceOrControl(c) && c != ' ') ? '?' : c;
     throw Exception("Invalid WebSocket address '" + shown + "': " + why);
 }
 
@@ -15,8 +20,8 @@ namespace {
 
 TWebSocketURL ParseWebSocketURL(const std::string& url) {
     TWebSocketURL result;
-    for (unsigned char c : url) {
-        if (c <= 0x20 || c == 0x7F) Refuse(url, "it may not hold spaces or control characters");
+    for (char c : url) {
+        if (IsSpaceOrControl(c)) Refuse(url, "it may not hold spaces or control characters");
     }
     const std::string lower = AsciiLower(url);
     std::size_t at = 0;

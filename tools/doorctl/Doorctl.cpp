@@ -2,7 +2,6 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
-#include "tools/doorctl/Bs2Command.h"
 #include "tools/doorctl/CommandOptions.h"
 #include "tools/doorctl/DoorctlUsage.h"
 #include "tools/doorctl/DoorsCommand.h"
@@ -14,6 +13,10 @@
 #include "tools/doorctl/RegStoreAccess.h"
 #include "tools/doorctl/SimulateControllerCommand.h"
 #include "tools/doorctl/TextFiles.h"
+
+#ifdef DOORCTL_WITH_BS2
+#include "tools/doorctl/Bs2Command.h"
+#endif
 
 #include <istream>
 #include <ostream>
@@ -183,14 +186,9 @@ int Import(const RegCommand& cmd, DoorctlIo& io) {
         throw Refusal{cmd.file + " " + e.Message() + " Nothing was imported."};
     }
     try {
-        ApplyRegFile(file);
+        ApplyRegFile(file);  // all or nothing
     } catch (const Exception& e) {
-#ifdef _WIN32
-        // The Windows registry has no transaction: what came before the failing line stays.
-        throw Refusal{cmd.file + " " + e.Message() + " The lines before it were applied."};
-#else
         throw Refusal{cmd.file + " " + e.Message() + " Nothing was imported."};
-#endif
     }
     io.out << kDone << "\n";
     return 0;
@@ -246,7 +244,13 @@ int RunDoorctl(const std::vector<std::string>& args, DoorctlIo& io) {
         const std::vector<std::string> rest(args.begin() + 1, args.end());
         if (SameTextAscii(command, "reg")) return RunReg(rest, io);
         if (command == "doors") return RunDoors(rest, io);
-        if (command == "bs2") return RunBs2(rest, io);
+        if (command == "bs2") {
+#ifdef DOORCTL_WITH_BS2
+            return RunBs2(rest, io);
+#else
+            throw Refusal{"This doorctl was built without the BioStar 2 client."};
+#endif
+        }
         if (command == "simulate-controller") return RunSimulateController(rest, io);
         command.clear();
         throw UsageError{"Unknown command '" + args[0] + "'. Type \"doorctl --help\" for usage."};

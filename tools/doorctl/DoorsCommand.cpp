@@ -7,7 +7,6 @@
 #include "door_opener/RelayCommand.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
-#include "platform/json/Json.h"
 #include "platform/registry/Registry.h"
 #include "platform/tcp/TcpClient.h"
 #include "tools/doorctl/CommandOptions.h"

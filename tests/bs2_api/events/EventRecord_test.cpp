@@ -138,11 +138,11 @@ TEST(EventHint, HintsThatAreNoNumbersFail) {
         // The rest after 16 digits must fit 64 bits.
         {"123456789012345699999999999999999999", "123456789012345600000000000000000000"},
     };
-    for (const auto& [hint, other] : cases) {
-        SCOPED_TRACE(hint);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
         TMarcatge event;
-        event.SetHint(hint);
-        EXPECT_NE(MessageOf([&] { event.HintBigger(other); }).find("is not a valid integer value"), std::string::npos);
+        event.SetHint(c.first);
+        EXPECT_NE(MessageOf([&] { event.HintBigger(c.second); }).find("is not a valid integer value"), std::string::npos);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <list>
 #include <mutex>
 #include <thread>
 
@@ -80,7 +81,7 @@ protected:
     }
 
     std::string Port() const { return std::to_string(ws.Port()); }
-    void Activate(TBS2SocketEvent events) { api.EventsActivate(false, "127.0.0.1", Port(), std::move(events)); }
+    void Activate(TBS2SocketEvent callback) { api.EventsActivate(false, "127.0.0.1", Port(), std::move(callback)); }
 
     std::vector<std::string> RestTargets() const {
         std::vector<std::string> targets;
@@ -88,18 +89,22 @@ protected:
         return targets;
     }
     bool WaitForWsClosed(int connection) const {
-        return ws.WaitFor([connection](const auto& events) {
-            return std::any_of(events.begin(), events.end(),
+        return ws.WaitFor([connection](const auto& seen) {
+            return std::any_of(seen.begin(), seen.end(),
                                [&](const auto& e) { return e.kind == TKind::Closed && e.connection == connection; });
         });
     }
 
+    // A further log that outlives the client (the reader thread may still be writing to it).
+    TLog& NewLog() { return extraLogs.emplace_back(); }
+
     TBS2TestServer rest;
     TWSTestServer ws;
-    TDM_BS2API api;
-    TResponse response;
     TLog events;
     TLog statuses;
+    std::list<TLog> extraLogs;
+    TDM_BS2API api;  // after the logs: destroyed first
+    TResponse response;
 };
 
 TEST(EventStreamAddress, SchemeHostPortAndPath) {
@@ -133,8 +138,8 @@ TEST_F(EventStreamTest, OpensWsapiThenSendsTheSessionAndStartsThePushOnce) {
     EXPECT_EQ(api.ipeWSC->URL(), "ws://127.0.0.1:" + Port() + "/wsapi");
     EXPECT_TRUE(api.ipeWSC->Connected());
 
+    ASSERT_TRUE(ws.WaitFor([](const auto& e) { return !e.empty(); }));
     const auto serverEvents = ws.Events();
-    ASSERT_FALSE(serverEvents.empty());
     EXPECT_EQ(serverEvents.at(0).kind, TKind::Opened);
     EXPECT_EQ(serverEvents.at(0).data, "/wsapi");
     EXPECT_EQ(serverEvents.at(0).host, "127.0.0.1:" + Port());
@@ -151,9 +156,10 @@ TEST_F(EventStreamTest, OpensWsapiThenSendsTheSessionAndStartsThePushOnce) {
 
 TEST_F(EventStreamTest, RefusedOpeningSendsNothingAndKeepsTheCallbacks) {
     Activate(events.Events());
+    ASSERT_TRUE(ws.WaitForTexts(1));
     ws.RefuseUpgrades(403);
     rest.ClearRequests();
-    TLog second;
+    TLog& second = NewLog();
     const std::string message = MessageOf([&] { Activate(second.Events()); });
     EXPECT_TRUE(message.starts_with("WebSocketClient Connection Error [StatusCode=403] ")) << message;
     EXPECT_TRUE(RestTargets().empty()) << "no push started";
@@ -214,10 +220,9 @@ TEST_F(EventStreamTest, MessageWithoutCallbackIsDropped) {
 
 TEST_F(EventStreamTest, OversizedMessageEndsTheStreamWithAnErrorEvent) {
     api.ipeWSC->SetMaxMessageSize(1024);
-    Activate(events.Events());
+    api.EventsActivate(false, "127.0.0.1", Port(), events.Events(), statuses.Statuses());
     ws.SendText(std::string(1025, ' '));
-    ASSERT_TRUE(WaitForWsClosed(1));
-    for (int i = 0; i < 200 && api.ipeWSC->Connected(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(statuses.WaitFor("Connection closed"));  // after the error event
     EXPECT_FALSE(api.ipeWSC->Connected());
     EXPECT_EQ(api.ipeWSC->LastError(), "WebSocketClient Error [1009] A message larger than 1024 bytes arrived; the stream is closed");
     EXPECT_TRUE(events.Entries().empty());
@@ -297,8 +302,8 @@ TEST_F(EventStreamTest, ServerCloseLeavesTheCallbacksSetAndConnectedFalse) {
 
 TEST_F(EventStreamTest, ActivatingTwiceClosesTheFirstAndReplacesTheCallbacks) {
     api.EventsActivate(false, "127.0.0.1", Port(), events.Events(), statuses.Statuses());
-    TLog events2;
-    TLog statuses2;
+    TLog& events2 = NewLog();
+    TLog& statuses2 = NewLog();
     api.EventsActivate(false, "127.0.0.1", Port(), events2.Events(), statuses2.Statuses());
 
     // The first status callback saw the first stream close before the second opened.
@@ -321,7 +326,7 @@ TEST_F(EventStreamTest, ActivatingTwiceClosesTheFirstAndReplacesTheCallbacks) {
 
 TEST_F(EventStreamTest, FirstFormKeepsAnEarlierStatusCallback) {
     api.EventsActivate(false, "127.0.0.1", Port(), events.Events(), statuses.Statuses());
-    TLog events2;
+    TLog& events2 = NewLog();
     Activate(events2.Events());
     ws.Close(1000);
     ASSERT_TRUE(statuses.WaitFor("Connection closed (1000) Closed by the server"));

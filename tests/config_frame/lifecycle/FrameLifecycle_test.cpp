@@ -4,6 +4,7 @@
 
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
+#include "config_frame/ControlTags.h"
 #include "config_frame/MessageSeam.h"
 #include "config_frame/TFAppConfig.h"
 #include "config_frame/TListBox.h"
@@ -15,6 +16,7 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 
 namespace {
 const std::string kWords[] = {"WindowState", "Left", "Top", "Width", "Height"};
@@ -31,22 +33,25 @@ class FrameLifecycleTest : public QObject {
     Q_OBJECT
     QStringList messages_;
     std::vector<int> halts_;
+    std::optional<ScopedMessageSink> sink_;        // the whole suite
+    std::optional<ScopedVirtualDesktop> desktop_;  // each case
+    std::optional<ScopedSeam<TFAppConfig::THaltProcess>> halt_;  // each case
 
 private slots:
     void initTestCase() {
         SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0",
                        ">> Door Opener Configuration >>");
-        SetMessageSink([this](const QString& text) { messages_ << text; });
+        sink_.emplace([this](const QString& text) { messages_ << text; });
     }
     void init() {
         messages_.clear();
         halts_.clear();
-        SetVirtualDesktopRectForTesting(QRect(0, 0, 1920, 1080));
-        TFAppConfig::SetHaltProcess([this](int code) { halts_.push_back(code); });
+        desktop_.emplace(QRect(0, 0, 1920, 1080));
+        halt_.emplace(&TFAppConfig::SetHaltProcess, [this](int code) { halts_.push_back(code); });
     }
     void cleanup() {
-        SetVirtualDesktopRectForTesting(std::nullopt);
-        TFAppConfig::SetHaltProcess({});
+        desktop_.reset();
+        halt_.reset();
     }
 
     void firstRunOnEmptyFolder() {
@@ -62,8 +67,11 @@ private slots:
         QCOMPARE(host.frame->Btn_AccesAplicacio->text(), QString(">> Door Opener Configuration >>"));
         QVERIFY(host.frame->Btn_AccesAplicacio->isEnabled());
         QVERIFY(host.frame->gAPI != nullptr);
-        QVERIFY(host.frame->LBI_bs2_api->isHidden());
+        // With the panel off the BioStar 2 panel isn't even built, and the service panel is empty.
+        QVERIFY(host.frame->LBI_bs2_api == nullptr);
+        QCOMPARE(host.frame->LB_components->Count(), 0);
         QVERIFY(host.frame->P_service->isHidden());
+        QVERIFY(host.frame->P_service->findChildren<QWidget*>().isEmpty());
         QVERIFY(messages_.isEmpty());
         // Starting writes nothing.
         for (const std::string& w : kWords) {
@@ -96,7 +104,7 @@ private slots:
         QFETCH(QRect, stored);
         QFETCH(QPoint, expected);
         TempHive hive;
-        SetVirtualDesktopRectForTesting(desktop);
+        desktop_.emplace(desktop);
         TAPIRegistry::SetInteger(registry_folder, "Left", stored.x());
         TAPIRegistry::SetInteger(registry_folder, "Top", stored.y());
         TAPIRegistry::SetInteger(registry_folder, "Width", stored.width());
@@ -233,7 +241,12 @@ private slots:
         host.window.show();
 
         host.frame->VisualitzarSettings(activar, showComponents);
-        QCOMPARE(!host.frame->LBI_bs2_api->isHidden(), bs2Shown);
+        // Built when first shown, ahead of the host's rows, with the flag the start gave it.
+        QCOMPARE(host.frame->LBI_bs2_api != nullptr && !host.frame->LBI_bs2_api->isHidden(), bs2Shown);
+        if (bs2Shown) {
+            QCOMPARE(host.frame->LB_components->ItemByIndex(0), host.frame->LBI_bs2_api);
+            QCOMPARE(Tag(host.frame->LBI_bs2_api), 1);
+        }
         QCOMPARE(!row->isHidden(), rowShown);
         QCOMPARE(!host.frame->P_AccesAplicacio->isHidden(), navShown);
         QVERIFY(host.frame->P_service->isHidden());  // service_panel_enabled is false

@@ -1,9 +1,11 @@
+#include "platform/base/Text.h"
 #include "platform/json/Json.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/base/Exception.h"
 
@@ -83,7 +85,10 @@ TEST(JsonStrings, EscapeForBodies) {
     for (const Case& c : cases) {
         EXPECT_EQ(JSONEscape(c.in), c.out) << c.in;
         // What is escaped reads back as the original.
-        EXPECT_EQ(Parse("\"" + JSONEscape(c.in) + "\"").Root().Text(), c.in);
+        std::string quoted = "\"";
+        quoted += JSONEscape(c.in);
+        quoted += '"';
+        EXPECT_EQ(Parse(quoted).Root().Text(), c.in);
     }
 }
 
@@ -288,6 +293,33 @@ TEST(JsonDocument, CopyOutlivesItsSourceAndMovesKeepReferences) {
     EXPECT_EQ(inner.Text(), "v");  // the tree did not move
     EXPECT_EQ(&moved.Root().FindPath("k[0]")->Text()[0], &inner.Text()[0]);
     EXPECT_EQ(copy.Root().ToJSON(), "{}");  // NOLINT: a moved-from document holds an empty object
+}
+
+// Documents one after another reuse freed memory: a live document must never share it, and a
+// document may be freed on another thread than the one that made it.
+TEST(JsonDocument, DocumentsMadeAndFreedInTurnKeepTheirOwnContent) {
+    const auto text = [](char fill) {
+        return "{\"fill\": \"" + std::string(1 << 20, fill) + "\", \"n\": [1, 2, 3]}";
+    };
+    const auto holds = [](const TJSONDocument& document, char fill) {
+        const std::string_view value = document.Root().Find("fill")->Text();
+        return value.size() == (1u << 20) && value.find_first_not_of(fill) == std::string_view::npos &&
+               document.Root().FindPath("n[2]")->Text() == "3";
+    };
+    std::optional<TJSONDocument> first = Parse(text('a'));
+    const TJSONDocument second = Parse(text('b'));
+    first.reset();                                    // its memory is kept for the next one
+    const TJSONDocument third = Parse(text('c'));     // and taken here, while `second` lives on
+    EXPECT_TRUE(holds(second, 'b'));
+    EXPECT_TRUE(holds(third, 'c'));
+
+    std::optional<TJSONDocument> fromWorker;
+    std::thread worker([&] { fromWorker = Parse(text('d')); });
+    worker.join();
+    EXPECT_TRUE(holds(*fromWorker, 'd'));
+    fromWorker.reset();                               // freed here, made there
+    EXPECT_TRUE(holds(Parse(text('e')), 'e'));
+    EXPECT_TRUE(holds(second, 'b'));
 }
 
 TEST(JsonDocument, NewObjectIsEmptyAndOwned) {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -261,8 +261,8 @@ TEST_F(WebSocketClientTest, FailedOpeningsReportANonZeroStatusAndRaise) {
     };
     const TCase cases[] = {
         {refusing.URL(), "403", "refused the WebSocket upgrade with HTTP status 403"},
-        {closedURL, std::to_string(ECONNREFUSED), "Could not connect to " + closedURL},
-        {"ws://bs2.invalid/wsapi", std::to_string(EINVAL), "Host name not found: bs2.invalid"},
+        {closedURL, std::to_string(boost::asio::error::connection_refused), "Could not connect to " + closedURL},
+        {"ws://bs2.invalid/wsapi", std::to_string(boost::asio::error::invalid_argument), "Host name not found: bs2.invalid"},
     };
     for (const auto& c : cases) {
         TRecorder local;
@@ -284,7 +284,7 @@ TEST_F(WebSocketClientTest, OpeningIsBoundedByTheTimeout) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_NE(MessageOf([&] { client.Connect(); }).find("Timed out connecting"), std::string::npos);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
-    EXPECT_TRUE(recorder.Whats("connected").at(0).starts_with("connected " + std::to_string(ETIMEDOUT) + " "));
+    EXPECT_TRUE(recorder.Whats("connected").at(0).starts_with("connected " + std::to_string(boost::asio::error::timed_out) + " "));
 }
 
 // ----- wss -------------------------------------------------------------------------------------

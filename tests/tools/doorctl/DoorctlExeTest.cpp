@@ -1,5 +1,6 @@
 // The real doorctl executable: exit status, stdout and stderr, stdin that is no terminal. Each
 // test runs it against its own TempHive (the child inherits BS2_REGISTRY).
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempHive.h"
 
 #include <gmock/gmock.h>
@@ -36,13 +37,6 @@ std::string ShellQuoted(const std::string& s) {
     return q + "'";
 }
 
-std::string Slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 class DoorctlExeTest : public ::testing::Test {
 protected:
     // Runs doorctl with stdin from /dev/null (or from `input`).
@@ -52,12 +46,19 @@ protected:
         const std::filesystem::path err = scratch_.Path() / "err";
         std::ofstream(in, std::ios::binary) << input;
         std::string cmd = ShellQuoted(DOORCTL_EXE);
-        for (const std::string& a : args) cmd += " " + ShellQuoted(a);
-        cmd += " <" + ShellQuoted(input.empty() ? "/dev/null" : in.string()) + " >" + ShellQuoted(out.string()) +
-               " 2>" + ShellQuoted(err.string());
+        for (const std::string& a : args) {
+            cmd += ' ';
+            cmd += ShellQuoted(a);
+        }
+        cmd += " <";
+        cmd += ShellQuoted(input.empty() ? "/dev/null" : in.string());
+        cmd += " >";
+        cmd += ShellQuoted(out.string());
+        cmd += " 2>";
+        cmd += ShellQuoted(err.string());
         const int raw = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(raw)) << cmd;
-        return {WEXITSTATUS(raw), Slurp(out), Slurp(err)};
+        return {WEXITSTATUS(raw), FileBytes(out), FileBytes(err)};
     }
 
     TempHive hive_;
@@ -114,7 +115,7 @@ TEST_F(DoorctlExeTest, ExportImportBetweenHives) {
     ASSERT_EQ(Run({"reg", "add", "HKCU\\Doors", "/v", "App_Ormel_NAME_0", "/d", "Sala \xC3\x91"}).status, 0);
     Outcome r = Run({"reg", "export", "HKCU\\Doors", file.string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Slurp(file).starts_with("\xFF\xFEW\0i\0n\0d\0o\0w\0s\0"));
+    EXPECT_TRUE(FileBytes(file).starts_with("\xFF\xFEW\0i\0n\0d\0o\0w\0s\0"));
     r = Run({"reg", "export", "HKCU\\Doors", file.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_THAT(r.err, HasSubstr("/y"));
@@ -162,9 +163,9 @@ TEST_F(DoorctlExeTest, SimulatorPrintsAPressFromDoorsOpenAndStopsOnInterrupt) {
     ASSERT_EQ(posix_spawn(&simulator, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     const auto waitForLog = [&](const std::string& text) {
-        for (int i = 0; i < 200 && Slurp(log).find(text) == std::string::npos; ++i)
+        for (int i = 0; i < 200 && FileBytes(log).find(text) == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        return Slurp(log);
+        return FileBytes(log);
     };
     EXPECT_THAT(waitForLog("Listening on"), HasSubstr("Listening on " + address + ":65442"));
 
@@ -178,7 +179,7 @@ TEST_F(DoorctlExeTest, SimulatorPrintsAPressFromDoorsOpenAndStopsOnInterrupt) {
     ASSERT_EQ(::waitpid(simulator, &raw, 0), simulator);
     EXPECT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 0);
-    EXPECT_THAT(Slurp(log), HasSubstr("Stopped.\n"));
+    EXPECT_THAT(FileBytes(log), HasSubstr("Stopped.\n"));
 }
 
 TEST_F(DoorctlExeTest, EverySubcommandHasHelp) {

@@ -6,7 +6,6 @@
 #include "door_opener/DoorList.h"
 #include "door_opener/DoorOpenerIdentity.h"
 #include "door_opener/RelayCommand.h"
-#include "platform/json/Json.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/TempHive.h"
 
@@ -17,7 +16,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <future>
@@ -110,9 +114,6 @@ TEST_F(DoorsCommandTest, ListPrintsTheDoorsInPanelOrderAsATableAndAsJson) {
 
     r = Doorctl({"doors", "list", "--json"});
     EXPECT_EQ(r.status, 0) << r.err;
-    const TJSONDocument doc = TJSONDocument::Parse(r.out);
-    ASSERT_TRUE(doc.Root().IsArray());
-    ASSERT_EQ(doc.Root().Count(), 3);
     EXPECT_EQ(r.out,
               "[{\"index\":0,\"ip\":\"10.0.0.1\",\"name\":\"A\",\"relay\":1,\"open_time\":10},"
               "{\"index\":1,\"ip\":\"10.0.0.2\",\"name\":\"B \\\"west\\\"\\\\gate\",\"relay\":2,\"open_time\":50},"
@@ -203,7 +204,7 @@ TEST_F(DoorsCommandTest, AFailureHalfWayLeavesTheStoreAsItWas) {
 // A loopback address of this process's own, so that controllers of tests running in parallel never
 // share 127.0.0.1:65442.
 std::string OwnLoopbackAddress() {
-    const unsigned pid = static_cast<unsigned>(::getpid());
+    const unsigned pid = static_cast<unsigned>(getpid());
     return "127." + std::to_string(10 + pid % 200) + "." + std::to_string((pid / 200) % 250) + "." +
            std::to_string(1 + (pid / 50000) % 250);
 }
