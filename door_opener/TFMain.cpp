@@ -7,6 +7,7 @@
 #include "config_frame/TFAppConfig.h"
 #include "config_frame/TListBox.h"
 #include "config_frame/WindowGeometry.h"
+#include "door_opener/DoorOpenerIdentity.h"
 #include "door_opener/Icons.h"
 #include "door_opener/PageControl.h"
 #include "platform/base/Exception.h"
@@ -72,8 +73,7 @@ void TFMain::FormCreate(QObject* /*Sender*/) {
     // The platform window exists before any geometry is restored, so the window's decoration is
     // known where the platform tells it at creation: stored frame sizes then restore exactly.
     create();
-    SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0",
-                   ">> Door Opener Configuration >>");
+    SetDoorOpenerIdentity();
     L_aplicacio_header->setText("ORMEL DOOR OPENER CONFIGURATION");
 
     // Reset to "no page" before TCChange is attached, so the reset loads no geometry.

@@ -105,11 +105,6 @@ bool ValueStored(const std::string& name) {
     return reg.ValueExists(name);
 }
 
-void SetDoorOpenerIdentity() {
-    SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0",
-                   ">> Door Opener Configuration >>");
-}
-
 void KeepNameLookupsLocal() {
     // glibc: no attempt at all to reach a name server; /etc/hosts is still read.
 #ifndef _WIN32

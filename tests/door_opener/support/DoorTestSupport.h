@@ -9,6 +9,8 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include "door_opener/DoorOpenerIdentity.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -80,8 +82,6 @@ std::string StoredString(const std::string& name);
 std::optional<std::int32_t> StoredInteger(const std::string& name);  // nullopt when missing
 bool ValueStored(const std::string& name);
 
-// Sets the door tests' identity (the window sets the same one in its creation handler).
-void SetDoorOpenerIdentity();
 
 // Keeps every host name lookup of the process on this machine: the system resolver still reads
 // the hosts file, but sends no query to a name server. Call before the first lookup.
