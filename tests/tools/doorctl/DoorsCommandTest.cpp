@@ -1,5 +1,11 @@
 // "doorctl doors" against a real store (a TempHive per test) and, for open, a controller listening
 // on loopback.
+
+// Asio first: on Windows it must see winsock2.h before the registry's windows.h brings winsock.h.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+
 #include "tools/doorctl/Doorctl.h"
 
 #include "app/Parameters.h"
@@ -8,10 +14,6 @@
 #include "door_opener/RelayCommand.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/TempHive.h"
-
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
