@@ -162,9 +162,8 @@ void TFMain::BuildPanelPage() {
 }
 
 void TFMain::FormCreate(QObject* /*Sender*/) {
-    // The platform window exists before any geometry is restored, so the window's decoration is
-    // known where the platform tells it at creation: stored frame sizes then restore exactly.
-    create();
+    // No platform window before the geometry is restored: a position set before it exists places
+    // the frame's corner, which is what is stored (WindowGeometry.h).
     SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0",
                    ">> Door Opener Configuration >>");
     L_aplicacio_header->setText("ORMEL DOOR OPENER CONFIGURATION");
