@@ -42,7 +42,7 @@ void TFMain::NewOmrelDoor(QObject* Sender) {
         AddDoorSettingsRow(reg, row, m);
         LB_Settings->SetItemIndex(m);
     } catch (const std::exception& e) {
-        ShowMessage("NewOmrelDoor: " + QString::fromUtf8(e.what()));
+        ShowError("NewOmrelDoor: " + QString::fromUtf8(e.what()));
     }
 }
 
@@ -67,6 +67,6 @@ void TFMain::DelOmrelDoor(QObject* Sender) {
         reg.DeleteValue(DoorRelayValueName(c));
         reg.DeleteValue(DoorOpenTimeValueName(c));
     } catch (const std::exception& e) {
-        ShowMessage("DelOmrelDoor: " + QString::fromUtf8(e.what()));
+        ShowError("DelOmrelDoor: " + QString::fromUtf8(e.what()));
     }
 }

@@ -39,7 +39,7 @@ void TFMain::BuildDoorPanel() {
         failure = e.what();
     }
     if (opened) ShowDoorButtons(names);  // the doors read before a failure stay shown
-    if (failure) ShowMessage("Error on configuration parameters: " + QString::fromStdString(*failure));
+    if (failure) ShowError("Error on configuration parameters: " + QString::fromStdString(*failure));
 }
 
 void TFMain::ShowDoorButtons(const std::vector<std::string>& names) {
@@ -75,7 +75,7 @@ void TFMain::DoorOpenClick(QObject* Sender) {
         TimerDoorOpen->stop();
         wsc->Connect();
     } catch (const std::exception& e) {
-        ShowMessage("CONNECTION ERROR! " + QString::fromUtf8(e.what()));
+        ShowError("CONNECTION ERROR! " + QString::fromUtf8(e.what()));
     }
 }
 

@@ -75,7 +75,7 @@ void TFMain::BuildDoorSettings() {
         } while (!reg.ReadString(DoorIpValueName(n)).empty());
     } catch (const std::exception& e) {
         LB_Settings->EndUpdate();
-        ShowMessage("Error on configuration parameters: " + QString::fromUtf8(e.what()));
+        ShowError("Error on configuration parameters: " + QString::fromUtf8(e.what()));
         return;
     }
     LB_Settings->EndUpdate();
