@@ -8,13 +8,13 @@
 #include "config_frame/ControlTags.h"
 #include "config_frame/MessageSeam.h"
 #include "config_frame/TListBox.h"
-#include "door_opener/ButtonCaption.h"
 #include "door_opener/DoorList.h"
 #include "door_opener/RelayCommand.h"
+#include "door_opener/DoorButton.h"
 #include "door_opener/DoorButtonList.h"
 #include "platform/tcp/TcpClient.h"
 
-#include <QPushButton>
+#include <QApplication>
 #include <QTimer>
 
 #include <optional>
@@ -49,19 +49,20 @@ void TFMain::ShowDoorButtons(const std::vector<std::string>& names) {
 }
 
 void TFMain::FillDoorButton(TListBoxItem* item, int index, const std::string& name) {
-    auto* button = new QPushButton(item);
+    auto* button = new TDoorButton(item);
     SetTag(button, index);
-    button->setText(ButtonCaption(QString::fromStdString(name.empty() ? kNoDoorName : name)));
+    button->SetCaption(QString::fromStdString(name.empty() ? kNoDoorName : name));
     button->setEnabled(!name.empty());
     QFont font = button->font();
     font.setPixelSize(kPanelFontPixels);
     font.setBold(true);
     button->setFont(font);
     item->DockChild(button, TListBoxItem::Dock::Client, 0, QMargins(10, 5, 10, 5));
-    Wire(button, &QPushButton::clicked, &TFMain::DoorOpenClick);
+    Wire(button, &TDoorButton::clicked, &TFMain::DoorOpenClick);
 }
 
 void TFMain::DoorOpenClick(QObject* Sender) {
+    BeginPress(Sender);
     try {
         TAPIRegistry reg(registry_folder, true);
         const int n = Tag(Sender);
@@ -75,6 +76,7 @@ void TFMain::DoorOpenClick(QObject* Sender) {
         TimerDoorOpen->stop();
         wsc->Connect();
     } catch (const std::exception& e) {
+        EndPress(false);
         ShowError("CONNECTION ERROR! " + QString::fromUtf8(e.what()));
     }
 }
@@ -87,6 +89,29 @@ void TFMain::wscDisconnected(QObject* /*Sender*/, int /*StatusCode*/, const std:
 
 void TFMain::TimerDoorOpenTimer(QObject* /*Sender*/) {
     TimerDoorOpen->stop();
+    // Ends the press on every way out; a failure then goes on to the default error report.
+    struct TPressEnd {
+        TFMain* window;
+        bool delivered = false;
+        ~TPressEnd() { window->EndPress(delivered); }
+    } end{this};
     wsc->SendText(TagString(TimerDoorOpen).toStdString());
     if (wsc->Connected()) wsc->Disconnect();
+    end.delivered = true;
+}
+
+void TFMain::BeginPress(QObject* button) {
+    pressedButton_ = qobject_cast<TDoorButton*>(button);
+    if (pressing_) return;  // a press still pending: one busy cursor for both
+    pressing_ = true;
+    // Connect keeps the UI thread until the controller answers (at most 3 s): the cursor tells.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TFMain::EndPress(bool delivered) {
+    if (!pressing_) return;
+    pressing_ = false;
+    QApplication::restoreOverrideCursor();
+    if (delivered && pressedButton_) pressedButton_->ShowConfirmation();
+    pressedButton_ = nullptr;
 }

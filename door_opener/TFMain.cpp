@@ -16,7 +16,10 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QAction>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -159,6 +162,20 @@ void TFMain::BuildPanelPage() {
     page->addWidget(LB_App);
     connect(LB_App, &TDoorButtonList::DoubleClicked, this,
             Guarded([this] { VisualitzaSettings(LB_App); }));
+
+    // With a panel full of buttons no free space is left to double-click: the same through a
+    // context menu and the platform's Preferences keys.
+    PM_App = new QMenu(this);
+    PM_App->setObjectName("PM_App");
+    A_Settings = PM_App->addAction("Settings...");
+    A_Settings->setObjectName("A_Settings");
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Preferences);
+    if (keys.isEmpty()) keys = {QKeySequence(Qt::CTRL | Qt::Key_Comma)};  // where the platform has none
+    A_Settings->setShortcuts(keys);
+    A_Settings->setShortcutContext(Qt::WindowShortcut);
+    addAction(A_Settings);
+    Wire(A_Settings, &QAction::triggered, &TFMain::VisualitzaSettings);
+    connect(LB_App, &TDoorButtonList::ContextMenuRequested, PM_App, [this](const QPoint& at) { PM_App->popup(at); });
 }
 
 void TFMain::FormCreate(QObject* /*Sender*/) {
