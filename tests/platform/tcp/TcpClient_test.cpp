@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PeerCase{"Ipv6", "::1", 0, "::1", false},
                       PeerCase{"Ipv6InBrackets", "::1", 0, "[::1]", false},
                       PeerCase{"LocalhostResolved", "127.0.0.1", 0, "localhost", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // --- Failures to connect ----------------------------------------------------------------------------
 
@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupCase{"NotFound", {}, "Host name not found: xyz", "Host name not found: xyz"},
                       LookupCase{"NoAddresses", {}, "", "Host name not found: xyz"},
                       LookupCase{"OnlyUnusableAddresses", {"garbage"}, "", "Host name not found: xyz"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct HostCase {
     const char* name;
@@ -355,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HostCase{"Ipv4OutOfRange", "192.168.1.300", true},
                       HostCase{"Ipv4WithFiveParts", "10.0.0.1.5", true},
                       HostCase{"DigitsThenLetters", "10.0.0.door", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(TcpClientTest, NamesInTheInvalidDomainAreNotFoundWithoutAskingAnyone) {
     TLookupProbe probe;
@@ -605,7 +605,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DropCase{"ResetBeforeTheClose", "127.77.6.1", DropKind::ResetBeforeTheClose},
                       DropCase{"ResetDuringTheClose", "127.77.6.2", DropKind::ResetDuringTheClose},
                       DropCase{"ClosedBeforeTheCommand", "127.77.6.3", DropKind::ClosedBeforeTheCommand}),
-    [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DropCase>& test) { return std::string(test.param.name); });
 
 // --- Closing --------------------------------------------------------------------------------------
 
