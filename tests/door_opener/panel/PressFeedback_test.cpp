@@ -19,6 +19,7 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/read.hpp>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -206,6 +207,28 @@ private slots:
             auto* focused = qobject_cast<TDoorButton*>(QApplication::focusWidget());
             QVERIFY2(focused, qPrintable(QString("Tab after door %1 left the door buttons").arg(n - 1)));
             QCOMPARE(Tag(focused), n);
+        }
+        w->close();
+    }
+
+    // A row inserted in the editor takes its place in the Tab order: from the row above it Tab
+    // goes on into the new row, and from there into the row below.
+    void tabFollowsTheEditorRowsAfterAnInsertion() {
+        for (int n = 0; n < 3; ++n) StoreDoor(n, "127.0.0.1", "Door " + std::to_string(n), 0, 10);
+        auto w = OpenWindow();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->VisualitzaSettings(w.get());
+        auto control = [&](int row, const char* name) {
+            return w->LB_Settings->ItemByIndex(row)->findChild<QWidget*>(name);
+        };
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(control(0, TFMain::kRowBtnAdd)), Qt::LeftButton);
+        QCOMPARE(w->LB_Settings->Count(), 4);
+        QTest::qWait(50);  // the new row's controls are shown by the layout, queued
+        for (int row : {0, 1}) {
+            control(row, TFMain::kRowBtnDel)->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), control(row + 1, TFMain::kRowEditIP));
         }
         w->close();
     }
