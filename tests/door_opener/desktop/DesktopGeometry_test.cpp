@@ -17,14 +17,6 @@
 #include <memory>
 
 namespace {
-constexpr std::array<const char*, 5> kWords = {"WindowState", "Left", "Top", "Width", "Height"};
-
-std::array<int, 5> StoredGeometry(const std::string& prefix) {
-    std::array<int, 5> values{};
-    for (std::size_t i = 0; i < kWords.size(); ++i) values[i] = StoredInteger(prefix + kWords[i]).value_or(-999);
-    return values;
-}
-
 std::array<int, 5> Expected(int state, const QRect& frame) {
     return {state, frame.x(), frame.y(), frame.width(), frame.height()};
 }

@@ -94,9 +94,9 @@ private slots:
     }
     void aDeliveredPressShowsTheConfirmationForAMoment() {
         QFETCH(QString, page);
-        DoorController controller("127.42.1.1");
-        StoreDoor(0, "127.42.1.2", "Other", 0, 10);
-        StoreDoor(1, "127.42.1.1", "Door", 1, 10);
+        DoorController controller("127.42.7.1");
+        StoreDoor(0, "127.42.7.2", "Other", 0, 10);
+        StoreDoor(1, "127.42.7.1", "Door", 1, 10);
         auto w = OpenWindow();
         TDoorButton* button = ButtonOn(*w, page, 1);
         QVERIFY(button);
@@ -133,18 +133,18 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<bool>("resetByController");
         QTest::addColumn<QString>("prefix");
-        QTest::newRow("refused, panel") << "panel" << false << "CONNECTION ERROR! Connection refused by 127.42.1.3:65442";
-        QTest::newRow("refused, editor") << "editor" << false << "CONNECTION ERROR! Connection refused by 127.42.1.3:65442";
-        QTest::newRow("reset before read, panel") << "panel" << true << "Could not send to 127.42.1.3:65442: ";
-        QTest::newRow("reset before read, editor") << "editor" << true << "Could not send to 127.42.1.3:65442: ";
+        QTest::newRow("refused, panel") << "panel" << false << "CONNECTION ERROR! Connection refused by 127.42.7.3:65442";
+        QTest::newRow("refused, editor") << "editor" << false << "CONNECTION ERROR! Connection refused by 127.42.7.3:65442";
+        QTest::newRow("reset before read, panel") << "panel" << true << "Could not send to 127.42.7.3:65442: ";
+        QTest::newRow("reset before read, editor") << "editor" << true << "Could not send to 127.42.7.3:65442: ";
     }
     void aFailedPressShowsItsMessageAndNoConfirmation() {
         QFETCH(QString, page);
         QFETCH(bool, resetByController);
         QFETCH(QString, prefix);
         std::unique_ptr<TResettingController> controller;
-        if (resetByController) controller = std::make_unique<TResettingController>("127.42.1.3");
-        StoreDoor(0, "127.42.1.3", "Door", 1, 10);
+        if (resetByController) controller = std::make_unique<TResettingController>("127.42.7.3");
+        StoreDoor(0, "127.42.7.3", "Door", 1, 10);
         auto w = OpenWindow();
         TDoorButton* button = ButtonOn(*w, page, 0);
         QVERIFY(button);
@@ -171,9 +171,9 @@ private slots:
         QFETCH(QString, page);
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        DoorController controller("127.42.1.4");
-        StoreDoor(0, "127.42.1.5", "Other", 0, 10);
-        StoreDoor(1, "127.42.1.4", "Door", 2, 30);
+        DoorController controller("127.42.7.4");
+        StoreDoor(0, "127.42.7.5", "Other", 0, 10);
+        StoreDoor(1, "127.42.7.4", "Door", 2, 30);
         auto w = OpenWindow();
         QApplication::setActiveWindow(w.get());
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
@@ -270,7 +270,7 @@ private slots:
     // The real box of a failed press: the program's name as title, the warning icon, the text
     // unchanged, centred on the window.
     void aFailedPressShowsAWarningBoxOnTheWindow() {
-        StoreDoor(0, "127.42.1.6", "Door", 1, 10);  // nobody listens there
+        StoreDoor(0, "127.42.7.6", "Door", 1, 10);  // nobody listens there
         log_.reset();                               // the real boxes
         auto w = OpenWindow();
         w->move(60, 40);
@@ -291,7 +291,7 @@ private slots:
         QTest::mouseClick(PanelButton(*w, 0), Qt::LeftButton);
         QVERIFY(seen.shown);
         QCOMPARE(seen.title, QString("Ormel Door Opener"));
-        QCOMPARE(seen.text, QString("CONNECTION ERROR! Connection refused by 127.42.1.6:65442"));
+        QCOMPARE(seen.text, QString("CONNECTION ERROR! Connection refused by 127.42.7.6:65442"));
         QCOMPARE(seen.icon, QMessageBox::Warning);
         QVERIFY((seen.centre - w->frameGeometry().center()).manhattanLength() <= 4);
         w->close();
