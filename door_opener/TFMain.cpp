@@ -66,7 +66,9 @@ TFMain::TFMain(QWidget* parent)
     FormCreate(this);
 }
 
-TFMain::~TFMain() = default;
+TFMain::~TFMain() {
+    EndPress(false);  // a press still pending when the window goes leaves no busy cursor behind
+}
 
 void TFMain::FormCreate(QObject* /*Sender*/) {
     // No platform window before the geometry is restored: a position set before it exists places
