@@ -3,6 +3,7 @@
 // What a test reads about the frame comes from the X server.
 
 #include "app/Parameters.h"
+#include "app/TAPIRegistry.h"
 #include "config_frame/MessageSeam.h"
 #include "config_frame/WindowGeometry.h"
 #include "door_opener/PageControl.h"
@@ -103,6 +104,29 @@ private slots:
             Close(std::move(again));
             QCOMPARE(StoredGeometry(prefix), stored);
         }
+    }
+
+    // Keeping the window on the desktop works on the frame: a frame that just fits stays where it
+    // was stored, one a pixel wider than the room left goes back to the edge.
+    void theFrameIsKeptOnTheDesktop_data() {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<QPoint>("expected");
+        const int w = TXDesktop::kWidth;
+        const int h = TXDesktop::kHeight;
+        QTest::newRow("just fits") << QRect(w - 600, h - 500, 600, 500) << QPoint(w - 600, h - 500);
+        QTest::newRow("a pixel too far right") << QRect(w - 599, 40, 600, 500) << QPoint(0, 40);
+        QTest::newRow("a pixel too far down") << QRect(30, h - 499, 600, 500) << QPoint(30, 0);
+        QTest::newRow("above the desktop") << QRect(30, -10, 600, 500) << QPoint(30, 0);
+    }
+    void theFrameIsKeptOnTheDesktop() {
+        QFETCH(QRect, stored);
+        QFETCH(QPoint, expected);
+        const std::array<int, 5> values = Expected(0, stored);
+        for (std::size_t i = 0; i < kGeometryWords.size(); ++i)
+            TAPIRegistry::SetInteger(registry_folder, kGeometryWords[i], values[i]);
+        auto w = Start(false);
+        QTRY_COMPARE(Frame(*w), QRect(expected, stored.size()));
+        Close(std::move(w));
     }
 
     void aMaximisedWindowComesBackMaximised() {
