@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 MessageSink& Sink() {
     static MessageSink sink;
@@ -36,7 +38,7 @@ void ShowMessage(const QString& text) { Show(QMessageBox::Information, text); }
 
 void ShowError(const QString& text) { Show(QMessageBox::Warning, text); }
 
-void SetMessageSink(MessageSink sink) { Sink() = std::move(sink); }
+MessageSink SetMessageSink(MessageSink sink) { return std::exchange(Sink(), std::move(sink)); }
 
 void ReportUnhandledException(const std::exception& e) { ShowError(QString::fromUtf8(e.what())); }
 

@@ -2,6 +2,8 @@
 // The one seam through which every message box of the program goes, and the toolkit's default
 // error report. Tests install a sink that records the text instead of showing a modal box.
 
+#include "platform/base/ScopedSeam.h"
+
 #include <QApplication>
 #include <QString>
 
@@ -17,8 +19,14 @@ using MessageSink = std::function<void(const QString& text)>;
 // failure reported to the operator) the warning icon. The text is shown as it is.
 void ShowMessage(const QString& text);
 void ShowError(const QString& text);
-// An empty sink restores the modal box.
-void SetMessageSink(MessageSink sink);
+// An empty sink restores the modal box. Returns the sink it replaces.
+MessageSink SetMessageSink(MessageSink sink);
+
+// Tests: every message goes to `sink` for this object's lifetime, as before afterwards.
+class ScopedMessageSink : public ScopedSeam<MessageSink> {
+public:
+    explicit ScopedMessageSink(MessageSink sink) : ScopedSeam(&SetMessageSink, std::move(sink)) {}
+};
 
 // The default error report: the failure's message in a warning box; the program carries on.
 void ReportUnhandledException(const std::exception& e);

@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include <array>
+#include <utility>
 
 namespace {
 std::optional<QRect>& DesktopOverride() {
@@ -260,4 +261,6 @@ QRect VirtualDesktopRect() {
     return {};
 }
 
-void SetVirtualDesktopRectForTesting(std::optional<QRect> rect) { DesktopOverride() = rect; }
+std::optional<QRect> SetVirtualDesktopRectForTesting(std::optional<QRect> rect) {
+    return std::exchange(DesktopOverride(), rect);
+}

@@ -11,6 +11,7 @@
 // platform ignores positions (Wayland), positions are kept as far as the platform reports them
 // and nothing fails.
 
+#include "platform/base/ScopedSeam.h"
 #include "platform/registry/Registry.h"
 
 #include <QPoint>
@@ -58,5 +59,12 @@ QPoint KeepOnDesktop(QPoint pos, QSize frameSize, const QRect& desktop);
 
 // The virtual desktop covering every screen, or the rectangle set for tests.
 QRect VirtualDesktopRect();
-// Tests: pretend the desktop is `rect`; std::nullopt goes back to the real screens.
-void SetVirtualDesktopRectForTesting(std::optional<QRect> rect);
+// Tests: pretend the desktop is `rect`; std::nullopt goes back to the real screens. Returns the
+// rectangle it replaces.
+std::optional<QRect> SetVirtualDesktopRectForTesting(std::optional<QRect> rect);
+
+// Tests: the desktop is `rect` for this object's lifetime, as before afterwards.
+class ScopedVirtualDesktop : public ScopedSeam<std::optional<QRect>> {
+public:
+    explicit ScopedVirtualDesktop(QRect rect) : ScopedSeam(&SetVirtualDesktopRectForTesting, rect) {}
+};

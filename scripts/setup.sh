@@ -16,6 +16,9 @@ packages=(
   # it with.
   openbox x11-utils xdotool
 )
+# The Windows pass of test.sh (scripts/test-windows.sh): MinGW-w64 with POSIX threads, Wine's 64-bit
+# loader, and GoogleTest's sources to build it with the cross compiler.
+packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,7 +8,9 @@
 #include "tests/support/TempHive.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sqlite3.h>
+#endif
 
 #include <fstream>
 #include <functional>
@@ -145,6 +147,7 @@ TEST_F(TAPIRegistryTest, OtherValueTypesReadAsTheWrongType) {
     EXPECT_FALSE(TAPIRegistry::GetBool(kFolder, "Big"));
 }
 
+#ifndef _WIN32
 // Files that are not a hive of ours. Every class operation must fail with the constructor's
 // message (GetBool and GetInteger included: an unusable hive is not a missing value) and leave
 // the file, and the folder around it, exactly as they were.
@@ -213,4 +216,5 @@ TEST_F(TAPIRegistryTest, AnUnusableHiveIsRefusedAndLeftAsItWas) {
         EXPECT_EQ(files, std::vector<std::string>{"hkcu.db"}) << "files were left beside it";
     }
 }
+#endif  // a hive file exists off Windows only
 }  // namespace

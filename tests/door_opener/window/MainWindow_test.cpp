@@ -24,6 +24,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace {
 void StoreGeometry(const std::string& prefix, int state, int left, int top, int width, int height) {
@@ -55,14 +56,15 @@ void DoubleClickAt(QWidget* window, QPoint pos) {
 
 class MainWindowTest : public QObject, DoorWindowFixture {
     Q_OBJECT
+    std::optional<ScopedVirtualDesktop> desktop_;
 
 private slots:
     void init() {
         BeginTest();
-        SetVirtualDesktopRectForTesting(QRect(0, 0, 1920, 1080));
+        desktop_.emplace(QRect(0, 0, 1920, 1080));
     }
     void cleanup() {
-        SetVirtualDesktopRectForTesting(std::nullopt);
+        desktop_.reset();
         EndTest();
     }
 
