@@ -129,6 +129,10 @@ struct TTcpClient::TImpl {
         const std::size_t endOfStream = shutdownError ? 0 : 1;  // counted among the unacknowledged
 
         TCloseResult result;
+        // Our side was still open: a connection the system no longer holds was reset by the peer
+        // (the only sign some systems keep of a reset that came before this close).
+        if (shutdownError == asio::error::not_connected)
+            result.reset = shutdownError;
         std::array<char, 4096> sink;
         bool ended = false;  // the peer's end of stream, or an error
         std::function<void(const error_code&, std::size_t)> onRead = [&](const error_code& error, std::size_t) {

@@ -556,6 +556,12 @@ class TcpClientDropTest : public TcpClientTest, public ::testing::WithParamInter
 
 TEST_P(TcpClientDropTest, APeerThatDropsTheCommandUnreadIsAFailedSend) {
     const DropCase& c = GetParam();
+#ifdef _WIN32
+    // The Windows build is tested under Wine, whose sockets report a reset only to a read that is
+    // pending when it comes, not one that came before the close.
+    if (c.kind != DropKind::ResetDuringTheClose)
+        GTEST_SKIP() << "a reset that came before the close is not reported under Wine";
+#endif
     TLoopbackListener door(c.address);
     client.SetRemoteHost(c.address);
     client.SetRemotePort(door.Port());
