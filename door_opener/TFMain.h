@@ -141,6 +141,14 @@ private:
     // A new, empty editor row standing for door `index`, added at the end (position < 0) or
     // inserted at `position`.
     TListBoxItem* NewDoorRow(int index, int position);
+    // The editor makes a row's controls only when the row is first scrolled near the view (rows
+    // are all there, empty, at their height): a list of hundreds of doors opens as fast as a
+    // screenful. Each filled row reads its door afresh, so renumbered doors show right.
+    void FillVisibleDoorRows();
+    void FillDoorRow(TListBoxItem* row);
+    // Stores through `reg` (the settings folder) what building door `index`'s row stores: its
+    // relay and opening time.
+    static void StoreDoorRowValues(TRegistry& reg, const DoorRecord& door, int index);
 
     static constexpr int kDoorTimeoutSeconds = 3;
 

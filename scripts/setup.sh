@@ -19,6 +19,8 @@ packages=(
 # The Windows pass of test.sh (scripts/test-windows.sh): MinGW-w64 with POSIX threads, Wine's 64-bit
 # loader, and GoogleTest's sources to build it with the cross compiler.
 packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
+# simdjson: the fast reader of server replies in platform/json.
+packages+=(libsimdjson-dev)
 
 missing=()
 for p in "${packages[@]}"; do
