@@ -125,7 +125,7 @@ bool TFAppConfig::Inicialitzar(QWidget* cform, bool activar_control_acces, int d
             if (service_panel_enabled) Btn_ServiceClick(nullptr);
         }
     } catch (...) {
-        ShowMessage(QString::fromStdString("\"" + app_name + "\" must be executed as Administrator !"));
+        ShowError(QString::fromStdString("\"" + app_name + "\" must be executed as Administrator !"));
         Halt(EXIT_FAILURE);
         return false;  // only reached when a test's halt returns
     }

@@ -67,12 +67,13 @@ TFMain::TFMain(QWidget* parent)
     FormCreate(this);
 }
 
-TFMain::~TFMain() = default;
+TFMain::~TFMain() {
+    EndPress(false);  // a press still pending when the window goes leaves no busy cursor behind
+}
 
 void TFMain::FormCreate(QObject* /*Sender*/) {
-    // The platform window exists before any geometry is restored, so the window's decoration is
-    // known where the platform tells it at creation: stored frame sizes then restore exactly.
-    create();
+    // No platform window before the geometry is restored: a position set before it exists places
+    // the frame's corner, which is what is stored (WindowGeometry.h).
     SetDoorOpenerIdentity();
     L_aplicacio_header->setText("ORMEL DOOR OPENER CONFIGURATION");
 

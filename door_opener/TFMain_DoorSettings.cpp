@@ -8,9 +8,9 @@
 #include "config_frame/ControlTags.h"
 #include "config_frame/MessageSeam.h"
 #include "config_frame/TListBox.h"
-#include "door_opener/ButtonCaption.h"
 #include "door_opener/CharFilter.h"
 #include "door_opener/CharFilterValidator.h"
+#include "door_opener/DoorButton.h"
 #include "door_opener/DoorList.h"
 #include "door_opener/Icons.h"
 #include "platform/base/Exception.h"
@@ -76,7 +76,7 @@ int TFMain::RowIndexOf(const QObject* control) { return Tag(RowOf(control)); }
 
 void TFMain::SetRowIndex(TListBoxItem* row, int index) {
     SetTag(row, index);
-    if (auto* open = row->findChild<QPushButton*>(kRowBtnOpen)) SetTag(open, index);
+    if (auto* open = row->findChild<TDoorButton*>(kRowBtnOpen)) SetTag(open, index);
 }
 
 void TFMain::BuildSettingsPage() {
@@ -173,7 +173,7 @@ void TFMain::BuildDoorSettings() {
     }
     LB_Settings->EndUpdate();
     if (failure)
-        ShowMessage("Error on configuration parameters: " + QString::fromUtf8(failure->c_str()));
+        ShowError("Error on configuration parameters: " + QString::fromUtf8(failure->c_str()));
 }
 
 void TFMain::StoreDoorRowValues(TRegistry& reg, const DoorRecord& door, int index) {
@@ -261,12 +261,12 @@ void TFMain::AddDoorSettingsRow(const DoorRecord& door, TListBoxItem* row, int i
         // 2. The try button: the same handler as the panel's door buttons.
         const std::string& name = door.name;
         layout->addSpacing(10);
-        auto* open = Sized(new QPushButton(row), kRowBtnOpen, 100);
+        auto* open = Sized(new TDoorButton(row), kRowBtnOpen, 100);
         SetTag(open, index);
-        open->setText(ButtonCaption(QString::fromStdString(name.empty() ? kNoDoorName : name)));
+        open->SetCaption(QString::fromStdString(name.empty() ? kNoDoorName : name));
         open->setEnabled(!name.empty());
         layout->addWidget(open);
-        Wire(open, &QPushButton::clicked, &TFMain::DoorOpenClick);
+        Wire(open, &TDoorButton::clicked, &TFMain::DoorOpenClick);
 
         // 3. Name: text first, then the handler, so building writes no name.
         layout->addSpacing(10);
@@ -326,12 +326,12 @@ void TFMain::EditChangeTracking_EditIP(QObject* Sender) {
 
 void TFMain::EditChangeTracking_ButtonName(QObject* Sender) {
     const auto* edit = qobject_cast<QLineEdit*>(Sender);
-    auto* open = RowOf(edit)->findChild<QPushButton*>(kRowBtnOpen);
+    auto* open = RowOf(edit)->findChild<TDoorButton*>(kRowBtnOpen);
     if (!open) throw Exception("The door row has no open button");
-    open->setText(ButtonCaption(edit->text()));
+    open->SetCaption(edit->text());
     TAPIRegistry::SetString(registry_folder, DoorNameValueName(RowIndexOf(open)),
                             edit->text().toStdString());
-    open->setEnabled(!open->text().isEmpty());
+    open->setEnabled(!edit->text().isEmpty());
 }
 
 void TFMain::ComboBoxChange_Relay(QObject* Sender) {

@@ -12,6 +12,9 @@ packages=(
   xvfb xauth fonts-dejavu-core
   # packaging: the .deb's dependencies, and the validators of the launcher entry and metainfo
   dpkg-dev desktop-file-utils appstream
+  # The desktop tests: a reparenting window manager on Xvfb, and the X tools they read and drive
+  # it with.
+  openbox x11-utils xdotool
 )
 # The Windows pass of test.sh (scripts/test-windows.sh): MinGW-w64 with POSIX threads, Wine's 64-bit
 # loader, and GoogleTest's sources to build it with the cross compiler.

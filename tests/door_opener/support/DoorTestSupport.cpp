@@ -105,6 +105,13 @@ bool ValueStored(const std::string& name) {
     return reg.ValueExists(name);
 }
 
+std::array<int, 5> StoredGeometry(const std::string& prefix) {
+    std::array<int, 5> values{};
+    for (std::size_t i = 0; i < kGeometryWords.size(); ++i)
+        values[i] = StoredInteger(prefix + kGeometryWords[i]).value_or(-999);
+    return values;
+}
+
 void KeepNameLookupsLocal() {
     // glibc: no attempt at all to reach a name server; /etc/hosts is still read.
 #ifndef _WIN32

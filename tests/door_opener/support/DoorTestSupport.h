@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -81,6 +82,10 @@ void StoreDoor(int n, const std::string& ip, const std::string& name,
 std::string StoredString(const std::string& name);
 std::optional<std::int32_t> StoredInteger(const std::string& name);  // nullopt when missing
 bool ValueStored(const std::string& name);
+
+// The stored geometry words, in their order, and the values of prefix + each (-999 where missing).
+constexpr std::array<const char*, 5> kGeometryWords = {"WindowState", "Left", "Top", "Width", "Height"};
+std::array<int, 5> StoredGeometry(const std::string& prefix);
 
 
 // Keeps every host name lookup of the process on this machine: the system resolver still reads
