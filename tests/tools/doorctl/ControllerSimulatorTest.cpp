@@ -15,13 +15,13 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 namespace {
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
 
 struct DescribeCase {
     const char* label;
@@ -113,8 +113,10 @@ TEST(ControllerSimulator, ReportsACommandFromTheDoorOpenersClientWithTimeAndPeer
 
     const std::vector<std::string> lines = simulator.Lines(1);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_THAT(lines[0], MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}"
-                                       "(Z|[+-][0-9]{2}:[0-9]{2}) 127\\.0\\.0\\.1:[0-9]+ relay 1 for 10 \\(x100 ms\\)"));
+    // std::regex: GoogleTest's own regular expressions are POSIX's only off Windows.
+    const std::regex line("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}"
+                          "(Z|[+-][0-9]{2}:[0-9]{2}) 127\\.0\\.0\\.1:[0-9]+ relay 1 for 10 \\(x100 ms\\)");
+    EXPECT_TRUE(std::regex_match(lines[0], line)) << lines[0];
 }
 
 TEST(ControllerSimulator, EachConnectionIsReportedOnItsOwn) {
