@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 namespace {
 
@@ -133,6 +135,69 @@ TEST_F(DoorctlExeTest, OtherRootsAreRefused) {
     const Outcome r = Run({"reg", "query", "HKLM\\SYSTEM"});
     EXPECT_EQ(r.status, 1);
     EXPECT_THAT(r.err, HasSubstr("Only HKEY_CURRENT_USER (HKCU) is available"));
+}
+
+// A hive damaged by a few flipped bits: every command refuses it, names the file, exits 1 and
+// leaves the file as it was (an add must not report success and write into it).
+TEST_F(DoorctlExeTest, ADamagedHiveIsRefusedByEveryCommand) {
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(Run({"reg", "add", "HKCU\\Doors", "/v", "App_Ormel_IP_" + std::to_string(i), "/d", "192.0.2.1"}).status, 0);
+    std::string bytes = Slurp(hive_.File());
+    const std::size_t pageSize = 256u * static_cast<unsigned char>(bytes[16]) + static_cast<unsigned char>(bytes[17]);
+    ASSERT_GT(bytes.size(), 2 * pageSize);
+    for (std::size_t i = pageSize; i < pageSize + 8; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+    std::ofstream(hive_.File(), std::ios::binary | std::ios::trunc) << bytes;
+
+    const std::filesystem::path importFile = scratch_.Path() / "in.reg";
+    std::ofstream(importFile, std::ios::binary) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Doors]\n\"a\"=\"1\"\n";
+    const std::vector<std::vector<std::string>> commands = {
+        {"reg", "query", "HKCU\\Doors"},
+        {"reg", "add", "HKCU\\Doors", "/v", "App_Ormel_IP_0", "/d", "10.0.0.1", "/f"},
+        {"reg", "add", "HKCU\\Other", "/v", "x", "/d", "1"},
+        {"reg", "delete", "HKCU\\Doors", "/va", "/f"},
+        {"reg", "export", "HKCU\\Doors", (scratch_.Path() / "out.reg").string(), "/y"},
+        {"reg", "import", importFile.string()},
+    };
+    for (const auto& args : commands) {
+        const Outcome r = Run(args);
+        EXPECT_EQ(r.status, 1) << args[1];
+        EXPECT_THAT(r.err, HasSubstr("The settings hive " + hive_.File().string() + " is damaged")) << args[1];
+        EXPECT_THAT(r.out, Not(HasSubstr("successfully"))) << args[1];
+    }
+    EXPECT_EQ(Slurp(hive_.File()) == bytes, true) << "the damaged file changed";
+    EXPECT_FALSE(std::filesystem::exists(scratch_.Path() / "out.reg"));
+}
+
+// An export is on disk before it replaces the earlier file: the new file is flushed before the
+// rename, and the folder after it. Seen from the system calls doorctl makes.
+TEST_F(DoorctlExeTest, ExportFlushesTheFileBeforeTheRenameAndTheFolderAfter) {
+    ASSERT_EQ(Run({"reg", "add", "HKCU\\Doors", "/v", "App_Ormel_IP_0", "/d", "192.0.2.1"}).status, 0);
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace can't trace here";
+    const std::filesystem::path file = scratch_.Path() / "doors.reg";
+    std::ofstream(file) << "an earlier export";
+    const std::filesystem::path trace = scratch_.Path() / "trace";
+    const std::string cmd = "strace -f -qq -e trace=fsync,fdatasync,rename,renameat,renameat2 -o " + ShellQuoted(trace.string()) +
+                            " " + ShellQuoted(DOORCTL_EXE) + " reg export 'HKCU\\Doors' " + ShellQuoted(file.string()) +
+                            " /y >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    // One line per call: "PID fsync(3) = 0", "PID rename(\"...tmp\", \"...\") = 0".
+    std::vector<std::string> calls;
+    std::istringstream lines(Slurp(trace));
+    for (std::string line; std::getline(lines, line);) {
+        for (const char* name : {"fsync(", "fdatasync(", "rename"}) {
+            if (line.find(name) != std::string::npos && line.find("= 0") != std::string::npos) {
+                calls.push_back(std::string(name).substr(0, 5));
+                break;
+            }
+        }
+    }
+    // The hive's own commits may fsync too; what matters is a flush right before and right after
+    // the rename of the export.
+    const auto rename = std::find(calls.begin(), calls.end(), "renam");
+    ASSERT_NE(rename, calls.end()) << Slurp(trace);
+    EXPECT_NE(rename, calls.begin()) << "nothing flushed before the rename:\n" << Slurp(trace);
+    EXPECT_NE(rename + 1, calls.end()) << "nothing flushed after the rename:\n" << Slurp(trace);
+    EXPECT_THAT(Slurp(file), Not(HasSubstr("earlier")));
 }
 
 }  // namespace
