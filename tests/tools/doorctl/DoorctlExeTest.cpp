@@ -176,7 +176,8 @@ TEST_F(DoorctlExeTest, ExportFlushesTheFileBeforeTheRenameAndTheFolderAfter) {
     const std::filesystem::path file = scratch_.Path() / "doors.reg";
     std::ofstream(file) << "an earlier export";
     const std::filesystem::path trace = scratch_.Path() / "trace";
-    const std::string cmd = "strace -f -qq -e trace=fsync,fdatasync,rename,renameat,renameat2 -o " + ShellQuoted(trace.string()) +
+    // LeakSanitizer can't run under a tracer: a sanitizer build checks leaks in the other tests.
+    const std::string cmd = "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" strace -f -qq -e trace=fsync,fdatasync,rename,renameat,renameat2 -o " + ShellQuoted(trace.string()) +
                             " " + ShellQuoted(DOORCTL_EXE) + " reg export 'HKCU\\Doors' " + ShellQuoted(file.string()) +
                             " /y >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
