@@ -7,6 +7,7 @@
 #include "platform/base/Text.h"
 #include "tests/fuzz/FuzzCheck.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -34,8 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string password = Latin1(data, size);
     CheckRoundTrip(password, key, 0, 5);
     if (size >= 2) {
-        // Other bounds, from the input, including swapped, negative and past 100.
-        CheckRoundTrip(password, key, static_cast<std::int8_t>(data[0]), static_cast<std::int8_t>(data[1]) * 2);
+        // Other bounds, from the input, including swapped, negative and past 100 (on a short
+        // password: up to 100 fillers follow each carrier).
+        CheckRoundTrip(Latin1(data, std::min<std::size_t>(size, 16)), key, static_cast<std::int8_t>(data[0]),
+                       static_cast<std::int8_t>(data[1]) * 2);
         // Another valid key: 16 distinct characters of the alphabet picked by the input.
         std::string other;
         std::string pool = TCrypt::kAlphabet;
