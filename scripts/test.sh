@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine, then builds and runs every test twice: once in a normal build and
-# once under AddressSanitizer and UndefinedBehaviorSanitizer. Tests never touch the user's own
-# settings: each test makes its own hive, and the whole run points the configuration folder at a
-# temporary one as well.
+# Sets up a Debian 12 machine, then builds and runs every test three times: in a normal build,
+# under GCC's AddressSanitizer and UndefinedBehaviorSanitizer, and under Clang's, which also runs
+# the fuzz targets briefly. Tests never touch the user's own settings: each test makes its own
+# hive, and the whole run points the configuration folder at a temporary one as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -24,3 +24,13 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 ctest --test-dir build/asan --output-on-failure --parallel "$jobs" --timeout 900
+
+# Clang's sanitizers catch what GCC's miss (and the reverse), and only Clang has libFuzzer: one
+# Clang build, with the fuzz targets, runs the whole suite once more and then each fuzz target
+# for a fixed number of inputs. Optimised a little (-O1): the fuzz step runs several times faster.
+echo "== Clang AddressSanitizer + UndefinedBehaviorSanitizer build, and a short fuzz =="
+scripts/build.sh build/clang-asan -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-g -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
+  -DORMEL_SANITIZE=ON -DORMEL_FUZZ=ON -DORMEL_BUILD_BENCH=OFF
+ctest --test-dir build/clang-asan --output-on-failure --parallel "$jobs" --timeout 900
+scripts/fuzz.sh --build build/clang-asan --runs 5000
