@@ -16,13 +16,91 @@ function(ormel_check_scrambler_key key)
   endforeach()
 endfunction()
 
-# ormel_library(NAME [QT] SOURCES ... [LIBS ...])
+# ormel_add_module(DIR): takes in a listed folder. A folder that is listed but missing, or has no
+# CMakeLists.txt, is a configuration error, never a silent skip.
+function(ormel_add_module dir)
+  if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    message(FATAL_ERROR "Listed folder ${dir} has no CMakeLists.txt: add it, or take it off the list")
+  endif()
+  add_subdirectory(${dir})
+  get_filename_component(abs ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY ORMEL_MODULE_DIRS ${abs})
+endfunction()
+
+# ormel_check_sources(): called once, at the end of the top-level CMakeLists.txt. Every .h/.cpp
+# of a module folder (not below it) must be a source of some target, so with written-out source
+# lists a new file can't be left out of the build unnoticed. Files of the other platform (_win32
+# or _posix in the name) are exempt.
+function(ormel_check_sources)
+  get_property(dirs GLOBAL PROPERTY ORMEL_MODULE_DIRS)
+  set(built "")
+  foreach(dir IN LISTS dirs ITEMS ${PROJECT_SOURCE_DIR})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(sources ${target} SOURCES)
+      get_target_property(base ${target} SOURCE_DIR)
+      if(NOT sources)
+        continue()
+      endif()
+      foreach(source IN LISTS sources)
+        get_filename_component(source_abs ${source} ABSOLUTE BASE_DIR ${base})
+        list(APPEND built ${source_abs})
+      endforeach()
+    endforeach()
+  endforeach()
+  if(WIN32)
+    set(other_platform "_posix[_.]")
+  else()
+    set(other_platform "_win32[_.]")
+  endif()
+  set(unlisted "")
+  foreach(dir IN LISTS dirs)
+    file(GLOB present ${dir}/*.h ${dir}/*.cpp)
+    foreach(file IN LISTS present)
+      get_filename_component(name ${file} NAME)
+      if(NOT name MATCHES "${other_platform}" AND NOT file IN_LIST built)
+        string(APPEND unlisted "\n  ${file}")
+      endif()
+    endforeach()
+  endforeach()
+  if(unlisted)
+    message(FATAL_ERROR "In no target's source list (add them to their folder's CMakeLists.txt):${unlisted}")
+  endif()
+endfunction()
+
+# ormel_check_listed(LISTED ROOT...): every CMakeLists.txt below the ROOT folders (relative to the
+# calling folder) must belong to a LISTED folder, so a new folder can't be left out of the build
+# unnoticed.
+function(ormel_check_listed listed)
+  foreach(root IN LISTS ARGN)
+    file(GLOB_RECURSE found RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+         ${CMAKE_CURRENT_SOURCE_DIR}/${root}/CMakeLists.txt)
+    foreach(list_file IN LISTS found)
+      get_filename_component(dir ${list_file} DIRECTORY)
+      if(dir STREQUAL "" OR dir STREQUAL ".")
+        continue()
+      endif()
+      if(NOT dir IN_LIST listed)
+        message(FATAL_ERROR
+          "${CMAKE_CURRENT_SOURCE_DIR}/${dir} has a CMakeLists.txt but is not listed in "
+          "${CMAKE_CURRENT_LIST_FILE}: list it there")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# ormel_library(NAME [AUTOMOC] SOURCES ... [LIBS ...])
 # A static library whose headers are included from the repository root ("platform/base/Text.h").
+# LIBS are what its sources include, no more (the layer check test keeps the includes honest).
+# AUTOMOC: the library has Q_OBJECT classes.
 function(ormel_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "AUTOMOC" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  if(ARG_AUTOMOC)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
 endfunction()
 
 # ormel_gtest(NAME SOURCES ... [LIBS ...])
@@ -37,10 +115,11 @@ function(ormel_gtest name)
 endfunction()
 
 # ormel_qttest(NAME SOURCES ... [LIBS ...])
-# A Qt Test executable run offscreen as one CTest test.
+# A Qt Test executable run offscreen as one CTest test; its test class is a Q_OBJECT.
 function(ormel_qttest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ormel_testsupport Qt6::Test)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)

@@ -36,7 +36,7 @@ void SetFilePicker(FilePicker picker) { FileSeam() = std::move(picker); }
 void SetFolderPicker(FolderPicker picker) { FolderSeam() = std::move(picker); }
 
 std::pair<QString, QString> SplitAtLastSeparator(const QString& path) {
-    const int at = path.lastIndexOf(QDir::separator());
+    const qsizetype at = path.lastIndexOf(QDir::separator());
     if (at < 0) return {QString(), path};
     return {path.left(at), path.mid(at + 1)};
 }

@@ -1,9 +1,12 @@
 #pragma once
 // The door list as it lives in the settings folder: four values per door, numbered from 0, and
-// the run of indexes whose IP value is not empty. There is no in-memory model.
+// the run of indexes whose IP value is not empty. There is no in-memory model: every reader and
+// every renumbering works on an open key, so what the settings hold is the list. Qt-free.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 class TRegistry;
 
@@ -14,3 +17,42 @@ std::string DoorOpenTimeValueName(std::int64_t n);  // "App_Ormel_OPEN_TIME_" + 
 
 // Number of doors: the first index whose IP value is missing or empty, read through an open key.
 std::int64_t ReadDoorCount(TRegistry& reg);
+
+// One door's stored values. A missing text reads as empty; a relay or opening time that is
+// missing or not an integer is empty here, for the reader to default.
+struct DoorRecord {
+    std::string ip;
+    std::string name;
+    std::optional<std::int32_t> relay;
+    std::optional<std::int32_t> openTime;
+    bool operator==(const DoorRecord&) const = default;
+};
+
+// Door `n`, read in the order IP, name, relay, opening time. Raises Exception when the IP or the
+// name can't be read (a value of another type, an unreadable store).
+DoorRecord ReadDoor(TRegistry& reg, std::int64_t n);
+
+// The door list, from index 0 up to the first missing or empty IP. The editor always has a first
+// row, whatever door 0 holds: with FirstDoor::Always door 0 is read even when its IP is empty, and
+// the list goes on from index 1. A failure ends the reading: the doors read before it are kept,
+// and `failure` holds its message.
+enum class FirstDoor { IfItHasAnIp, Always };
+struct DoorListReading {
+    std::vector<DoorRecord> doors;
+    std::optional<std::string> failure;
+};
+DoorListReading ReadDoorList(TRegistry& reg, FirstDoor first = FirstDoor::IfItHasAnIp);
+
+// Copies the four values of door `from` to door `to`. Raises Exception when a value of `from`
+// is missing or of the wrong type; the values copied before it stay.
+void CopyDoorValues(TRegistry& reg, std::int64_t from, std::int64_t to);
+
+// Opens index `at` (0 <= at <= count) in a list of `count` doors: doors at..count-1 move on by
+// one, from the last down so none is overwritten before it has moved, then the IP and the name
+// of `at` are emptied. Its relay and opening time keep the copy of the door that moved on (none
+// when `at` == count). No rollback: a failure half-way leaves the moves already done.
+void OpenDoorIndex(TRegistry& reg, std::int64_t at, std::int64_t count);
+
+// Closes index `at` (0 <= at < count) in a list of `count` doors: doors at+1..count-1 move up by
+// one, and the four values of the last index, now unused, are deleted. No rollback.
+void CloseDoorIndex(TRegistry& reg, std::int64_t at, std::int64_t count);

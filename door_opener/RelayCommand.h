@@ -12,3 +12,14 @@ constexpr int kDoorControllerPort = 65442;
 // relay: the relay number as stored (0, 1 or 2 in practice); openTime: the opening time as
 // stored, sent unchanged. Both are written in decimal, a minus sign when negative.
 std::string BuildRelayCommand(std::int32_t relay, std::int32_t openTime);
+
+class TRegistry;
+
+// What pressing door `n` sends, and where: the controller's address and the relay command built
+// from the stored relay and opening time. Raises Exception when one of the three values is
+// missing or unreadable; nothing is sent then.
+struct DoorOpening {
+    std::string host;
+    std::string command;
+};
+DoorOpening ReadDoorOpening(TRegistry& reg, std::int64_t n);

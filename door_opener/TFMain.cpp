@@ -7,19 +7,15 @@
 #include "config_frame/TFAppConfig.h"
 #include "config_frame/TListBox.h"
 #include "config_frame/WindowGeometry.h"
-#include "door_opener/DoorButtonList.h"
 #include "door_opener/Icons.h"
 #include "door_opener/PageControl.h"
-#include "door_opener/RelayCommand.h"
 #include "platform/base/Exception.h"
 #include "platform/tcp/TcpClient.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <array>
@@ -33,8 +29,6 @@ constexpr std::array<const char*, 5> kGeometryWords = {"WindowState", "Left", "T
 // The state goes last: moving or resizing a window ends its maximised state, so the normal
 // geometry is set first and the stored state then applies over it.
 constexpr std::array<std::size_t, 5> kGeometryApplyOrder = {1, 2, 3, 4, 0};
-constexpr int kDoorTimeoutSeconds = 3;
-constexpr int kDoorTimerIntervalMs = 100;
 }  // namespace
 
 TFMain::TFMain(QWidget* parent)
@@ -67,99 +61,12 @@ TFMain::TFMain(QWidget* parent)
     BuildPanelPage();
     TC->AddPage(TI_Aplicacio);
 
-    TimerDoorOpen = new QTimer(this);
-    TimerDoorOpen->setObjectName("TimerDoorOpen");
-    TimerDoorOpen->setSingleShot(true);
-    // Precise: the send follows the connection by 100 ms, not by "100 ms give or take 5 %".
-    TimerDoorOpen->setTimerType(Qt::PreciseTimer);
-    TimerDoorOpen->setInterval(kDoorTimerIntervalMs);
-    Wire(TimerDoorOpen, &QTimer::timeout, &TFMain::TimerDoorOpenTimer);
-
-    wsc->SetRemotePort(kDoorControllerPort);
-    wsc->SetTimeout(kDoorTimeoutSeconds);
-    // The client's events fire inside its calls, on this (the UI) thread.
-    wsc->OnConnected = [this](int status, const std::string& description) {
-        wscConnected(this, status, description);
-    };
-    wsc->OnDisconnected = [this](int status, const std::string& description) {
-        wscDisconnected(this, status, description);
-    };
-
     Wire(FAppConfig->Btn_AccesAplicacio, &QPushButton::clicked, &TFMain::VisualitzaSettings);
 
     FormCreate(this);
 }
 
 TFMain::~TFMain() = default;
-
-void TFMain::BuildSettingsPage() {
-    auto* page = new QVBoxLayout(TI_settings);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-
-    L_aplicacio_header = new QLabel(TI_settings);
-    L_aplicacio_header->setObjectName("L_aplicacio_header");
-    L_aplicacio_header->setFixedHeight(25);
-    L_aplicacio_header->setAlignment(Qt::AlignCenter);
-    QFont headerFont = L_aplicacio_header->font();
-    headerFont.setBold(true);
-    L_aplicacio_header->setFont(headerFont);
-    QPalette headerPalette = L_aplicacio_header->palette();
-    headerPalette.setColor(QPalette::WindowText, Qt::red);
-    L_aplicacio_header->setPalette(headerPalette);
-    auto* header = new QHBoxLayout(L_aplicacio_header);
-    header->setContentsMargins(3, 3, 0, 3);
-    header->addStretch(1);
-    imgConfig = new QToolButton(L_aplicacio_header);
-    imgConfig->setObjectName("imgConfig");
-    imgConfig->setAutoRaise(true);
-    imgConfig->setIcon(SettingsIcon());
-    imgConfig->setIconSize(QSize(17, 17));
-    imgConfig->setFixedSize(19, 19);
-    imgConfig->setCursor(Qt::PointingHandCursor);
-    imgConfig->setToolTip("Configuration");
-    header->addWidget(imgConfig);
-    Wire(imgConfig, &QToolButton::clicked, &TFMain::imgConfigClick);
-    page->addWidget(L_aplicacio_header);
-
-    LB_aplicacio = new QFrame(TI_settings);
-    LB_aplicacio->setObjectName("LB_aplicacio");
-    auto* lists = new QVBoxLayout(LB_aplicacio);
-    lists->setContentsMargins(0, 0, 0, 0);
-    LB_Settings = new TListBox(LB_aplicacio);
-    LB_Settings->setObjectName("LB_Settings");
-    // Unlike the frame's transparent settings list: the door rows sit on the list's own base
-    // colour, scroll sideways when wider than the window, and a click on a row selects it.
-    LB_Settings->viewport()->setAutoFillBackground(true);
-    LB_Settings->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    LB_Settings->SetSelectOnPress(true);
-    lists->addWidget(LB_Settings);
-    page->addWidget(LB_aplicacio, 1);
-
-    P_AccesAplicacio = new QFrame(TI_settings);
-    P_AccesAplicacio->setObjectName("P_AccesAplicacio");
-    P_AccesAplicacio->setFixedHeight(36);
-    auto* nav = new QHBoxLayout(P_AccesAplicacio);
-    nav->setContentsMargins(16, 7, 0, 7);
-    Btn_AccesViewer = new QPushButton(">> App. >>", P_AccesAplicacio);
-    Btn_AccesViewer->setObjectName("Btn_AccesViewer");
-    Btn_AccesViewer->setFixedWidth(289);
-    nav->addWidget(Btn_AccesViewer);
-    nav->addStretch(1);
-    Wire(Btn_AccesViewer, &QPushButton::clicked, &TFMain::VisualitzaAplicacio);
-    page->addWidget(P_AccesAplicacio);
-}
-
-void TFMain::BuildPanelPage() {
-    auto* page = new QVBoxLayout(TI_Aplicacio);
-    page->setContentsMargins(0, 0, 0, 0);
-    LB_App = new TDoorButtonList(kDoorRowHeight, TI_Aplicacio);
-    LB_App->setObjectName("LB_App");
-    LB_App->SetEmptyHint("No doors yet.\nDouble-click here to set them up.");
-    page->addWidget(LB_App);
-    connect(LB_App, &TDoorButtonList::DoubleClicked, this,
-            Guarded([this] { VisualitzaSettings(LB_App); }));
-}
 
 void TFMain::FormCreate(QObject* /*Sender*/) {
     // The platform window exists before any geometry is restored, so the window's decoration is

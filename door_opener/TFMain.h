@@ -4,13 +4,15 @@
 // (TI_Aplicacio). It owns the frame, the TCP client, the door timer and every row and button the
 // pages build. UI thread only.
 //
-// The door list lives only in the settings folder (DoorList.h); both pages are rebuilt from it
-// each time they are shown, and every edit is written at once. Each page keeps its own window
-// geometry: the door panel the "TI_Aplicacio_" set, the other two pages the frame's set.
+// The door list lives only in the settings folder (DoorList.h, the Qt-free door core); both
+// pages are rebuilt from it each time they are shown, and every edit is written at once. Each
+// page keeps its own window geometry: the door panel the "TI_Aplicacio_" set, the other two
+// pages the frame's set.
 //
 // Fields are public, as the form's published controls: tests and the frame reach them by name.
 
 #include "config_frame/MessageSeam.h"
+#include "door_opener/DoorList.h"
 
 #include <QIcon>
 #include <QWidget>
@@ -50,7 +52,7 @@ public:
     void VisualitzaSettings(QObject* Sender);
     void VisualitzaAplicacio(QObject* Sender);
 
-    // ---- The door panel and the relay command (DoorPanel.cpp).
+    // ---- The door panel and the relay command (TFMain_DoorPanel.cpp).
     void BuildDoorPanel();
     // Sender: a door button; its tag is the door's index.
     void DoorOpenClick(QObject* Sender);
@@ -58,7 +60,7 @@ public:
     void wscDisconnected(QObject* Sender, int StatusCode, const std::string& Description);
     void TimerDoorOpenTimer(QObject* Sender);
 
-    // ---- The door settings editor (DoorSettingsEditor.cpp).
+    // ---- The door settings editor (TFMain_DoorSettings.cpp).
     void BuildDoorSettings();
     // Fills `row` with the controls of door `index`, reading its values through `reg` and storing
     // its relay and opening time. Raises Exception on failure.
@@ -70,7 +72,7 @@ public:
     // then keeps its last valid content.
     void EditChangeTracking_EditOpenTime(QObject* Sender);
 
-    // ---- Door insertion and deletion (DoorInsertDelete.cpp). Sender: a row's add or delete button.
+    // ---- Door insertion and deletion (TFMain_DoorInsertDelete.cpp). Sender: a row's add or delete button.
     void NewOmrelDoor(QObject* Sender);
     void DelOmrelDoor(QObject* Sender);
 
@@ -114,7 +116,7 @@ private:
     void BuildSettingsPage();
     void BuildPanelPage();
     // Gives a door panel item its button: door `index`, captioned by its stored `name`.
-    void ShowDoorButtons(const std::vector<std::string>& names);
+    void ShowDoorButtons(const std::vector<DoorRecord>& doors);
     void FillDoorButton(TListBoxItem* item, int index, const std::string& name);
     // Connects `signal` of `sender` to `handler`, which receives the sender; an exception the
     // handler lets escape goes to the default error report.
@@ -126,8 +128,13 @@ private:
     // Sets the door index of a row: the row's tag and its open button's tag, so the button keeps
     // opening the door its row stands for after a renumbering.
     static void SetRowIndex(TListBoxItem* row, int index);
-    // Copies the four values of door `from` to door `to`.
-    static void CopyDoorValues(TRegistry& reg, int from, int to);
+    // Fills `row` with the controls of door `index` from its stored values `door`.
+    void AddDoorSettingsRow(const DoorRecord& door, TListBoxItem* row, int index);
+    // A new, empty editor row standing for door `index`, added at the end (position < 0) or
+    // inserted at `position`.
+    TListBoxItem* NewDoorRow(int index, int position);
+
+    static constexpr int kDoorTimeoutSeconds = 3;
 
     bool closed_ = false;
     // Drawn once, shared by every editor row.

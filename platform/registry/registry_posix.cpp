@@ -67,9 +67,10 @@ struct TRegistry::Impl {
     }
 
     // Finds (or, with create, makes) the key at `path`. Hive failures propagate as HiveError.
-    std::optional<std::int64_t> Resolve(Hive& hive, const std::string& path, bool create) const {
-        const bool relative = path.empty() || path[0] != '\\';
-        const auto names = SplitKeyPath(relative ? std::string_view(path) : std::string_view(path).substr(1));
+    std::optional<std::int64_t> Resolve(Hive& hive, const std::string& keyPath, bool create) const {
+        const bool relative = keyPath.empty() || keyPath[0] != '\\';
+        const auto names =
+            SplitKeyPath(relative ? std::string_view(keyPath) : std::string_view(keyPath).substr(1));
         const auto base = Base(hive, relative);
         if (!names || !base) return std::nullopt;
         const auto walk = [&](bool making) -> std::optional<std::int64_t> {

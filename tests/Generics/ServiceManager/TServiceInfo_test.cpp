@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Control Svc 2", svcctl::kServicePaused},
         ControlCase{"Continue", svcctl::kServicePaused, &TServiceInfo::ServiceContinue, "OpenServiceByName Svc 0x44",
                     "Control Svc 3", svcctl::kServiceRunning}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(InfoTest, ControlsTheServiceDoesNotAcceptAreRefusedWithoutAsking) {
     const struct {
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"Start Svc", "Control Svc 2"}, svcctl::kServicePaused},
         SetStateCase{"PausePaused", svcctl::kServicePaused, kBoth, TServiceState::ssPaused, {},
                      svcctl::kServicePaused}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(InfoTest, PausingAStoppedServiceThatCannotPauseStopsItAgainAndRaises) {
     sim->AddService(Service("Svc", svcctl::kServiceStopped, svcctl::kAcceptStop));

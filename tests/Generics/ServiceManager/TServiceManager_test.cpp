@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EnumerationCase{"ManyMoreDataRounds", 10, 3, 0, 10},
                       EnumerationCase{"SecondCallFails", 4, SIZE_MAX, 5, 0},
                       EnumerationCase{"LaterRoundFails", 10, 3, 5, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ManagerTest, MoreDataRoundsResumeWhereThePreviousAnswerStopped) {
     for (int i = 0; i < 5; ++i) sim->AddService(Service("Svc" + std::to_string(i)));

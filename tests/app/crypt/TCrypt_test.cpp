@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A bound of 100 can't draw more fillers than the 48-character pool holds.
                       BoundsCase{"above_100", 0, 150, 1, 48, 0, 48},
                       BoundsCase{"both_above_100", 150, 150, 48, 48, 48, 48}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct InvalidKeyCase {
     const char* name;
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TCryptInvalidKey,
                                            InvalidKeyCase{"repeated", "K7mQ2xR9vT4bN8cK"},
                                            InvalidKeyCase{"outside_alphabet", "K7mQ2xR9vT4bN8c-"},
                                            InvalidKeyCase{"empty", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(TCryptDecode, TextsThatWereNeverScrambled) {
     // No character of the key: the empty text. An odd number of key characters: the failure result.

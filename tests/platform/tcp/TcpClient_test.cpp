@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PeerCase{"Ipv6", "::1", 0, "::1", false},
                       PeerCase{"Ipv6InBrackets", "::1", 0, "[::1]", false},
                       PeerCase{"LocalhostResolved", "127.0.0.1", 0, "localhost", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // --- Failures to connect ----------------------------------------------------------------------------
 
@@ -291,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupCase{"NotFound", {}, "Host name not found: xyz", "Host name not found: xyz"},
                       LookupCase{"NoAddresses", {}, "", "Host name not found: xyz"},
                       LookupCase{"OnlyUnusableAddresses", {"garbage"}, "", "Host name not found: xyz"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct HostCase {
     const char* name;
@@ -352,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HostCase{"Ipv4OutOfRange", "192.168.1.300", true},
                       HostCase{"Ipv4WithFiveParts", "10.0.0.1.5", true},
                       HostCase{"DigitsThenLetters", "10.0.0.door", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(TcpClientTest, NamesInTheInvalidDomainAreNotFoundWithoutAskingAnyone) {
     TLookupProbe probe;

@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"other_root", {"HKLM\\Software"}, 1, "",
                   "ERROR: Only HKEY_CURRENT_USER (HKCU) is available: the settings store holds the current "
                   "user's hive, not HKEY_LOCAL_MACHINE.\nType \"doorctl reg query /?\" for usage.\n"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST_F(DoorctlCommandTest, AddCreatesKeysAndStoresTypedValues) {
     EXPECT_EQ(Run({"reg", "add", "HKCU\\New\\Deeper"}).out, kDone);
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConsentCase{"answer_no", {}, true, "no\n", false, "cancelled by the user"},
                       ConsentCase{"asks_again", {}, true, "maybe\nY\n", true, ""},
                       ConsentCase{"end_of_input", {}, true, "", false, "cancelled by the user"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST_F(DoorctlCommandTest, DeleteAllValuesAndKeys) {
     SeedSoft();
@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Sala \xC3\x91"},
         ImportCase{"regedit4_expand", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Soft]\r\n\"E\"=hex(2):25,41,25,00\r\n", "E",
                    "%A%"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST_F(DoorctlCommandTest, ImportDeletesValuesAndKeys) {
     SeedSoft();

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"continued_lf_only", "\"B\"=hex:01,\\\n  02", "B", REG_BINARY, {1, 2}},
         ValueCase{"blanks_and_comment", "  \"T\" = \"x\"   ; note", "T", REG_SZ, SzData(u"x")},
         ValueCase{"hex_comment", "\"B\"=hex:01,02 ; two bytes", "B", REG_BINARY, {1, 2}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST(DoorctlRegFileReaderTest, DeletionFormsAndFileOrder) {
     const RegFile file = ParseRegFile(
@@ -186,6 +186,6 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"bad_utf8", kH + "[HKCU\\A]\r\n\"a\"=\"\xC3\x28\"\r\n", 4, "not valid UTF-8"},
         MalformedCase{"odd_utf16", "\xFF\xFE\x57", 1, "odd number of bytes"},
         MalformedCase{"utf16_big_endian", "\xFE\xFF\x00W", 1, "big-endian"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 }  // namespace

@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         FallbackCase{"expand", {REG_EXPAND_SZ, SzData(u"%A%")}, u"\"v\"=hex(2):25,00,41,00,25,00,00,00"},
         FallbackCase{"big_endian", {REG_DWORD_BIG_ENDIAN, {0, 0, 0, 1}}, u"\"v\"=hex(5):00,00,00,01"},
         FallbackCase{"odd_type", {0x1234, {0xAB}}, u"\"v\"=hex(1234):ab"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST(DoorctlRegFileWriterTest, LineBreakInANameIsRefused) {
     EXPECT_THROW(WriteRegFile(OneKey({Value("a\nb", REG_SZ, SzData(u"x"))})), Exception);

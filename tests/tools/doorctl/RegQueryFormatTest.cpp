@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         QueryLineCase{"dword_wrong_size", "D", {REG_DWORD, {1, 2}}, "    D    REG_DWORD    0102\n"},
         QueryLineCase{"big_endian", "D", {REG_DWORD_BIG_ENDIAN, {0, 0, 1, 2}}, "    D    REG_DWORD_BIG_ENDIAN    0x102\n"},
         QueryLineCase{"unknown_type", "X", {0x4D2, {0xFF}}, "    X    0x4D2    FF\n"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST(DoorctlQueryFormatTest, KeyHeadingIsABlankLineThenTheName) {
     EXPECT_EQ(FormatQueryKeyHeading("HKEY_CURRENT_USER\\Soft"), "\nHKEY_CURRENT_USER\\Soft\n");

@@ -10,13 +10,6 @@
 #include "config_frame/TListBox.h"
 #include "door_opener/DoorList.h"
 
-void TFMain::CopyDoorValues(TRegistry& reg, int from, int to) {
-    reg.WriteString(DoorIpValueName(to), reg.ReadString(DoorIpValueName(from)));
-    reg.WriteString(DoorNameValueName(to), reg.ReadString(DoorNameValueName(from)));
-    reg.WriteInteger(DoorRelayValueName(to), reg.ReadInteger(DoorRelayValueName(from)));
-    reg.WriteInteger(DoorOpenTimeValueName(to), reg.ReadInteger(DoorOpenTimeValueName(from)));
-}
-
 // No rollback: a failure half-way leaves the steps already done, as the message says.
 void TFMain::NewOmrelDoor(QObject* Sender) {
     try {
@@ -24,21 +17,15 @@ void TFMain::NewOmrelDoor(QObject* Sender) {
         const int k = RowIndexOf(Sender);
         const int m = k + 1;
 
-        auto* row = new TListBoxItem;
-        row->SetItemHeight(kDoorRowHeight);
-        SetTag(row, m);
-        LB_Settings->InsertItem(m, row);
-
-        // From the last row upwards, so no door is overwritten before it has moved on.
-        for (int b = LB_Settings->Count() - 1; b >= m + 1; --b) {
+        TListBoxItem* row = NewDoorRow(m, m);
+        const int count = LB_Settings->Count() - 1;  // the doors before the insertion
+        for (int b = count; b >= m + 1; --b) {
             TListBoxItem* moved = LB_Settings->ItemByIndex(b);
             SetRowIndex(moved, Tag(moved) + 1);
-            CopyDoorValues(reg, b - 1, b);
         }
         // Relay and opening time of m keep the copy of the door that moved on to m + 1; the row
         // builder stores 0 and 10 where m holds none.
-        reg.WriteString(DoorIpValueName(m), "");
-        reg.WriteString(DoorNameValueName(m), "");
+        OpenDoorIndex(reg, m, count);
         AddDoorSettingsRow(reg, row, m);
         LB_Settings->SetItemIndex(m);
     } catch (const std::exception& e) {
@@ -59,13 +46,8 @@ void TFMain::DelOmrelDoor(QObject* Sender) {
         for (int i = k; i < c; ++i) {
             TListBoxItem* moved = LB_Settings->ItemByIndex(i);
             SetRowIndex(moved, Tag(moved) - 1);
-            CopyDoorValues(reg, i + 1, i);
         }
-        // The last index is now unused (k itself when the deleted row was the last).
-        reg.DeleteValue(DoorIpValueName(c));
-        reg.DeleteValue(DoorNameValueName(c));
-        reg.DeleteValue(DoorRelayValueName(c));
-        reg.DeleteValue(DoorOpenTimeValueName(c));
+        CloseDoorIndex(reg, k, c + 1);
     } catch (const std::exception& e) {
         ShowMessage("DelOmrelDoor: " + QString::fromUtf8(e.what()));
     }

@@ -1,4 +1,4 @@
-// The door settings editor: one row per door, every change written to the settings folder at
+// The door settings editor page: one row per door, every change written to the settings folder at
 // once, keystroke by keystroke.
 
 #include "door_opener/TFMain.h"
@@ -12,15 +12,20 @@
 #include "door_opener/CharFilter.h"
 #include "door_opener/CharFilterValidator.h"
 #include "door_opener/DoorList.h"
+#include "door_opener/Icons.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 constexpr int kControlHeight = TFMain::kDoorRowHeight - 6 - 6;  // top and bottom margins of 6
@@ -59,29 +64,98 @@ void TFMain::SetRowIndex(TListBoxItem* row, int index) {
     if (auto* open = row->findChild<QPushButton*>(kRowBtnOpen)) SetTag(open, index);
 }
 
+void TFMain::BuildSettingsPage() {
+    auto* page = new QVBoxLayout(TI_settings);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    L_aplicacio_header = new QLabel(TI_settings);
+    L_aplicacio_header->setObjectName("L_aplicacio_header");
+    L_aplicacio_header->setFixedHeight(25);
+    L_aplicacio_header->setAlignment(Qt::AlignCenter);
+    QFont headerFont = L_aplicacio_header->font();
+    headerFont.setBold(true);
+    L_aplicacio_header->setFont(headerFont);
+    QPalette headerPalette = L_aplicacio_header->palette();
+    headerPalette.setColor(QPalette::WindowText, Qt::red);
+    L_aplicacio_header->setPalette(headerPalette);
+    auto* header = new QHBoxLayout(L_aplicacio_header);
+    header->setContentsMargins(3, 3, 0, 3);
+    header->addStretch(1);
+    imgConfig = new QToolButton(L_aplicacio_header);
+    imgConfig->setObjectName("imgConfig");
+    imgConfig->setAutoRaise(true);
+    imgConfig->setIcon(SettingsIcon());
+    imgConfig->setIconSize(QSize(17, 17));
+    imgConfig->setFixedSize(19, 19);
+    imgConfig->setCursor(Qt::PointingHandCursor);
+    imgConfig->setToolTip("Configuration");
+    header->addWidget(imgConfig);
+    Wire(imgConfig, &QToolButton::clicked, &TFMain::imgConfigClick);
+    page->addWidget(L_aplicacio_header);
+
+    LB_aplicacio = new QFrame(TI_settings);
+    LB_aplicacio->setObjectName("LB_aplicacio");
+    auto* lists = new QVBoxLayout(LB_aplicacio);
+    lists->setContentsMargins(0, 0, 0, 0);
+    LB_Settings = new TListBox(LB_aplicacio);
+    LB_Settings->setObjectName("LB_Settings");
+    // Unlike the frame's transparent settings list: the door rows sit on the list's own base
+    // colour, scroll sideways when wider than the window, and a click on a row selects it.
+    LB_Settings->viewport()->setAutoFillBackground(true);
+    LB_Settings->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    LB_Settings->SetSelectOnPress(true);
+    lists->addWidget(LB_Settings);
+    page->addWidget(LB_aplicacio, 1);
+
+    P_AccesAplicacio = new QFrame(TI_settings);
+    P_AccesAplicacio->setObjectName("P_AccesAplicacio");
+    P_AccesAplicacio->setFixedHeight(36);
+    auto* nav = new QHBoxLayout(P_AccesAplicacio);
+    nav->setContentsMargins(16, 7, 0, 7);
+    Btn_AccesViewer = new QPushButton(">> App. >>", P_AccesAplicacio);
+    Btn_AccesViewer->setObjectName("Btn_AccesViewer");
+    Btn_AccesViewer->setFixedWidth(289);
+    nav->addWidget(Btn_AccesViewer);
+    nav->addStretch(1);
+    Wire(Btn_AccesViewer, &QPushButton::clicked, &TFMain::VisualitzaAplicacio);
+    page->addWidget(P_AccesAplicacio);
+}
+
 void TFMain::BuildDoorSettings() {
     LB_Settings->BeginUpdate();
+    std::optional<std::string> failure;
     try {
         TAPIRegistry reg(registry_folder, true);
+        // Row 0 always, to start from; none only when door 0 can't be read.
+        const DoorListReading reading = ReadDoorList(reg, FirstDoor::Always);
+        failure = reading.failure;
         LB_Settings->Clear();
-        int n = 0;
-        do {
-            auto* row = new TListBoxItem;
-            row->SetItemHeight(kDoorRowHeight);
-            SetTag(row, n);
-            LB_Settings->AddItem(row);
-            AddDoorSettingsRow(reg, row, n);
-            ++n;
-        } while (!reg.ReadString(DoorIpValueName(n)).empty());
+        for (std::size_t n = 0; n < reading.doors.size(); ++n)
+            AddDoorSettingsRow(reading.doors[n], NewDoorRow(static_cast<int>(n), -1), static_cast<int>(n));
     } catch (const std::exception& e) {
-        LB_Settings->EndUpdate();
-        ShowMessage("Error on configuration parameters: " + QString::fromUtf8(e.what()));
-        return;
+        failure = e.what();
     }
     LB_Settings->EndUpdate();
+    if (failure) ShowMessage("Error on configuration parameters: " + QString::fromUtf8(failure->c_str()));
+}
+
+TListBoxItem* TFMain::NewDoorRow(int index, int position) {
+    auto* row = new TListBoxItem;
+    row->SetItemHeight(kDoorRowHeight);
+    SetTag(row, index);
+    if (position < 0)
+        LB_Settings->AddItem(row);
+    else
+        LB_Settings->InsertItem(position, row);
+    return row;
 }
 
 void TFMain::AddDoorSettingsRow(TRegistry& reg, TListBoxItem* row, int index) {
+    AddDoorSettingsRow(ReadDoor(reg, index), row, index);
+}
+
+void TFMain::AddDoorSettingsRow(const DoorRecord& door, TListBoxItem* row, int index) {
     try {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -92,12 +166,12 @@ void TFMain::AddDoorSettingsRow(TRegistry& reg, TListBoxItem* row, int index) {
         auto* ipLabel = Sized(new QLabel("IP:", row), "LabelIP", 21);
         layout->addWidget(ipLabel);
         auto* editIP = Sized(new QLineEdit(row), kRowEditIP, 100);
-        editIP->setText(QString::fromStdString(reg.ReadString(DoorIpValueName(index))));
+        editIP->setText(QString::fromStdString(door.ip));
         layout->addWidget(editIP);
         Wire(editIP, &QLineEdit::textChanged, &TFMain::EditChangeTracking_EditIP);
 
         // 2. The try button: the same handler as the panel's door buttons.
-        const std::string name = reg.ReadString(DoorNameValueName(index));
+        const std::string& name = door.name;
         layout->addSpacing(10);
         auto* open = Sized(new QPushButton(row), kRowBtnOpen, 100);
         SetTag(open, index);
@@ -123,11 +197,7 @@ void TFMain::AddDoorSettingsRow(TRegistry& reg, TListBoxItem* row, int index) {
         relay->setCurrentIndex(-1);
         relay->setPlaceholderText("Relay");
         layout->addWidget(relay);
-        std::int32_t storedRelay = kDefaultRelay;
-        try {
-            storedRelay = reg.ReadInteger(DoorRelayValueName(index));
-        } catch (const Exception&) {
-        }
+        const std::int32_t storedRelay = door.relay.value_or(kDefaultRelay);
         if (storedRelay >= 0 && storedRelay < relay->count()) {
             relay->setCurrentIndex(storedRelay);
             ComboBoxChange_Relay(relay);  // the change from no selection stores the relay
@@ -141,11 +211,7 @@ void TFMain::AddDoorSettingsRow(TRegistry& reg, TListBoxItem* row, int index) {
         editTime->setPlaceholderText("Open Time");
         editTime->setValidator(new TCharFilterValidator(kOpenTimeChars, editTime));
         layout->addWidget(editTime);
-        std::int32_t storedTime = kDefaultOpenTime;
-        try {
-            storedTime = reg.ReadInteger(DoorOpenTimeValueName(index));
-        } catch (const Exception&) {
-        }
+        const std::int32_t storedTime = door.openTime.value_or(kDefaultOpenTime);
         const QString timeText = QString::fromStdString(FilterChars(IntToStr(storedTime), kOpenTimeChars));
         editTime->setText(timeText);
         if (!timeText.isEmpty()) EditChangeTracking_EditOpenTime(editTime);

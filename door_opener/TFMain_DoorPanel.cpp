@@ -1,0 +1,117 @@
+// The door panel page: one large button per stored door, and the press that sends a door controller
+// its relay command.
+
+#include "door_opener/TFMain.h"
+
+#include "app/Parameters.h"
+#include "app/TAPIRegistry.h"
+#include "config_frame/ControlTags.h"
+#include "config_frame/MessageSeam.h"
+#include "config_frame/TListBox.h"
+#include "door_opener/ButtonCaption.h"
+#include "door_opener/DoorList.h"
+#include "door_opener/DoorButtonList.h"
+#include "door_opener/RelayCommand.h"
+#include "platform/tcp/TcpClient.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace {
+constexpr int kPanelFontPixels = 20;
+constexpr int kDoorTimerIntervalMs = 100;
+}  // namespace
+
+void TFMain::BuildPanelPage() {
+    auto* page = new QVBoxLayout(TI_Aplicacio);
+    page->setContentsMargins(0, 0, 0, 0);
+    LB_App = new TDoorButtonList(kDoorRowHeight, TI_Aplicacio);
+    LB_App->setObjectName("LB_App");
+    LB_App->SetEmptyHint("No doors yet.\nDouble-click here to set them up.");
+    page->addWidget(LB_App);
+    connect(LB_App, &TDoorButtonList::DoubleClicked, this,
+            Guarded([this] { VisualitzaSettings(LB_App); }));
+
+    TimerDoorOpen = new QTimer(this);
+    TimerDoorOpen->setObjectName("TimerDoorOpen");
+    TimerDoorOpen->setSingleShot(true);
+    // Precise: the send follows the connection by 100 ms, not by "100 ms give or take 5 %".
+    TimerDoorOpen->setTimerType(Qt::PreciseTimer);
+    TimerDoorOpen->setInterval(kDoorTimerIntervalMs);
+    Wire(TimerDoorOpen, &QTimer::timeout, &TFMain::TimerDoorOpenTimer);
+
+    wsc->SetRemotePort(kDoorControllerPort);
+    wsc->SetTimeout(kDoorTimeoutSeconds);
+    // The client's events fire inside its calls, on this (the UI) thread.
+    wsc->OnConnected = [this](int status, const std::string& description) {
+        wscConnected(this, status, description);
+    };
+    wsc->OnDisconnected = [this](int status, const std::string& description) {
+        wscDisconnected(this, status, description);
+    };
+}
+
+void TFMain::BuildDoorPanel() {
+    DoorListReading reading;
+    try {
+        TAPIRegistry reg(registry_folder, true);
+        reading = ReadDoorList(reg);
+    } catch (const std::exception& e) {
+        // The settings folder didn't open: the buttons shown stay.
+        ShowMessage("Error on configuration parameters: " + QString::fromStdString(e.what()));
+        return;
+    }
+    ShowDoorButtons(reading.doors);  // the doors read before a failure stay shown
+    if (reading.failure)
+        ShowMessage("Error on configuration parameters: " + QString::fromStdString(*reading.failure));
+}
+
+void TFMain::ShowDoorButtons(const std::vector<DoorRecord>& doors) {
+    LB_App->Reset(static_cast<int>(doors.size()), [this, doors](TListBoxItem* item, int n) {
+        FillDoorButton(item, n, doors[static_cast<std::size_t>(n)].name);
+    });
+}
+
+void TFMain::FillDoorButton(TListBoxItem* item, int index, const std::string& name) {
+    auto* button = new QPushButton(item);
+    SetTag(button, index);
+    button->setText(ButtonCaption(QString::fromStdString(name.empty() ? kNoDoorName : name)));
+    button->setEnabled(!name.empty());
+    QFont font = button->font();
+    font.setPixelSize(kPanelFontPixels);
+    font.setBold(true);
+    button->setFont(font);
+    item->DockChild(button, TListBoxItem::Dock::Client, 0, QMargins(10, 5, 10, 5));
+    Wire(button, &QPushButton::clicked, &TFMain::DoorOpenClick);
+}
+
+void TFMain::DoorOpenClick(QObject* Sender) {
+    try {
+        TAPIRegistry reg(registry_folder, true);
+        const DoorOpening opening = ReadDoorOpening(reg, Tag(Sender));
+        wsc->SetRemoteHost(opening.host);
+        wsc->SetRemotePort(kDoorControllerPort);
+        SetTagString(TimerDoorOpen, QString::fromStdString(opening.command));
+        // A command still pending belongs to the connection that Connect is about to close: it
+        // must not go out later on whatever connection is open then (or fail on none).
+        TimerDoorOpen->stop();
+        wsc->Connect();
+    } catch (const std::exception& e) {
+        ShowMessage("CONNECTION ERROR! " + QString::fromUtf8(e.what()));
+    }
+}
+
+void TFMain::wscConnected(QObject* /*Sender*/, int /*StatusCode*/, const std::string& /*Description*/) {
+    TimerDoorOpen->start();
+}
+
+void TFMain::wscDisconnected(QObject* /*Sender*/, int /*StatusCode*/, const std::string& /*Description*/) {}
+
+void TFMain::TimerDoorOpenTimer(QObject* /*Sender*/) {
+    TimerDoorOpen->stop();
+    wsc->SendText(TagString(TimerDoorOpen).toStdString());
+    if (wsc->Connected()) wsc->Disconnect();
+}
