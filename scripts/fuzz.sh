@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# fuzz.sh [SECONDS]: builds the libFuzzer targets of tests/fuzz (Clang 14 with AddressSanitizer and
-# UndefinedBehaviorSanitizer) into build/fuzz and runs each one for SECONDS (default 60), starting
-# from its seed corpus tests/fuzz/corpus/<target>/. Inputs it finds interesting are kept in
-# build/fuzz-corpus/<target>/ for the next run. A crash or a failed oracle stops with exit 1 and
+# fuzz.sh [SECONDS]: builds the libFuzzer targets of tests/fuzz (the clang-sanitize preset: Clang
+# 14 with AddressSanitizer and UndefinedBehaviorSanitizer) into build/fuzz and runs each one for
+# SECONDS (default 60), starting from its seed corpus tests/fuzz/corpus/<target>/. Inputs it finds
+# interesting are kept in build/fuzz-corpus/<target>/ for the next run. A crash or a failed oracle stops with exit 1 and
 # leaves the input in build/fuzz-artifacts/: add it to tests/fuzz/corpus/<target>/ (and a case to
 # the ordinary tests) once mended.
 #
 # fuzz.sh --runs N [--build DIR]: runs each target for N inputs from a fixed random seed instead,
 # with a throw-away corpus (the test run's short step); DIR is an existing build configured with
-# -DORMEL_FUZZ=ON, built here.
+# -DORMEL_FUZZ=ON (as the clang-sanitize preset is), built here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,8 +28,7 @@ targets=(reg_file json bs2_reply crypt iso8601)
 declare -A max_len=([reg_file]=8192 [json]=8192 [bs2_reply]=8192 [crypt]=512 [iso8601]=256)
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  scripts/build.sh "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DCMAKE_BUILD_TYPE=Debug -DORMEL_SANITIZE=ON -DORMEL_FUZZ=ON -DORMEL_BUILD_BENCH=OFF
+  scripts/build.sh "$build" --preset clang-sanitize
 else
   cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]/%/_fuzzer}"
 fi

@@ -26,11 +26,9 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 ctest --test-dir build/asan --output-on-failure --parallel "$jobs" --timeout 900
 
 # Clang's sanitizers catch what GCC's miss (and the reverse), and only Clang has libFuzzer: one
-# Clang build, with the fuzz targets, runs the whole suite once more and then each fuzz target
-# for a fixed number of inputs. Optimised a little (-O1): the fuzz step runs several times faster.
+# Clang build (the clang-sanitize preset), with the fuzz targets, runs the whole suite once more
+# and then each fuzz target for a fixed number of inputs.
 echo "== Clang AddressSanitizer + UndefinedBehaviorSanitizer build, and a short fuzz =="
-scripts/build.sh build/clang-asan -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-g -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
-  -DORMEL_SANITIZE=ON -DORMEL_FUZZ=ON -DORMEL_BUILD_BENCH=OFF
+scripts/build.sh build/clang-asan --preset clang-sanitize
 ctest --test-dir build/clang-asan --output-on-failure --parallel "$jobs" --timeout 900
 scripts/fuzz.sh --build build/clang-asan --runs 5000
