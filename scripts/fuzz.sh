@@ -1,24 +1,21 @@
 #!/usr/bin/env bash
-# fuzz.sh [SECONDS]: builds the libFuzzer targets of tests/fuzz (the clang-sanitize preset: Clang
-# 14 with AddressSanitizer and UndefinedBehaviorSanitizer) into build/fuzz and runs each one for
-# SECONDS (default 60), starting from its seed corpus tests/fuzz/corpus/<target>/. Inputs it finds
-# interesting are kept in build/fuzz-corpus/<target>/ for the next run. A crash or a failed oracle stops with exit 1 and
-# leaves the input in build/fuzz-artifacts/: add it to tests/fuzz/corpus/<target>/ (and a case to
-# the ordinary tests) once mended.
+# fuzz.sh [SECONDS]: builds the libFuzzer targets of tests/fuzz in the clang-sanitizer preset's
+# build (Clang 14 with AddressSanitizer and UndefinedBehaviorSanitizer, build/clang-sanitizer) and
+# runs each one for SECONDS (default 60), starting from its seed corpus tests/fuzz/corpus/<target>/.
+# Inputs it finds interesting are kept in build/fuzz-corpus/<target>/ for the next run. A crash or a
+# failed oracle stops with exit 1 and leaves the input in build/fuzz-artifacts/: add it to
+# tests/fuzz/corpus/<target>/ (and a case to the ordinary tests) once mended.
 #
-# fuzz.sh --runs N [--build DIR]: runs each target for N inputs from a fixed random seed instead,
-# with a throw-away corpus (the test run's short step); DIR is an existing build configured with
-# -DORMEL_FUZZ=ON (as the clang-sanitize preset is), built here.
+# fuzz.sh --runs N: each target for N inputs from a fixed random seed instead, with a throw-away
+# corpus (the test run's short step).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=60
 runs=""
-build=build/fuzz
 while (($#)); do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
-    --build) build=$2; shift 2 ;;
     *) seconds=$1; shift ;;
   esac
 done
@@ -27,11 +24,9 @@ targets=(reg_file json bs2_reply crypt iso8601)
 # Longest input per target: what its real input can be, within reason (a stored password, a date).
 declare -A max_len=([reg_file]=8192 [json]=8192 [bs2_reply]=8192 [crypt]=512 [iso8601]=256)
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  scripts/build.sh "$build" --preset clang-sanitize
-else
-  cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]/%/_fuzzer}"
-fi
+build=build/clang-sanitizer
+cmake --preset clang-sanitizer --log-level=WARNING >/dev/null
+cmake --build --preset clang-sanitizer --parallel "${JOBS:-$(nproc)}" --target "${targets[@]/%/_fuzzer}"
 
 artifacts=build/fuzz-artifacts
 mkdir -p "$artifacts"

@@ -26,9 +26,10 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 ctest --test-dir build/asan --output-on-failure --parallel "$jobs" --timeout 900
 
 # Clang's sanitizers catch what GCC's miss (and the reverse), and only Clang has libFuzzer: one
-# Clang build (the clang-sanitize preset), with the fuzz targets, runs the whole suite once more
+# Clang build (the clang-sanitizer preset), with the fuzz targets, runs the whole suite once more
 # and then each fuzz target for a fixed number of inputs.
 echo "== Clang AddressSanitizer + UndefinedBehaviorSanitizer build, and a short fuzz =="
-scripts/build.sh build/clang-asan --preset clang-sanitize
-ctest --test-dir build/clang-asan --output-on-failure --parallel "$jobs" --timeout 900
-scripts/fuzz.sh --build build/clang-asan --runs 5000
+cmake --preset clang-sanitizer --log-level=WARNING >/dev/null
+cmake --build --preset clang-sanitizer --parallel "$jobs"
+ctest --preset clang-sanitizer --parallel "$jobs"
+scripts/fuzz.sh --runs 5000
