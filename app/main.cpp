@@ -3,6 +3,7 @@
 
 #include "app/TDM_Comuns.h"
 #include "config_frame/MessageSeam.h"
+#include "door_opener/ProgramIcon.h"
 #include "door_opener/TFMain.h"
 
 #include <cstdlib>
@@ -11,6 +12,8 @@
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
+    TApplication::setWindowIcon(ProgramIcon());
+    TApplication::setDesktopFileName(ProgramDesktopFileName());
     try {
         // Owned here for the application object's lifetime: created before the window, freed
         // after it.

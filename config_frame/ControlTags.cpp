@@ -6,6 +6,7 @@ namespace {
 constexpr const char* kTag = "ormelTag";
 constexpr const char* kTagString = "ormelTagString";
 constexpr const char* kTagFloat = "ormelTagFloat";
+constexpr const char* kTagObject = "ormelTagObject";
 }  // namespace
 
 int Tag(const QObject* control) { return control ? control->property(kTag).toInt() : 0; }
@@ -20,3 +21,10 @@ double TagFloat(const QObject* control) {
     return control ? control->property(kTagFloat).toDouble() : 0.0;
 }
 void SetTagFloat(QObject* control, double tag) { control->setProperty(kTagFloat, tag); }
+
+QObject* TagObject(const QObject* control) {
+    return control ? control->property(kTagObject).value<QObject*>() : nullptr;
+}
+void SetTagObject(QObject* control, QObject* tag) {
+    control->setProperty(kTagObject, QVariant::fromValue(tag));
+}

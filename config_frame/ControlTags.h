@@ -14,3 +14,8 @@ void SetTagString(QObject* control, const QString& tag);
 
 double TagFloat(const QObject* control);
 void SetTagFloat(QObject* control, double tag);
+
+// A control the control refers to (a picker's refresh button to its tree). Not owned; the two
+// must share an owner so that neither outlives the other. nullptr when none is set.
+QObject* TagObject(const QObject* control);
+void SetTagObject(QObject* control, QObject* tag);

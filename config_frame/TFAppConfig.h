@@ -25,11 +25,15 @@ class QPushButton;
 class QRadioButton;
 class QTimeEdit;
 class QToolButton;
+class QPlainTextEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
 class TDM_BS2API;
 class TEditNumeric;
 class TListBox;
 class TListBoxItem;
 class TRegistry;
+class TTabControl;
 class TWrappingButton;
 
 // What a path row picks.
@@ -99,6 +103,59 @@ public:
     void TimerRepeatedly_Afegir(const std::string& nom, const std::string& descripcio,
                                 int def_repeat_freq_hour, int def_repeat_freq_minute);
 
+    // ---- Credential editors (TFAppConfig_credentials.cpp). Keys and passwords are stored
+    // scrambled. The tabbed lists number their entries 1..N without gaps; "+" adds N + 1 and "-"
+    // removes N by clearing its key value (its other values stay and come back with the entry).
+    // A URL with a user name and password; tipus: ";"-separated choices of a "Type" combo (empty:
+    // none); doc_height > 0 adds a text block showing doc_text at the row's bottom.
+    void API_BasicAuthenticator(const std::string& nom, const std::string& descripcio,
+                                const std::string& tipus, int doc_height,
+                                const std::string& doc_text, const std::string& _url_key,
+                                const std::string& _url_desc, const std::string& _username_key,
+                                const std::string& _username_desc, const std::string& _password_key,
+                                const std::string& _password_desc);
+    // One OAuth 2 client. The client secret is masked but stored as typed: its readers expect
+    // plain text.
+    void API_OAuth2(const std::string& nom, const std::string& descripcio, const std::string& _url,
+                    const std::string& _grant_type);
+    // Accounts (name, URL, API key, "Test" button). procedure_verify_access is called with the
+    // test button as sender; the button's Tag is the account number. Migrates a single-account
+    // folder (nom + "-api-url", "-api-access-token", "-api-refresh-token") to account 1.
+    void API_Multi_OAuth2(const std::string& nom, const std::string& descripcio,
+                          TFAppConfig_AccesAplicacio procedure_verify_access,
+                          const std::string& _url, bool _multi_account);
+    void API_Multi_APIKey(const std::string& nom, const std::string& descripcio,
+                          const std::string& _url, bool isMulti);
+    // Devices (IP, port, optional type); es_1_main captions device 1 as the main device.
+    void API_Multi_IPPort(const std::string& nom, const std::string& descripcio,
+                          const std::string& tipus, bool es_1_main);
+    // Entry tab i of a list, read through the open store Reg; put before the command tabs.
+    QWidget* API_Multi_OAuth2_AddTTabItem(TRegistry& Reg, TTabControl* tc, int i,
+                                          const std::string& _url);
+    QWidget* API_Multi_APIKey_AddTTabItem(TRegistry& Reg, TTabControl* tc, int i,
+                                          const std::string& _url);
+    QWidget* API_Multi_IPPort_AddTTabItem(TRegistry& Reg, TTabControl* tc,
+                                          const std::string& tipus, int i, bool es_main);
+    void API_Multi_OAuth2_TabControlChange(QObject* Sender);  // Sender: the tab control
+    void API_Multi_APIKey_TabControlChange(QObject* Sender);
+    void API_Multi_IPPort_TabControlChange(QObject* Sender);
+    // Appends the account names stored under _nom to cbx (the first even when empty) and
+    // selects the first item.
+    void API_Multi_OAuth2_GetList(const std::string& _nom, QComboBox* cbx);
+
+    // ---- API URL list (TFAppConfig_apiurls.cpp): endpoints with authentication and the
+    // BioStar 2 user groups they apply to. info: a note shown at the row's bottom.
+    void API_Multi_APIurl(const std::string& nom, const std::string& descripcio,
+                          const std::string& info);
+    QWidget* API_Multi_APIurl_AddTTabItem(TRegistry& Reg, TTabControl* tc, int i,
+                                          const std::string& _url);
+    void API_Multi_APIurl_TabControlChange(QObject* Sender);
+    // Appends the numbers of the stored entries to cbx and selects the first item.
+    void API_Multi_APIurl_GetList(const std::string& _nom, QComboBox* cbx);
+    // The URL a new entry starts with: an example test endpoint (build setting
+    // ORMEL_APIURL_TEST_ENDPOINT) and a query of placeholders for the calling program.
+    static std::string DefaultTestEndpointURL();
+
     // ---- Event handlers (Sender: the control whose event fired; they read its tags).
     void btn_try_api_loginClick(QObject* Sender);
     void E_bs2_password_return(QObject* Sender, int Key);  // Key: virtual key code, 13 = Enter
@@ -109,6 +166,10 @@ public:
     void PathButtonDirectoryClick(QObject* Sender);
     void ComboBoxChange(QObject* Sender);
     void TimeEditChange(QObject* Sender);
+    void MemoChangeTracking(QObject* Sender);
+    void RefreshUserGroups(QObject* Sender);  // Sender: the picker's refresh button
+    // Sender: the item whose check box changed; writes its state under the item's text tag.
+    void UserGroupCheckChange(QTreeWidgetItem* Sender);
 
     // ---- Controls.
     TListBox* LB_components = nullptr;  // LBI_bs2_api, then the rows the host adds
@@ -195,4 +256,19 @@ private:
                            QTime minimum);
     // Shows the edit's text masked or plain, and puts the show button at its right end.
     QToolButton* AttachPasswordShowButton(QLineEdit* edit, int width, int rightMargin);
+
+    // A button at (x, y) whose text wraps, carrying both tags; a click calls click(button).
+    TWrappingButton* AddActionButton(QWidget* parent, const std::string& caption,
+                                     const std::string& text_tag, int numeric_tag,
+                                     TFAppConfig_AccesAplicacio click, int x, int y, int height,
+                                     int width);
+    QLabel* AddWrappedLabel(QWidget* parent, const std::string& text, int x, int y, int width,
+                            int height);
+    QPlainTextEdit* AddLabelledMemo(TRegistry& Reg, QWidget* parent, const std::string& name,
+                                    const std::string& label, const std::string& _default, int x,
+                                    int y, int width, int memo_height, int font_size);
+    // A check-box tree of the BioStar 2 user groups for the value-name prefix `prefix`, with its
+    // refresh button at its right; filled at once.
+    QTreeWidget* AddUserGroupPicker(TRegistry& Reg, QWidget* parent, const std::string& prefix,
+                                    int x, int y, int width, int height, int font_size);
 };

@@ -38,18 +38,6 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-// Height growth of a control whose font size is set: (size - 12) x 1.5 pixels.
-int FontGrowth(int font_size) {
-    return font_size != 0 ? static_cast<int>(std::lround((font_size - 12) * 1.5)) : 0;
-}
-
-void ApplyFontSize(QWidget* w, int font_size) {
-    if (font_size == 0) return;
-    QFont f = w->font();
-    f.setPixelSize(font_size);
-    w->setFont(f);
-}
-
 QIcon EyeIcon() {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
@@ -192,13 +180,7 @@ void TFAppConfig::API_FieldCombobox(const std::string& nom, const std::string& d
 QLineEdit* TFAppConfig::AddLabelledEdit(TRegistry& Reg, QWidget* parent, const std::string& name,
                                         const std::string& label, const std::string& _default,
                                         int x, int y, int width, bool password, int font_size) {
-    if (!label.empty()) {
-        auto* l = new QLabel(Q(label), parent);
-        ApplyFontSize(l, font_size);
-        l->setGeometry(x, y, width, 17 + FontGrowth(font_size));
-        if (font_size == 0) ShrinkFontToFit(l);
-        y += l->height() + 1;
-    }
+    y = AddSizedFieldLabel(parent, Q(label), x, y, width, font_size);
     auto* edit = new QLineEdit(parent);
     ApplyFontSize(edit, font_size);
     edit->setGeometry(x, y, width, 22 + FontGrowth(font_size));

@@ -17,11 +17,11 @@ server_pid=
 trap '[ -n "$server_pid" ] && kill "$server_pid"; rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=xcb
 
-shoot() {  # shoot HIVE-NAME OUTPUT [gallery options...]
+shoot() {  # shoot HIVE-NAME OUTPUT [gallery options...]; SCREEN=WxH for a taller screen
     hive="$work/$1.db"
     out="$2"
     shift 2
-    BS2_REGISTRY="$hive" xvfb-run -a -s "-screen 0 1280x1024x24" "$gallery" --screenshot "$out" "$@"
+    BS2_REGISTRY="$hive" xvfb-run -a -s "-screen 0 ${SCREEN:-1280x1024}x24" "$gallery" --screenshot "$out" "$@"
     echo "wrote $out"
 }
 
@@ -36,7 +36,25 @@ shoot unavailable "$root/docs/frame-bs2-unavailable.png"
 server_pid=$!
 while [ ! -s "$work/port" ]; do sleep 0.1; done
 port=$(cat "$work/port")
-for value in "bs2-api-protocol=http" "bs2-api-ip=127.0.0.1" "bs2-api-port=$port" "bs2-userid=admin"; do
-    BS2_REGISTRY="$work/confirmed.db" "$doorctl" reg add "$folder" /v "${value%%=*}" /d "${value#*=}" /f >/dev/null
+put() {  # put HIVE-NAME NAME=VALUE [/t REG_DWORD]
+    put_hive="$work/$1.db"
+    put_value="$2"
+    shift 2
+    BS2_REGISTRY="$put_hive" "$doorctl" reg add "$folder" /v "${put_value%%=*}" /d "${put_value#*=}" "$@" /f >/dev/null
+}
+for name in confirmed api; do
+    for value in "bs2-api-protocol=http" "bs2-api-ip=127.0.0.1" "bs2-api-port=$port" "bs2-userid=admin"; do
+        put "$name" "$value"
+    done
 done
 shoot confirmed "$root/docs/frame-bs2-confirmed.png"
+
+# The credential editors and the endpoint list, on a taller window, with one endpoint whose
+# user-group picker shows the stand-in server's groups (Visitors unchecked).
+put api "Height=1130" /t REG_DWORD
+put api "gallery-accounts-api-name-1=Head office"
+put api "gallery-endpoints-api-url-1=https://attendance.example.com/punch?_emplNumLink=[user_id]&_jmgDateTime=[datetime;yyyy-mm-ddThh:nn:ss]"
+put api "gallery-endpoints-api-auth-1=BasicAuth"
+put api "gallery-endpoints-api-basic-auth-username-1=attendance"
+put api "gallery-endpoints-usergroups-1-1004=0" /t REG_DWORD
+SCREEN=1280x1200 shoot api "$root/docs/frame-api-editors.png" --scroll-to "Web service"

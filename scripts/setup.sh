@@ -10,6 +10,8 @@ packages=(
   rapidjson-dev libboost1.81-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  # packaging: the .deb's dependencies, and the validators of the launcher entry and metainfo
+  dpkg-dev desktop-file-utils appstream
 )
 
 # Robustness: the Clang sanitizer and fuzzing build (clang 14 with its libFuzzer runtime), and

@@ -1,5 +1,6 @@
 #include "GalleryWindow.h"
 
+#include "config_frame/ControlTags.h"
 #include "config_frame/MessageSeam.h"
 #include "config_frame/TFAppConfig.h"
 #include "config_frame/TListBox.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -60,11 +62,41 @@ void GalleryWindow::AddOneRowOfEveryBuilder() {
                                      "gallery-sync-enabled", true, 6, 30);
     frame_->TimerRepeatedly_Afegir("gallery-poll", "Poll the event log", 0, 5);
 
+    // The credential editors and the endpoint list. The account "Test" buttons only say which
+    // account they stand for; a real host would try the account's credentials.
+    frame_->API_BasicAuthenticator(
+        "gallery-webhook", "Web service", "Basic;Digest", 40,
+        "The door events are posted to this address with the user name and password given.",
+        "-url", "URL", "-username", "User name", "-password", "Password");
+    frame_->API_OAuth2("gallery-oauth", "OAuth 2 client", "https://auth.example.com/oauth2/token",
+                       "client_credentials");
+    frame_->API_Multi_OAuth2(
+        "gallery-accounts", "Cloud accounts",
+        [](QObject* sender) {
+            ShowMessage(tr("Account %1 would be tested now.").arg(Tag(sender)));
+        },
+        "https://cloud.example.com/api/", true);
+    frame_->API_Multi_APIKey("gallery-keys", "API keys", "https://api.example.com/", true);
+    frame_->API_Multi_IPPort("gallery-devices", "Door controllers", "Entry;Exit", true);
+    // Its user-group pickers read the groups of the server the connection panel logged in to.
+    frame_->API_Multi_APIurl("gallery-endpoints", "Attendance endpoints",
+                             "[user_id] and [datetime;format] are replaced when the endpoint is called.");
+
     // A free panel: the host places its own controls on it.
     TListBoxItem* panel = frame_->API_Panel("About this gallery", 48);
     auto* text = new QLabel(tr("One row of every builder; each change is stored at once."), panel);
     text->setGeometry(16, 24, 448, 18);
     frame_->LB_components->AddItem(panel);
+}
+
+void GalleryWindow::ScrollTo(const QString& header) {
+    for (TListBoxItem* row : frame_->lbiSettings) {
+        auto* label = row->findChild<QLabel*>("header");
+        if (label && label->text().compare(header, Qt::CaseInsensitive) == 0) {
+            frame_->LB_components->verticalScrollBar()->setValue(row->y());
+            return;
+        }
+    }
 }
 
 void GalleryWindow::closeEvent(QCloseEvent* event) {

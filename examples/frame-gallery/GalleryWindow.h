@@ -14,6 +14,9 @@ public:
     // the stored settings at once).
     explicit GalleryWindow(bool accessControl);
     TFAppConfig* Frame() const { return frame_; }
+    // Scrolls the frame's rows so that the row whose header reads `header` (any case) is at the
+    // top; nothing when there is no such row.
+    void ScrollTo(const QString& header);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,8 +1,9 @@
 // frame-gallery: hosts the configuration frame with the BioStar 2 panel on (tested against the
 // server its settings name) and one row of every builder.
 //
-//   frame-gallery [--panel-off] [--screenshot FILE]
+//   frame-gallery [--panel-off] [--scroll-to HEADER] [--screenshot FILE]
 // --panel-off   starts the frame as the door opener does, without the connection panel.
+// --scroll-to   scrolls the rows so that the row headed HEADER (any case) is at the top.
 // --screenshot  saves a picture of the window once it is shown, then quits (for the docs).
 
 #include "GalleryWindow.h"
@@ -21,15 +22,22 @@ int main(int argc, char** argv) {
 
     bool accessControl = true;
     QString screenshot;
+    QString scrollTo;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--panel-off") == 0)
             accessControl = false;
         else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
             screenshot = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--scroll-to") == 0 && i + 1 < argc)
+            scrollTo = QString::fromLocal8Bit(argv[++i]);
     }
 
     GalleryWindow window(accessControl);
     window.show();
+    if (!scrollTo.isEmpty()) {
+        // Once the list is laid out.
+        QTimer::singleShot(300, &window, [&] { window.ScrollTo(scrollTo); });
+    }
     if (!screenshot.isEmpty()) {
         QTimer::singleShot(800, &window, [&] {
             window.grab().save(screenshot);

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# check_packaging.sh BUILD_DIR EXPECTED_FILES
+# Installs the built tree into a temporary prefix and checks what lands there; validates the
+# launcher entry and the metainfo as a desktop would; packs the .deb and checks its control data,
+# its file list, and that it installs into and removes from a scratch dpkg root without a trace.
+set -euo pipefail
+build=$1
+expected=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# 1. The install, into a prefix of its own.
+DESTDIR="$work/stage" cmake --install "$build" --prefix /usr >/dev/null
+(cd "$work/stage/usr" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort) > "$work/installed.txt"
+LC_ALL=C sort "$expected" > "$work/expected.txt"
+diff -u "$work/expected.txt" "$work/installed.txt" || fail "the install does not hold exactly the expected files"
+
+share="$work/stage/usr/share"
+app_id=com.korvix.OrmelDoorOpener
+desktop-file-validate "$share/applications/$app_id.desktop" || fail "desktop-file-validate"
+grep -qx "Icon=$app_id" "$share/applications/$app_id.desktop" || fail "the entry does not name the installed icon"
+grep -qx "Exec=ormel-door-opener" "$share/applications/$app_id.desktop" || fail "the entry does not start the installed program"
+appstreamcli validate --no-net --strict "$share/metainfo/$app_id.metainfo.xml" || fail "appstreamcli validate"
+for png in "$share"/icons/hicolor/*x*/apps/$app_id.png; do
+  size=$(basename "$(dirname "$(dirname "$png")")")
+  actual=$(od -An -tu1 -j16 -N8 "$png" | awk '{print ($1*16777216+$2*65536+$3*256+$4) "x" ($5*16777216+$6*65536+$7*256+$8)}')
+  [ "$actual" = "$size" ] || fail "$png is $actual pixels, not $size"
+done
+gzip -t "$share/man/man1/doorctl.1.gz" || fail "the manual page is no gzip file"
+bash -n "$share/bash-completion/completions/doorctl" || fail "the completion script does not parse"
+"$work/stage/usr/bin/doorctl" --version >/dev/null || fail "the installed doorctl does not run"
+
+# 2. The .deb.
+cpack -G DEB -B "$work/deb" --config "$build/CPackConfig.cmake" >/dev/null
+deb=$(ls "$work"/deb/*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+for need in libc6 libstdc++6 libqt6widgets6 qt6-qpa-plugins; do
+  [[ ", $depends," == *", $need "* || ", $depends," == *", $need,"* ]] || fail "Depends lacks $need: $depends"
+done
+[ "$(dpkg-deb -f "$deb" Package)" = ormel-door-opener ] || fail "package name"
+control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | LC_ALL=C sort | tr '\n' ' ')
+[ "$control" = "control md5sums " ] || fail "unexpected control files (maintainer scripts?): $control"
+dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./usr/||' | LC_ALL=C sort > "$work/packed.txt"
+diff -u "$work/expected.txt" "$work/packed.txt" || fail "the package's files differ from the install"
+
+# 3. Install and remove in a scratch dpkg root: nothing of ours is left behind.
+root="$work/root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+touch "$root/var/lib/dpkg/status"
+export PATH="$PATH:/usr/sbin:/sbin"
+dpkg_root=(dpkg --root="$root" --log=/dev/null --force-depends --force-not-root --force-bad-path)
+"${dpkg_root[@]}" -i "$deb" >/dev/null 2>&1 || fail "dpkg -i"
+[ -x "$root/usr/bin/ormel-door-opener" ] || fail "dpkg -i did not install the program"
+"${dpkg_root[@]}" -r ormel-door-opener >/dev/null 2>&1 || fail "dpkg -r"
+left=$(cd "$root" && find . -mindepth 1 -path ./var -prune -o -print)
+[ -z "$left" ] || fail "dpkg -r left behind: $left"
+echo "packaging: install, entry, metainfo, icons and .deb all as expected"
