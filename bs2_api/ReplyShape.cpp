@@ -19,3 +19,11 @@ std::span<const TJSONValue> ElementsOf(const TJSONValue& value, std::string_view
     }
     return value.Elements();
 }
+
+const TJSONValue& RequiredMember(const TJSONValue& value, std::string_view key, std::string_view where) {
+    const TJSONValue* member = value.Find(key);
+    if (!member) {
+        throw Exception("'" + std::string(where) + "' in the reply holds no '" + std::string(key) + "'");
+    }
+    return *member;
+}

@@ -12,3 +12,7 @@
 std::span<const TJSONPair> PairsOf(const TJSONValue& value, std::string_view where);
 // The elements of `value`; raises Exception("'<where>' in the reply is not a JSON array").
 std::span<const TJSONValue> ElementsOf(const TJSONValue& value, std::string_view where);
+
+// The member `key` of `value`; raises Exception("'<where>' in the reply holds no '<key>'") when
+// `value` is no object or has no such member. For the keys a record cannot do without.
+const TJSONValue& RequiredMember(const TJSONValue& value, std::string_view key, std::string_view where);

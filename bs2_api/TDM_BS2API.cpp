@@ -47,6 +47,14 @@ void TDM_BS2API::SetStallTimeoutSeconds(long seconds) {
     FRESTClient.Http().SetStallTimeoutSeconds(seconds);
 }
 
+void TDM_BS2API::SetLowSpeedLimit(long bytesPerSecond, long seconds) {
+    FRESTClient.Http().SetLowSpeedLimit(bytesPerSecond, seconds);
+}
+
+void TDM_BS2API::SetTotalTimeoutSeconds(long seconds) { FRESTClient.Http().SetTotalTimeoutSeconds(seconds); }
+
+void TDM_BS2API::SetMaxReplyBytes(std::uint64_t bytes) { FRESTClient.Http().SetMaxReplyBytes(bytes); }
+
 void TDM_BS2API::SetCAFile(const std::string& path) { FRESTClient.Http().SetCAFile(path); }
 
 void TDM_BS2API::RaiseAsPlainError() {
@@ -161,10 +169,12 @@ const TJSONObject& TDM_BS2API::Login(TResponse& response) {
                              "\"password\": \"" + JSONEscape(password) + "\"" + "}" + "}");
         FRESTRequest.Execute();
 
-        const std::string* session = FRESTResponse.Header(kSessionHeader);
-        bs_session_id = (session && SafeHeaderValue(*session)) ? *session : std::string();
-
+        // A reply arrived: it replaces the session, but only a JSON reply is a login's answer;
+        // the header of anything else (an error page, a proxy's) is not kept.
+        bs_session_id.clear();
         const TJSONObject& reply = FRESTResponse.JSONObject();
+        const std::string* session = FRESTResponse.Header(kSessionHeader);
+        if (session && SafeHeaderValue(*session)) bs_session_id = *session;
         ReadResponseStatus(response, reply);
         return reply;
     } catch (...) {

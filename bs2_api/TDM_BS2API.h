@@ -21,12 +21,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bs2_api/RESTComponents.h"
 #include "bs2_api/TCard.h"
+#include "bs2_api/TDevice.h"
+#include "bs2_api/TDevices.h"
+#include "bs2_api/TEventTypes.h"
+#include "bs2_api/TMarcatge.h"
 #include "bs2_api/TUser.h"
 #include "bs2_api/TUserGroups.h"
 #include "bs2_api/TUsers.h"
+#include "bs2_api/TWiegandFormats.h"
 #include "platform/json/Json.h"
 
 // Result record of every call; owned by the caller, who may reuse it across calls.
@@ -70,7 +76,7 @@ public:
                              const std::string& t_login_id, const std::string& t_password);
     // Login again with the stored base address, login id and password. A refusal is reported in
     // `response` only. The session id becomes the reply's "bs-session-id" header (empty when
-    // absent or unsafe to send back).
+    // absent or unsafe to send back, and when the reply is not a JSON object, which raises).
     const TJSONObject& Login(TResponse& response);
     // Ends the session: the session id is cleared once a reply object arrived, whatever its code.
     // The stored base address, login id and password stay for a later login again.
@@ -81,12 +87,16 @@ public:
     // Keeps only the digits and "+", in their order.
     static std::string FieldPhone_AllowedCharacters(const std::string& srcStr);
 
-    // Connection settings of the HTTP transfer (defaults: 10 s to connect; a transfer aborts
-    // when no byte arrived for 30 s). CAFile names a PEM file of trusted CAs used in place of the
-    // system's (tests, private CAs); empty means the system's store. Certificate and host name
-    // checks are always on.
+    // Limits of every call's HTTP transfer, each ending the call with a plain error (defaults:
+    // 10 s to connect; no byte for 30 s; less than 1024 bytes a second over 30 s; 120 s for the
+    // whole call; a reply beyond 256 MiB, checked as it arrives). CAFile names a PEM file of
+    // trusted CAs used in place of the system's (tests, private CAs); empty means the system's
+    // store. Certificate and host name checks are always on.
     void SetConnectTimeoutSeconds(long seconds);
     void SetStallTimeoutSeconds(long seconds);
+    void SetLowSpeedLimit(long bytesPerSecond, long seconds);
+    void SetTotalTimeoutSeconds(long seconds);
+    void SetMaxReplyBytes(std::uint64_t bytes);
     void SetCAFile(const std::string& path);
 
     // Session state, for callers that show or test it.
@@ -206,7 +216,61 @@ public:
 
     // ===== Events and event types ============================================================
 
+    // Both searches POST "events/search" and append one TMarcatge per element of each
+    // "EventCollection.rows" array (in the list before it is loaded) only when the status is ok;
+    // they never clear `marcatges`. A "rows" that is no array ends that collection's walk. A
+    // failing event ends the search with its error; it stays in the list, partly filled.
+    // Quoted values are JSON-escaped. `t_evttyp` is spliced into the event-type condition's
+    // values as JSON text (for example "4865","4866", quotes included); unless
+    // "[" + t_evttyp + "]" is a JSON array the call raises before anything is sent.
+
+    // The events since `t_datetime_ultim_llegit` (no datetime condition when it is empty), at
+    // most `t_limit`, oldest first.
+    const TJSONObject& getEvents(TResponse& response, TMarcatges& marcatges,
+                                 const std::string& t_datetime_ultim_llegit, const std::string& t_device,
+                                 const std::string& t_evttyp, std::int32_t t_limit);
+    // The events between `t_dInici` and `t_dFi`, at most 3000, ordered by datetime.
+    const TJSONObject& getEvents(TResponse& response, TMarcatges& marcatges, const std::string& t_dInici,
+                                 const std::string& t_dFi, const std::string& t_device,
+                                 const std::string& t_evttyp, bool t_descending);
+    // GET "event_types": the reply only.
+    const TJSONObject& getEventTypes(TResponse& response);
+    // getEventTypes, then, when the status is ok, appends each element of each
+    // "EventTypeCollection.rows" array whose "name" holds one of the `filter` strings
+    // (case-sensitive; an empty filter string never matches), once however many match.
+    const TJSONObject& getEventTypesList(TResponse& response, TEventTypes& event_types,
+                                         const std::vector<std::string>& filter);
+
+private:
+    // Sends one event search and walks its reply into `marcatges`.
+    const TJSONObject& SearchEvents(TResponse& response, TMarcatges& marcatges, const std::string& body);
+
+public:
     // ===== Doors, devices and Wiegand formats ================================================
+
+    // POST "v2/doors/search": up to 1000 doors of group "1" by name.
+    const TJSONObject& DoorList(TResponse& response);
+    // The same, appending one TIdName ("id", "name") per element of each "DoorCollection.rows"
+    // array whatever the status; an entry is appended once it is filled.
+    const TJSONObject& DoorList(TResponse& response, std::vector<std::unique_ptr<TIdName>>& doors);
+    // POST "doors/open" for the one door `door_id`.
+    const TJSONObject& DoorOpen(TResponse& response, std::int32_t door_id);
+    // GET "devices" when `dev_id` is empty, else "devices/<dev_id>/config" (the id
+    // percent-encoded).
+    const TJSONObject& getDevices(TResponse& response, const std::string& dev_id);
+    // GET "devices": on a refusal an empty object (not the reply), nothing added; otherwise, when
+    // "DeviceCollection.total" (required, integer) is above 0, appends one TDevice per element of
+    // "DeviceCollection.rows" (in the list before it is loaded).
+    const TJSONObject& getDevicesList(TResponse& response, TDevices& devices);
+    // getDevices(dev_id): on a refusal an empty object (not the reply); otherwise loads the
+    // reply's "Device" into `device` when there is one.
+    const TJSONObject& getDevice(TResponse& response, TDevice& device, const std::string& dev_id);
+    // PUT "devices/<t_device_id>" (percent-encoded) with the caller's `body` as it stands.
+    const TJSONObject& putDevice(TResponse& response, const std::string& t_device_id, const std::string& body);
+    // GET "cards/wiegand_formats": appends one TWiegandFormat per element of each
+    // "WiegandFormatCollection.rows" array (in the list before it is loaded), then reads the
+    // status; a failing format raises before the status is read.
+    const TJSONObject& getWiegandFormats(TResponse& response, TWiegandFormats& wiegandFormats);
 
     // ===== Event stream ======================================================================
 

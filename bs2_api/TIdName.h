@@ -2,6 +2,7 @@
 // Id and name of a thing a BioStar 2 record refers to (a user's group, a custom field, ...).
 
 #include <string>
+#include <utility>
 
 #include "platform/json/Json.h"
 
@@ -9,11 +10,11 @@ class TIdName {
 public:
     // A second id; only a user's custom-field entries fill it (the custom field's own id).
     const std::string& IdId() const { return FIdId; }
-    void SetIdId(const std::string& value) { FIdId = value; }
+    void SetIdId(std::string value) { FIdId = std::move(value); }
     const std::string& Id() const { return FId; }
-    void SetId(const std::string& value) { FId = value; }
+    void SetId(std::string value) { FId = std::move(value); }
     const std::string& Name() const { return FName; }
-    void SetName(const std::string& value) { FName = value; }
+    void SetName(std::string value) { FName = std::move(value); }
 
     // Id := text of "id", Name := text of "name", each only when present; IdId untouched.
     // A value that is not an object fills nothing.

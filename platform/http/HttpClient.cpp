@@ -1,6 +1,9 @@
 #include "platform/http/HttpClient.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <mutex>
 
 #include <curl/curl.h>
@@ -49,18 +52,56 @@ struct HeaderList {
     }
 };
 
+// A byte count as people read a limit: "256 MiB", "64 KiB" or "1000 bytes".
+std::string SizeText(std::uint64_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return IntToStr(static_cast<std::int64_t>(bytes >> 20)) + " MiB";
+    if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return IntToStr(static_cast<std::int64_t>(bytes >> 10)) + " KiB";
+    return IntToStr(static_cast<std::int64_t>(bytes)) + " bytes";
+}
+
 // Receives the reply. A new status line (an interim 1xx reply, a proxy's CONNECT reply) starts
-// the header list afresh, so only the final reply's headers are kept.
+// the header list afresh, so only the final reply's headers are kept. Everything received counts
+// towards the size cap as it arrives, and an announced Content-Length beyond the cap ends the
+// transfer before its body, so an oversized reply is never held whole.
 struct Receiver {
     THttpReply* reply;
+    std::uint64_t maxBytes;
+    bool checkDeclaredLength;  // off for HEAD, whose Content-Length describes no body sent
+    std::uint64_t received = 0;
+    bool tooLarge = false;
+
+    bool Take(std::size_t bytes) {
+        received += bytes;
+        tooLarge = tooLarge || received > maxBytes;
+        return !tooLarge;
+    }
+
+    // An announced length: false when it is beyond the cap (a number too long to read is);
+    // otherwise room for the body is made at once, up to 16 MiB, so that a large reply is not
+    // copied again and again as it grows.
+    bool TakeDeclaredLength(std::string_view value) {
+        std::uint64_t length = 0;
+        for (const char c : value) {
+            if (c < '0' || c > '9') return true;  // not a length: curl refuses it itself
+            if (length > (UINT64_MAX - 9) / 10) return false;
+            length = length * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        if (length > maxBytes) return false;
+        reply->body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, 16u << 20)));
+        return true;
+    }
 
     static size_t OnBody(char* data, size_t size, size_t count, void* self) {
-        static_cast<Receiver*>(self)->reply->body.append(data, size * count);
+        Receiver& receiver = *static_cast<Receiver*>(self);
+        if (!receiver.Take(size * count)) return 0;  // aborts the transfer
+        receiver.reply->body.append(data, size * count);
         return size * count;
     }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
-        THttpReply& reply = *static_cast<Receiver*>(self)->reply;
+        Receiver& receiver = *static_cast<Receiver*>(self);
+        if (!receiver.Take(size * count)) return 0;
+        THttpReply& reply = *receiver.reply;
         std::string_view line(data, size * count);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
         if (line.starts_with("HTTP/")) {
@@ -74,38 +115,73 @@ struct Receiver {
             std::string_view value = line.substr(colon + 1);
             while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
             while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-            reply.headers.Add(std::string(line.substr(0, colon)), std::string(value));
+            const std::string_view name = line.substr(0, colon);
+            if (receiver.checkDeclaredLength && SameTextAscii(name, "Content-Length") &&
+                !receiver.TakeDeclaredLength(value)) {
+                receiver.tooLarge = true;
+                return 0;
+            }
+            reply.headers.Add(std::string(name), std::string(value));
         }
         return size * count;
     }
 };
 
-// Stall watch: curl's own low-speed check averages over a window that a small request body keeps
-// "fast" for seconds after the server went silent, so the time since the last byte moved (either
-// way) is watched here. curl calls this at least once a second.
-struct StallWatch {
+// Time limits of one transfer, watched from curl's progress callback (called at least once a
+// second). curl's own low-speed check averages over a window that a small request body keeps
+// "fast" for seconds after the server went silent, so the bytes moved (either way) are watched
+// here: the time since the last byte (stall), the bytes over a sliding window (low speed) and
+// the time since the start (total).
+struct TransferWatch {
     using Clock = std::chrono::steady_clock;
-    long limitSeconds;
-    curl_off_t lastDown = 0;
-    curl_off_t lastUp = 0;
-    Clock::time_point lastActivity = Clock::now();
-    bool stalled = false;
+    enum class Broken { None, Stall, LowSpeed, Total };
+    struct Sample {
+        Clock::time_point time;
+        curl_off_t moved;  // bytes down and up so far
+    };
+
+    TransferWatch(long stall, long lowBytes, long lowSeconds, long total)
+        : stallLimit(stall), lowSpeedBytes(lowBytes), lowSpeedWindow(lowSeconds), totalLimit(total) {
+        samples.push_back({start, 0});
+    }
 
     static int OnProgress(void* self, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow) {
-        StallWatch& watch = *static_cast<StallWatch*>(self);
-        const Clock::time_point now = Clock::now();
-        if (downNow != watch.lastDown || upNow != watch.lastUp) {
-            watch.lastDown = downNow;
-            watch.lastUp = upNow;
-            watch.lastActivity = now;
-            return 0;
-        }
-        if (now - watch.lastActivity >= std::chrono::seconds(watch.limitSeconds)) {
-            watch.stalled = true;
-            return 1;  // aborts the transfer
-        }
-        return 0;
+        TransferWatch& watch = *static_cast<TransferWatch*>(self);
+        watch.broken = watch.Check(downNow, upNow);
+        return watch.broken == Broken::None ? 0 : 1;  // non-zero aborts the transfer
     }
+
+    Broken Check(curl_off_t down, curl_off_t up) {
+        const Clock::time_point now = Clock::now();
+        if (now - start >= totalLimit) return Broken::Total;
+        if (down != lastDown || up != lastUp) {
+            lastDown = down;
+            lastUp = up;
+            lastActivity = now;
+        } else if (now - lastActivity >= stallLimit) {
+            return Broken::Stall;
+        }
+        if (lowSpeedBytes <= 0) return Broken::None;
+        // One sample per quarter second at most: the window holds about 4 per second of it.
+        const curl_off_t moved = down + up;
+        if (now - samples.back().time >= std::chrono::milliseconds(250)) samples.push_back({now, moved});
+        const Clock::time_point windowStart = now - lowSpeedWindow;
+        while (samples.size() >= 2 && samples[1].time <= windowStart) samples.pop_front();
+        const curl_off_t wanted = static_cast<curl_off_t>(lowSpeedBytes) * lowSpeedWindow.count();
+        if (samples.front().time <= windowStart && moved - samples.front().moved < wanted) return Broken::LowSpeed;
+        return Broken::None;
+    }
+
+    const Clock::time_point start = Clock::now();
+    const std::chrono::seconds stallLimit;
+    const long lowSpeedBytes;
+    const std::chrono::seconds lowSpeedWindow;
+    const std::chrono::seconds totalLimit;
+    curl_off_t lastDown = 0;
+    curl_off_t lastUp = 0;
+    Clock::time_point lastActivity = start;
+    std::deque<Sample> samples;
+    Broken broken = Broken::None;
 };
 
 bool HasHttpScheme(const std::string& url) {
@@ -140,6 +216,26 @@ void THttpClient::SetStallTimeoutSeconds(long seconds) {
     FStallTimeout = seconds;
 }
 
+void THttpClient::SetLowSpeedLimit(long bytesPerSecond, long seconds) {
+    // Bounded so that rate times window stays far inside 64 bits.
+    if (bytesPerSecond < 0 || bytesPerSecond > (1L << 30)) {
+        throw Exception("The low-speed limit must be from 0 to 1 GiB per second");
+    }
+    if (seconds < 1 || seconds > 86400) throw Exception("The low-speed time must be from 1 second to 1 day");
+    FLowSpeedBytes = bytesPerSecond;
+    FLowSpeedSeconds = seconds;
+}
+
+void THttpClient::SetTotalTimeoutSeconds(long seconds) {
+    if (seconds < 1) throw Exception("The total time-out must be at least 1 second");
+    FTotalTimeout = seconds;
+}
+
+void THttpClient::SetMaxReplyBytes(std::uint64_t bytes) {
+    if (bytes < 1) throw Exception("The reply size limit must be at least 1 byte");
+    FMaxReplyBytes = bytes;
+}
+
 THttpReply THttpClient::Execute(const THttpRequest& request) {
     // Checked here and not left to curl, which would guess a scheme and look the text up as a host.
     if (!HasHttpScheme(request.url)) throw Exception("Invalid URL '" + request.url + "': not http:// or https://");
@@ -149,7 +245,7 @@ THttpReply THttpClient::Execute(const THttpRequest& request) {
     curl_easy_reset(curl);
 
     THttpReply reply;
-    Receiver receiver{&reply};
+    Receiver receiver{&reply, FMaxReplyBytes, request.method != "HEAD"};
     HeaderList headers;
     char error[CURL_ERROR_SIZE] = {};
 
@@ -177,11 +273,13 @@ THttpReply THttpClient::Execute(const THttpRequest& request) {
     if (!FCAFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, FCAFile.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, FConnectTimeout);
-    StallWatch stall{FStallTimeout};
+    TransferWatch watch(FStallTimeout, FLowSpeedBytes, FLowSpeedSeconds, FTotalTimeout);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &StallWatch::OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stall);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TransferWatch::OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    // Larger reads than the default 16 KiB: fewer callbacks for replies of megabytes.
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L << 10);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Receiver::OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receiver);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Receiver::OnHeader);
@@ -205,8 +303,19 @@ THttpReply THttpClient::Execute(const THttpRequest& request) {
     // The buffers above die with this call: no option may keep pointing at them.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-    if (stall.stalled) {
-        throw Exception("Operation timed out: no data for " + IntToStr(FStallTimeout) + " seconds");
+    switch (watch.broken) {
+        case TransferWatch::Broken::Stall:
+            throw Exception("Operation timed out: no data for " + IntToStr(FStallTimeout) + " seconds");
+        case TransferWatch::Broken::LowSpeed:
+            throw Exception("Operation too slow: less than " + IntToStr(FLowSpeedBytes) + " bytes per second over " +
+                            IntToStr(FLowSpeedSeconds) + " seconds");
+        case TransferWatch::Broken::Total:
+            throw Exception("Operation timed out: the call took longer than " + IntToStr(FTotalTimeout) + " seconds");
+        case TransferWatch::Broken::None:
+            break;
+    }
+    if (receiver.tooLarge) {
+        throw Exception("The server's reply is larger than the limit of " + SizeText(FMaxReplyBytes));
     }
     if (code != CURLE_OK) {
         throw Exception(error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(code)));

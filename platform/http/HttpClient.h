@@ -9,6 +9,7 @@
 // connections are reused between transfers. Different clients may run on different threads.
 // Construction is cheap: libcurl and TLS are initialised by the first Execute of the process.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,13 +63,27 @@ public:
     // start (so it also bounds a connection attempt); default 30.
     void SetStallTimeoutSeconds(long seconds);
     long StallTimeoutSeconds() const { return FStallTimeout; }
+    // Low-speed rule: a transfer is aborted when fewer than `bytesPerSecond` bytes a second
+    // moved (either way, averaged over the last `seconds`); defaults 1024 bytes over 30 s. A
+    // rate of 0 turns the rule off; the time must be at least 1 second.
+    void SetLowSpeedLimit(long bytesPerSecond, long seconds);
+    long LowSpeedBytesPerSecond() const { return FLowSpeedBytes; }
+    long LowSpeedSeconds() const { return FLowSpeedSeconds; }
+    // Ceiling on one whole transfer, connection included, in seconds; default 120.
+    void SetTotalTimeoutSeconds(long seconds);
+    long TotalTimeoutSeconds() const { return FTotalTimeout; }
+    // Largest reply taken, headers and body together, in bytes; default 256 MiB. A reply that
+    // announces or reaches more is abandoned as it arrives, never held whole.
+    void SetMaxReplyBytes(std::uint64_t bytes);
+    std::uint64_t MaxReplyBytes() const { return FMaxReplyBytes; }
     // PEM file of extra CAs to trust besides the system's store (a private CA, the tests' CA); empty: the system's store alone.
     void SetCAFile(std::string path) { FCAFile = std::move(path); }
     const std::string& CAFile() const { return FCAFile; }
 
     // Runs one transfer and returns the reply, whatever its status. Raises Exception with curl's
-    // message for a transport failure (no connection, time-out, TLS failure, bad URL, header
-    // holding CR or LF); a URL that is not http:// or https:// is refused before any look-up.
+    // message for a transport failure (no connection, TLS failure, bad URL, header holding CR or
+    // LF) and with a message of its own for a broken limit (stall, low speed, total time, reply
+    // size: the last names the cap, "... larger than the limit of 256 MiB"); a URL that is not http:// or https:// is refused before any look-up.
     // Never logs anything. The first call also initialises the library; should that fail, it
     // raises "Cannot initialise the HTTP library".
     THttpReply Execute(const THttpRequest& request);
@@ -78,5 +93,9 @@ private:
     std::unique_ptr<Handle> FHandle;  // made by the first Execute
     long FConnectTimeout = 10;
     long FStallTimeout = 30;
+    long FLowSpeedBytes = 1024;
+    long FLowSpeedSeconds = 30;
+    long FTotalTimeout = 120;
+    std::uint64_t FMaxReplyBytes = std::uint64_t{256} << 20;
     std::string FCAFile;
 };

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 #include <memory_resource>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include <rapidjson/error/en.h>
@@ -13,6 +15,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
+#include "platform/json/Utf8Check.h"
 
 static_assert(std::is_trivially_copyable_v<TJSONValue>);
 static_assert(std::is_trivially_copyable_v<TJSONPair>);
@@ -32,9 +35,77 @@ TJSONValue Scalar(TJSONKind kind, const char* text, std::size_t length) {
 
 }  // namespace
 
+namespace {
+
+// Where the arenas take their blocks: like global new, except that each thread keeps the largest
+// block it freed (up to 64 MiB) for its next document. A client parses one large reply after
+// another; the C library hands large blocks back to the system at once, and touching fresh pages
+// for every reply cost as much again as the parse. A thread touches only its own kept block, so
+// a document may be freed on another thread than the one that made it.
+class RecycledBlocks final : public std::pmr::memory_resource {
+public:
+    // Never destroyed: documents in static storage may be freed after every other static.
+    static RecycledBlocks& Get() {
+        static RecycledBlocks* const blocks = new RecycledBlocks;
+        return *blocks;
+    }
+
+private:
+    struct alignas(std::max_align_t) Header {
+        std::size_t size;  // usable bytes after the header
+    };
+    // Trivially destructible, so valid until the thread's very end.
+    struct Kept {
+        Header* block = nullptr;
+        bool closed = false;  // the thread is ending: keep nothing more
+    };
+    // Frees the kept block when the thread ends.
+    struct Release {
+        ~Release() {
+            ::operator delete(kept.block);
+            kept.block = nullptr;
+            kept.closed = true;
+        }
+        void Arm() {}
+    };
+    static constexpr std::size_t kMaxKept = std::size_t{64} << 20;
+    static thread_local Kept kept;
+    static thread_local Release release;
+
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+        if (alignment > alignof(Header)) return std::pmr::new_delete_resource()->allocate(bytes, alignment);
+        release.Arm();
+        Header* block = nullptr;
+        // Not for a block of less than a quarter: a small document would pin the large block.
+        if (kept.block && kept.block->size >= bytes && kept.block->size / 4 <= bytes) {
+            block = kept.block;
+            kept.block = nullptr;
+        } else {
+            block = static_cast<Header*>(::operator new(sizeof(Header) + bytes));
+            block->size = bytes;
+        }
+        return block + 1;
+    }
+    void do_deallocate(void* pointer, std::size_t bytes, std::size_t alignment) override {
+        if (alignment > alignof(Header)) return std::pmr::new_delete_resource()->deallocate(pointer, bytes, alignment);
+        Header* block = static_cast<Header*>(pointer) - 1;
+        if (!kept.closed && block->size <= kMaxKept && (!kept.block || kept.block->size < block->size)) {
+            release.Arm();
+            std::swap(kept.block, block);
+        }
+        ::operator delete(block);
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+};
+
+thread_local RecycledBlocks::Kept RecycledBlocks::kept;
+thread_local RecycledBlocks::Release RecycledBlocks::release;
+
+}  // namespace
+
 // All nodes, child arrays and texts of one document. Freed at once, without walking the tree.
 struct TJSONDocument::Arena {
-    explicit Arena(std::size_t initialSize) : resource(initialSize) {}
+    explicit Arena(std::size_t initialSize) : resource(initialSize, &RecycledBlocks::Get()) {}
 
     template <class T>
     T* AllocateArray(std::size_t count) {
@@ -59,7 +130,9 @@ namespace {
 // one arena array. Nesting depth therefore costs heap, never call stack.
 class TreeBuilder {
 public:
-    explicit TreeBuilder(TJSONDocument::Arena& arena) : FArena(arena) {
+    // `checkSurrogates`: whether the text holds an escape that may name a low surrogate.
+    TreeBuilder(TJSONDocument::Arena& arena, bool checkSurrogates)
+        : FArena(arena), FCheckSurrogates(checkSurrogates) {
         FValues.reserve(256);
         FKeys.reserve(256);
     }
@@ -78,10 +151,12 @@ public:
         return Push(Scalar(TJSONKind::Number, Text(str, length, copy), length));
     }
     bool String(const char* str, rapidjson::SizeType length, bool copy) {
+        if (FCheckSurrogates && HoldsSurrogate(str, length)) return false;
         return Push(Scalar(TJSONKind::String, Text(str, length, copy), length));
     }
     bool StartObject() { return true; }
     bool Key(const char* str, rapidjson::SizeType length, bool copy) {
+        if (FCheckSurrogates && HoldsSurrogate(str, length)) return false;
         FKeys.push_back({Text(str, length, copy), length});
         return true;
     }
@@ -115,12 +190,30 @@ public:
     }
 
     TJSONValue Result() const { return FValues.back(); }
+    // A string held an unpaired surrogate escape; the parse was stopped there.
+    bool SurrogateFound() const { return FSurrogateFound; }
 
 private:
     struct KeyRef {
         const char* text;
         std::uint32_t length;
     };
+
+    // The text itself is valid UTF-8 (checked before parsing), so an encoded surrogate in a
+    // decoded string can only come from an escape of a low surrogate without its high one,
+    // which the parser lets through.
+    bool HoldsSurrogate(const char* str, std::size_t length) {
+        const char* at = static_cast<const char*>(std::memchr(str, 0xED, length));
+        while (at != nullptr) {
+            const std::size_t rest = length - static_cast<std::size_t>(at - str);
+            if (rest >= 2 && static_cast<unsigned char>(at[1]) >= 0xA0) {
+                FSurrogateFound = true;
+                return true;
+            }
+            at = rest > 1 ? static_cast<const char*>(std::memchr(at + 1, 0xED, rest - 1)) : nullptr;
+        }
+        return false;
+    }
 
     bool Push(const TJSONValue& value) {
         FValues.push_back(value);
@@ -135,7 +228,25 @@ private:
     TJSONDocument::Arena& FArena;
     std::vector<TJSONValue> FValues;
     std::vector<KeyRef> FKeys;
+    const bool FCheckSurrogates;
+    bool FSurrogateFound = false;
 };
+
+// Whether `text` holds "\\u" followed by d or D and c to f (either case): an escape that may
+// name a low surrogate. Escapes are rare in replies, so this one scan spares checking every
+// decoded string.
+bool MayEscapeLowSurrogate(std::string_view text) {
+    const auto lower = [](char c) { return static_cast<char>(c | 0x20); };
+    std::size_t at = text.find('\\');
+    while (at != std::string_view::npos) {
+        if (at + 3 < text.size() && text[at + 1] == 'u' && lower(text[at + 2]) == 'd' && lower(text[at + 3]) >= 'c' &&
+            lower(text[at + 3]) <= 'f') {
+            return true;
+        }
+        at = text.find('\\', at + 2);
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -166,22 +277,31 @@ TJSONDocument TJSONDocument::Parse(std::string_view text) {
     if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
         throw Exception("Invalid JSON: the text holds a NUL byte");
     }
+    if (const std::size_t bad = InvalidUtf8Offset(text); bad != std::string_view::npos) {
+        throw Exception("Invalid JSON: the text is not valid UTF-8 (at byte " +
+                        IntToStr(static_cast<std::int64_t>(bad)) + ")");
+    }
 
     TJSONDocument document;
-    // Input copy plus nodes: about twice the text for typical replies; the arena grows beyond.
-    document.FArena = std::make_unique<Arena>(text.size() * 2 + 256);
+    // Input copy plus nodes: about three times the text for typical replies, so one block
+    // usually holds the whole document; the arena grows beyond.
+    document.FArena = std::make_unique<Arena>(text.size() * 3 + 256);
     Arena& arena = *document.FArena;
 
     char* buffer = arena.AllocateArray<char>(text.size() + 1);
     std::memcpy(buffer, text.data(), text.size());
     buffer[text.size()] = '\0';
 
-    TreeBuilder builder(arena);
+    TreeBuilder builder(arena, MayEscapeLowSurrogate(text));
     rapidjson::InsituStringStream stream(buffer);
     rapidjson::Reader reader;
     constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
                                 rapidjson::kParseNumbersAsStringsFlag;
     const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
+    if (builder.SurrogateFound()) {
+        throw Exception("Invalid JSON: a \\u escape names a lone surrogate (before byte " +
+                        IntToStr(static_cast<std::int64_t>(result.Offset())) + ")");
+    }
     if (result.IsError()) {
         throw Exception(std::string("Invalid JSON: ") + rapidjson::GetParseError_En(result.Code()) +
                         " (at byte " + IntToStr(static_cast<std::int64_t>(result.Offset())) + ")");

@@ -112,7 +112,8 @@ public:
     TJSONDocument& operator=(const TJSONDocument&) = delete;
 
     // Parses one JSON text (RFC 8259, UTF-8; nothing but white space after the value). Raises
-    // Exception with the parser's message and byte offset when the text is not JSON.
+    // Exception with the parser's message and byte offset when the text is not JSON; text that
+    // is not well-formed UTF-8, or a string escaping a lone surrogate, is not JSON either.
     static TJSONDocument Parse(std::string_view text);
     // A new document holding an empty object: the "new empty object" a call hands its caller.
     static TJSONDocument NewObject() { return TJSONDocument(); }

@@ -338,6 +338,60 @@ TEST_F(SessionTest, StalledServerFailsTheCall) {
     EXPECT_THROW(api.Login(response, server.BaseURL(), "admin", "secret"), Exception);
 }
 
+TEST_F(SessionTest, LoginReplyThatIsNotJsonKeepsNoSessionId) {
+    for (const char* body : {"nj", "<html>Proxy error</html>", "[1]", ""}) {
+        SCOPED_TRACE(body);
+        LogIn("S1");
+        server.Reply("POST", "/api/login", {200, {{"bs-session-id", "nj"}}, body, {}});
+        // By URL, and again with the stored values: neither keeps the header nor the old session.
+        EXPECT_NE(MessageOf([&] { api.Login(response, server.BaseURL(), "admin", "secret"); }), "no error");
+        EXPECT_EQ(api.SessionId(), "");
+        LogIn("S1");
+        server.Reply("POST", "/api/login", {200, {{"bs-session-id", "nj"}}, body, {}});
+        EXPECT_NE(MessageOf([&] { api.Login(response); }), "no error");
+        EXPECT_EQ(api.SessionId(), "");
+        server.Reply("POST", "/api/logout", Ok(""));
+        server.ClearRequests();
+        api.Logout(response);
+        EXPECT_TRUE(server.LastRequest().HasHeader("bs-session-id"));
+        EXPECT_EQ(server.LastRequest().Header("bs-session-id"), "");
+    }
+}
+
+TEST_F(SessionTest, TricklingServerEndsTheLoginWithAPlainError) {
+    api.SetLowSpeedLimit(1024, 2);
+    server.Reply("POST", "/api/login",
+                 {200, {{"bs-session-id", "S1"}}, kOkBody, {}, std::chrono::milliseconds(250)});
+    EXPECT_EQ(MessageOf([&] { api.Login(response, server.BaseURL(), "admin", "secret"); }),
+              "Operation too slow: less than 1024 bytes per second over 2 seconds");
+    EXPECT_EQ(api.SessionId(), "");
+}
+
+TEST_F(SessionTest, TotalCeilingIsSettableOnTheClient) {
+    api.SetLowSpeedLimit(0, 30);
+    api.SetTotalTimeoutSeconds(1);
+    server.Reply("POST", "/api/login", {200, {}, kOkBody, {}, std::chrono::milliseconds(30)});
+    EXPECT_EQ(MessageOf([&] { api.Login(response, server.BaseURL(), "admin", "secret"); }),
+              "Operation timed out: the call took longer than 1 seconds");
+}
+
+TEST_F(SessionTest, ReplyBeyondTheCapFailsNamingIt) {
+    LogIn("S1");
+    api.SetMaxReplyBytes(64 << 10);
+    server.Reply("POST", "/api/logout", Ok("", R"({"Response": {"code": "0", "message": ")" + std::string(100 << 10, 'x') + "\"}}"));
+    EXPECT_EQ(MessageOf([&] { api.Logout(response); }), "The server's reply is larger than the limit of 64 KiB");
+    EXPECT_EQ(api.SessionId(), "S1");  // no reply arrived
+}
+
+TEST_F(SessionTest, ReplyThatIsNotUtf8IsNotJson) {
+    LogIn("S1");
+    server.Reply("POST", "/api/logout", Ok("", "{\"Response\": {\"code\": \"0\", \"message\": \"\xFF\xFE\"}}"));
+    response = TResponse{false, "prev", "prev message", ""};
+    EXPECT_EQ(MessageOf([&] { api.Logout(response); }),
+              "The server's reply is not JSON: Invalid JSON: the text is not valid UTF-8 (at byte 39)");
+    EXPECT_EQ(response.code, "prev");
+}
+
 class HttpsSessionTest : public SessionTest {
 protected:
     HttpsSessionTest() : SessionTest(TServerScheme::Https) {}

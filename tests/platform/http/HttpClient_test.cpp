@@ -200,12 +200,99 @@ TEST(HttpClientTransport, OnlyHttpAndHttpsUrls) {
     }
 }
 
-TEST(HttpClientSettings, TimeoutsMustBePositive) {
+// ----- Limits of one transfer ----------------------------------------------------------------------
+
+std::string MessageOfExecute(THttpClient& client, const THttpRequest& request) {
+    try {
+        client.Execute(request);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "no error";
+}
+
+TEST(HttpClientLimits, TricklingServerBreaksTheLowSpeedRule) {
+    TBS2TestServer server;
+    // A byte every 200 ms never lets the stall watch fire; the whole reply would take a minute.
+    server.Reply("GET", "/trickle", {200, {}, std::string(300, 'x'), {}, std::chrono::milliseconds(200)});
+    THttpClient client;
+    client.SetLowSpeedLimit(1024, 2);
+    EXPECT_EQ(MessageOfExecute(client, Make("GET", Origin(server) + "/trickle")),
+              "Operation too slow: less than 1024 bytes per second over 2 seconds");
+}
+
+TEST(HttpClientLimits, TotalCeilingEndsACallThatKeepsMoving) {
+    TBS2TestServer server;
+    server.Reply("GET", "/long", {200, {}, std::string(1000, 'x'), {}, std::chrono::milliseconds(20)});
+    THttpClient client;
+    client.SetLowSpeedLimit(0, 30);  // off: only the ceiling can end it
+    client.SetTotalTimeoutSeconds(2);
+    EXPECT_EQ(MessageOfExecute(client, Make("GET", Origin(server) + "/long")),
+              "Operation timed out: the call took longer than 2 seconds");
+}
+
+TEST(HttpClientLimits, OversizedRepliesEndAsTheyArrive) {
+    // Every reply but the last is held open after what it sends: a client that waited for the
+    // announced or the rest of the body would instead end with the stall message.
+    std::string chunked = "180000\r\n" + std::string(0x180000, 'x') + "\r\n";  // 1.5 MiB, no last chunk
+    std::vector<std::pair<std::string, std::string>> manyHeaders;
+    for (int i = 0; i < 100; ++i) manyHeaders.emplace_back("X-Padding-" + std::to_string(i), std::string(100, 'p'));
+    struct Case {
+        const char* name;
+        std::uint64_t cap;
+        TCannedReply reply;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"announced length beyond the cap", 1 << 20, {200, {{"Content-Length", "10737418240"}}, "x", {}, {}, true},
+         "The server's reply is larger than the limit of 1 MiB"},
+        {"announced length too long to read", 1 << 20,
+         {200, {{"Content-Length", "99999999999999999999999"}}, "x", {}, {}, true},
+         "The server's reply is larger than the limit of 1 MiB"},
+        {"chunked body that grows beyond the cap", 1 << 20,
+         {200, {{"Transfer-Encoding", "chunked"}}, chunked, {}, {}, true},
+         "The server's reply is larger than the limit of 1 MiB"},
+        {"headers count too", 4096, {200, manyHeaders, "{}", {}, {}, true},
+         "The server's reply is larger than the limit of 4 KiB"},
+        {"a cap of odd size is named in bytes", 1000, {200, {}, std::string(2000, 'x'), {}, {}, false},
+         "The server's reply is larger than the limit of 1000 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBS2TestServer server;
+        server.Reply("GET", "/big", c.reply);
+        THttpClient client;
+        client.SetStallTimeoutSeconds(20);
+        client.SetMaxReplyBytes(c.cap);
+        EXPECT_EQ(MessageOfExecute(client, Make("GET", Origin(server) + "/big")), c.message);
+    }
+}
+
+TEST(HttpClientLimits, ReplyWithinTheCapIsReadWhole) {
+    TBS2TestServer server;
+    const std::string body((1 << 20) - 1024, 'x');
+    server.Reply("GET", "/fits", {200, {}, body});
+    THttpClient client;
+    client.SetMaxReplyBytes(1 << 20);
+    EXPECT_TRUE(client.Execute(Make("GET", Origin(server) + "/fits")).body == body);
+}
+
+TEST(HttpClientSettings, DefaultsAndRefusedValues) {
     THttpClient client;
     EXPECT_EQ(client.ConnectTimeoutSeconds(), 10);
     EXPECT_EQ(client.StallTimeoutSeconds(), 30);
+    EXPECT_EQ(client.LowSpeedBytesPerSecond(), 1024);
+    EXPECT_EQ(client.LowSpeedSeconds(), 30);
+    EXPECT_EQ(client.TotalTimeoutSeconds(), 120);
+    EXPECT_EQ(client.MaxReplyBytes(), 256u << 20);
     EXPECT_THROW(client.SetConnectTimeoutSeconds(0), Exception);
     EXPECT_THROW(client.SetStallTimeoutSeconds(-1), Exception);
+    EXPECT_THROW(client.SetLowSpeedLimit(-1, 30), Exception);
+    EXPECT_THROW(client.SetLowSpeedLimit(1024, 0), Exception);
+    EXPECT_THROW(client.SetTotalTimeoutSeconds(0), Exception);
+    EXPECT_THROW(client.SetMaxReplyBytes(0), Exception);
+    EXPECT_EQ(client.LowSpeedBytesPerSecond(), 1024);  // a refused value changes nothing
+    EXPECT_EQ(client.MaxReplyBytes(), 256u << 20);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/base/Exception.h"
 
@@ -203,6 +204,50 @@ TEST(JsonParse, RefusesWhatIsNotOneJsonText) {
     }
 }
 
+TEST(JsonParse, TextThatIsNotUtf8IsNotJson) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"bytes FF FE", "{\"a\": \"\xFF\xFE\"}", "the text is not valid UTF-8 (at byte 7)"},
+        {"overlong slash C0 AF", "[\"\xC0\xAF\"]", "the text is not valid UTF-8 (at byte 2)"},
+        {"overlong three bytes E0 80 AF", "[\"\xE0\x80\xAF\"]", "the text is not valid UTF-8 (at byte 2)"},
+        {"overlong four bytes F0 80 80 AF", "[\"\xF0\x80\x80\xAF\"]", "the text is not valid UTF-8 (at byte 2)"},
+        {"encoded surrogate ED A0 80", "[\"ok\xED\xA0\x80\"]", "the text is not valid UTF-8 (at byte 4)"},
+        {"above U+10FFFF", "[\"\xF4\x90\x80\x80\"]", "the text is not valid UTF-8 (at byte 2)"},
+        {"lone continuation byte", "[\"\x80\"]", "the text is not valid UTF-8 (at byte 2)"},
+        {"cut short at the end", "[\"\xE2\x82", "the text is not valid UTF-8 (at byte 2)"},
+        {"in a key", "{\"k\xC3\": 1}", "the text is not valid UTF-8 (at byte 3)"},
+        {"past eight ASCII bytes", "[\"0123456789\xFF\"]", "the text is not valid UTF-8 (at byte 12)"},
+        {"escaped low surrogate alone", "[\"\\udc00\"]", "a \\u escape names a lone surrogate"},
+        {"escaped high surrogate alone", "[\"\\ud800x\"]", "Invalid JSON"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            Parse(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message().find(c.message), std::string::npos) << e.Message();
+            EXPECT_EQ(e.Message().rfind("Invalid JSON: ", 0), 0u) << e.Message();
+        }
+    }
+}
+
+TEST(JsonParse, WellFormedUtf8PassesUnchanged) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"[\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E \xED\x9F\xBF \xEF\xBF\xBF \xF4\x8F\xBF\xBF\"]",
+         "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E \xED\x9F\xBF \xEF\xBF\xBF \xF4\x8F\xBF\xBF"},
+        {"[\"\\ud834\\udd1e \\u00e9\"]", "\xF0\x9D\x84\x9E \xC3\xA9"},  // escaped pair and escape
+    };
+    for (const auto& [text, decoded] : cases) {
+        const TJSONDocument document = Parse(text);
+        EXPECT_EQ(document.Root().Elements()[0].Text(), decoded);
+    }
+}
+
 TEST(JsonParse, ScalarsAtTheTopAreJSONToo) {
     EXPECT_TRUE(Parse(" 42 ").Root().IsNumber());
     EXPECT_TRUE(Parse("\"s\"").Root().IsString());
@@ -246,6 +291,33 @@ TEST(JsonDocument, CopyOutlivesItsSourceAndMovesKeepReferences) {
     EXPECT_EQ(inner.Text(), "v");  // the tree did not move
     EXPECT_EQ(&moved.Root().FindPath("k[0]")->Text()[0], &inner.Text()[0]);
     EXPECT_EQ(copy.Root().ToJSON(), "{}");  // NOLINT: a moved-from document holds an empty object
+}
+
+// Documents one after another reuse freed memory: a live document must never share it, and a
+// document may be freed on another thread than the one that made it.
+TEST(JsonDocument, DocumentsMadeAndFreedInTurnKeepTheirOwnContent) {
+    const auto text = [](char fill) {
+        return "{\"fill\": \"" + std::string(1 << 20, fill) + "\", \"n\": [1, 2, 3]}";
+    };
+    const auto holds = [](const TJSONDocument& document, char fill) {
+        const std::string_view value = document.Root().Find("fill")->Text();
+        return value.size() == (1u << 20) && value.find_first_not_of(fill) == std::string_view::npos &&
+               document.Root().FindPath("n[2]")->Text() == "3";
+    };
+    std::optional<TJSONDocument> first = Parse(text('a'));
+    const TJSONDocument second = Parse(text('b'));
+    first.reset();                                    // its memory is kept for the next one
+    const TJSONDocument third = Parse(text('c'));     // and taken here, while `second` lives on
+    EXPECT_TRUE(holds(second, 'b'));
+    EXPECT_TRUE(holds(third, 'c'));
+
+    std::optional<TJSONDocument> fromWorker;
+    std::thread worker([&] { fromWorker = Parse(text('d')); });
+    worker.join();
+    EXPECT_TRUE(holds(*fromWorker, 'd'));
+    fromWorker.reset();                               // freed here, made there
+    EXPECT_TRUE(holds(Parse(text('e')), 'e'));
+    EXPECT_TRUE(holds(second, 'b'));
 }
 
 TEST(JsonDocument, NewObjectIsEmptyAndOwned) {
