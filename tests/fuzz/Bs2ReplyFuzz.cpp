@@ -2,27 +2,35 @@
 // server at all (the client's transport answers in place of the network).
 // Oracles: each call returns or raises the plain error, nothing else; a body that is not a JSON
 // object fails every call; `ok` is exactly "the Response code is 0" for the calls that report
-// the status; the lists get one record per row of the reply; a found card is the card asked for;
-// a failed login keeps the address for the next one.
+// the status; the lists get one record per row of the reply (users, groups, events, doors, Wiegand
+// formats); a found card is the card asked for; a failed login keeps the address for the next one.
 
 #include "bs2_api/TDM_BS2API.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
-// Rows of every `collection`.rows array of the reply, counted without the client's walks.
-std::size_t RowsOf(const TJSONValue& reply, std::string_view collection) {
+// Rows of every `collection`.rows array of the reply, counted without the client's walks. With
+// `untilNotArray`, a "rows" that is no array ends its collection's count, as the event walk does.
+std::size_t RowsOf(const TJSONValue& reply, std::string_view collection, bool untilNotArray = false) {
     std::size_t rows = 0;
     for (const TJSONPair& pair : reply.Pairs()) {
         if (pair.Key() != collection || !pair.Value().IsObject()) continue;
-        for (const TJSONPair& member : pair.Value().Pairs())
-            if (member.Key() == "rows" && member.Value().IsArray()) rows += member.Value().Count();
+        for (const TJSONPair& member : pair.Value().Pairs()) {
+            if (member.Key() != "rows") continue;
+            if (member.Value().IsArray())
+                rows += member.Value().Count();
+            else if (untilNotArray)
+                break;
+        }
     }
     return rows;
 }
@@ -114,6 +122,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          }},
         {"putUser", true, true, [](TDM_BS2API& c, TResponse& r, const TJSONValue*) { c.putUser(r, "1", "name", "N"); }},
         {"delUser", true, true, [](TDM_BS2API& c, TResponse& r, const TJSONValue*) { c.delUser(r, "1"); }},
+        {"getEvents since", true, true, [](TDM_BS2API& c, TResponse& r, const TJSONValue* reply) {
+             TMarcatges events;
+             c.getEvents(r, events, "2024-01-01T00:00:00.000Z", "1", "\"4865\"", 10);
+             FUZZ_CHECK(events.size() == (r.ok ? RowsOf(*reply, "EventCollection", true) : 0), "one event per row");
+         }},
+        {"getEvents between", true, true, [](TDM_BS2API& c, TResponse& r, const TJSONValue*) {
+             TMarcatges events;
+             c.getEvents(r, events, "2024-01-01T00:00:00.000Z", "2024-01-02T00:00:00.000Z", "", "", true);
+         }},
+        {"getEventTypes", true, true, [](TDM_BS2API& c, TResponse& r, const TJSONValue*) { c.getEventTypes(r); }},
+        {"getEventTypesList", true, true, [](TDM_BS2API& c, TResponse& r, const TJSONValue*) {
+             TEventTypes types;
+             c.getEventTypesList(r, types, {"DOOR", "", "VERIFY"});
+         }},
+        {"DoorList", true, true, [](TDM_BS2API& c, TResponse& r, const TJSONValue*) { c.DoorList(r); }},
+        {"DoorList of doors", true, true, [](TDM_BS2API& c, TResponse& r, const TJSONValue* reply) {
+             std::vector<std::unique_ptr<TIdName>> doors;
+             c.DoorList(r, doors);
+             FUZZ_CHECK(doors.size() == RowsOf(*reply, "DoorCollection"), "one door per row");
+         }},
+        {"DoorOpen", true, true, [](TDM_BS2API& c, TResponse& r, const TJSONValue*) { c.DoorOpen(r, 1); }},
+        {"getDevices", true, true, [](TDM_BS2API& c, TResponse& r, const TJSONValue*) { c.getDevices(r, ""); }},
+        {"getDevicesList", true, true, [](TDM_BS2API& c, TResponse& r, const TJSONValue*) {
+             TDevices devices;
+             c.getDevicesList(r, devices);
+         }},
+        {"getDevice", true, true, [](TDM_BS2API& c, TResponse& r, const TJSONValue*) {
+             TDevice device;
+             c.getDevice(r, device, "1");
+         }},
+        {"putDevice", true, true, [](TDM_BS2API& c, TResponse& r, const TJSONValue*) { c.putDevice(r, "1", "{}"); }},
+        {"getWiegandFormats", true, true, [](TDM_BS2API& c, TResponse& r, const TJSONValue* reply) {
+             TWiegandFormats formats;
+             c.getWiegandFormats(r, formats);
+             FUZZ_CHECK(formats.wiegandFormat.size() == RowsOf(*reply, "WiegandFormatCollection"), "one format per row");
+         }},
         {"Login again", true, true, [](TDM_BS2API& c, TResponse& r, const TJSONValue*) { c.Login(r); }},
         {"Logout", true, true, [](TDM_BS2API& c, TResponse& r, const TJSONValue*) { c.Logout(r); }},
     };
