@@ -11,8 +11,9 @@ bool IsSpaceOrControl(unsigned char c) { return c <= 0x20 || c == 0x7F; }
 
 std::string MakeBaseAddress(bool isHTTPS, const std::string& host, const std::string& port) {
     if (host.empty()) throw Exception("Invalid server address: the address is empty");
-    for (unsigned char c : host) {
-        if (c == '/' || c == '?' || c == '#' || c == '@' || IsSpaceOrControl(c)) {
+    for (const char c : host) {
+        const bool control = IsSpaceOrControl(static_cast<unsigned char>(c));
+        if (c == '/' || c == '?' || c == '#' || c == '@' || control) {
             throw Exception("Invalid server address '" + host +
                             "': it may not hold '/', '?', '#', '@', spaces or control characters");
         }
@@ -30,7 +31,7 @@ void CheckBaseAddress(const std::string& base) {
     const std::string lower = AsciiLower(base);
     const bool scheme = lower.starts_with("http://") || lower.starts_with("https://");
     bool clean = true;
-    for (unsigned char c : base) clean = clean && !IsSpaceOrControl(c);
+    for (const char c : base) clean = clean && !IsSpaceOrControl(static_cast<unsigned char>(c));
     if (!scheme || !clean || !base.ends_with("/")) {
         throw Exception("Invalid server address '" + base +
                         "': it must be an http:// or https:// address ending with '/'");

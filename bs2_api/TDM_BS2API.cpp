@@ -17,7 +17,8 @@ const char* const kSessionHeader = "bs-session-id";
 // A session id goes back to the server in a header: one holding CR, LF or any other control
 // character could inject headers, so it is not kept.
 bool SafeHeaderValue(const std::string& value) {
-    for (unsigned char c : value) {
+    for (const char ch : value) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c < 0x20 || c == 0x7F) return false;
     }
     return true;

@@ -27,13 +27,40 @@ function(ormel_add_module dir)
   set_property(GLOBAL APPEND PROPERTY ORMEL_MODULE_DIRS ${abs})
 endfunction()
 
+# ormel_add_wanted_module(DIR): ormel_add_module, unless DIR (relative to the calling folder) is or
+# lies below one of ORMEL_FOLDERS_NEEDING_QT / _HTTP while that option is off.
+function(ormel_add_wanted_module dir)
+  get_filename_component(abs ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${abs})
+  foreach(kind IN ITEMS QT HTTP)
+    if(NOT ORMEL_WITH_${kind})
+      foreach(needing IN LISTS ORMEL_FOLDERS_NEEDING_${kind})
+        if(rel STREQUAL needing OR rel MATCHES "^${needing}/")
+          return()
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+  ormel_add_module(${dir})
+endfunction()
+
+# ormel_not_built(FILE...): files of the calling folder that this configuration deliberately
+# leaves out (a target switched off by an option, the window without Qt, tests of the other
+# platform's backend), so ormel_check_sources accepts them.
+function(ormel_not_built)
+  foreach(file IN LISTS ARGN)
+    get_filename_component(abs ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY ORMEL_NOT_BUILT ${abs})
+  endforeach()
+endfunction()
+
 # ormel_check_sources(): called once, at the end of the top-level CMakeLists.txt. Every .h/.cpp
 # of a module folder (not below it) must be a source of some target, so with written-out source
 # lists a new file can't be left out of the build unnoticed. Files of the other platform (_win32
 # or _posix in the name) are exempt.
 function(ormel_check_sources)
   get_property(dirs GLOBAL PROPERTY ORMEL_MODULE_DIRS)
-  set(built "")
+  get_property(built GLOBAL PROPERTY ORMEL_NOT_BUILT)
   foreach(dir IN LISTS dirs ITEMS ${PROJECT_SOURCE_DIR})
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS targets)

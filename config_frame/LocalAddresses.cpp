@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <utility>
 
 namespace {
 std::optional<QStringList>& Override() {
@@ -17,6 +18,6 @@ QStringList LocalAddresses() {
     return result;
 }
 
-void SetLocalAddressesForTesting(std::optional<QStringList> addresses) {
-    Override() = std::move(addresses);
+std::optional<QStringList> SetLocalAddressesForTesting(std::optional<QStringList> addresses) {
+    return std::exchange(Override(), std::move(addresses));
 }

@@ -1,6 +1,7 @@
 #include "config_frame/MessageSeam.h"
 
 #include <QMessageBox>
+#include <utility>
 
 namespace {
 MessageSink& Sink() {
@@ -19,7 +20,7 @@ void ShowMessage(const QString& text) {
     box.exec();
 }
 
-void SetMessageSink(MessageSink sink) { Sink() = std::move(sink); }
+MessageSink SetMessageSink(MessageSink sink) { return std::exchange(Sink(), std::move(sink)); }
 
 void ReportUnhandledException(const std::exception& e) { ShowMessage(QString::fromUtf8(e.what())); }
 

@@ -2,6 +2,8 @@
 // The one seam through which every message box of the program goes, and the toolkit's default
 // error report. Tests install a sink that records the text instead of showing a modal box.
 
+#include "platform/base/ScopedSeam.h"
+
 #include <QApplication>
 #include <QString>
 
@@ -13,8 +15,14 @@ using MessageSink = std::function<void(const QString& text)>;
 
 // Shows `text` in a modal information box, or hands it to the installed sink.
 void ShowMessage(const QString& text);
-// An empty sink restores the modal box.
-void SetMessageSink(MessageSink sink);
+// An empty sink restores the modal box. Returns the sink it replaces.
+MessageSink SetMessageSink(MessageSink sink);
+
+// Tests: every message goes to `sink` for this object's lifetime, as before afterwards.
+class ScopedMessageSink : public ScopedSeam<MessageSink> {
+public:
+    explicit ScopedMessageSink(MessageSink sink) : ScopedSeam(&SetMessageSink, std::move(sink)) {}
+};
 
 // The default error report: the failure's message in a message box; the program carries on.
 void ReportUnhandledException(const std::exception& e);

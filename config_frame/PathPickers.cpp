@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <utility>
 
 namespace {
 FilePicker& FileSeam() {
@@ -32,8 +33,10 @@ std::optional<QString> PickFolder(QWidget* parent, const QString& title, const Q
     return QDir::toNativeSeparators(chosen);
 }
 
-void SetFilePicker(FilePicker picker) { FileSeam() = std::move(picker); }
-void SetFolderPicker(FolderPicker picker) { FolderSeam() = std::move(picker); }
+FilePicker SetFilePicker(FilePicker picker) { return std::exchange(FileSeam(), std::move(picker)); }
+FolderPicker SetFolderPicker(FolderPicker picker) {
+    return std::exchange(FolderSeam(), std::move(picker));
+}
 
 std::pair<QString, QString> SplitAtLastSeparator(const QString& path) {
     const qsizetype at = path.lastIndexOf(QDir::separator());

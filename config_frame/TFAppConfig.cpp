@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 TFAppConfig::THaltProcess& HaltProcess() {
@@ -39,8 +40,12 @@ void Halt(int exitCode) {
 }
 }  // namespace
 
-void TFAppConfig::SetHaltProcess(THaltProcess halt) { HaltProcess() = std::move(halt); }
-void TFAppConfig::SetBS2ClientSetup(TBS2ClientSetup setup) { BS2ClientSetup() = std::move(setup); }
+TFAppConfig::THaltProcess TFAppConfig::SetHaltProcess(THaltProcess halt) {
+    return std::exchange(HaltProcess(), std::move(halt));
+}
+TFAppConfig::TBS2ClientSetup TFAppConfig::SetBS2ClientSetup(TBS2ClientSetup setup) {
+    return std::exchange(BS2ClientSetup(), std::move(setup));
+}
 
 TFAppConfig::TFAppConfig(QWidget* parent) : QFrame(parent) {
     resize(528, 572);  // design size; the host stretches the frame
@@ -81,17 +86,16 @@ TFAppConfig::TFAppConfig(QWidget* parent) : QFrame(parent) {
     P_service->hide();
 }
 
-TFAppConfig::~TFAppConfig() {
-    // A host that never reached Tancar still must not leak the client.
-    delete gAPI;
-}
+// Out of line, where TDM_BS2API is complete; a host that never reached Tancar frees the client
+// here.
+TFAppConfig::~TFAppConfig() = default;
 
 bool TFAppConfig::Inicialitzar(QWidget* cform, bool activar_control_acces, int def_width,
                                int def_height, TFAppConfig_AccesAplicacio _AccesAplicacio) {
     AccesAplicacio = std::move(_AccesAplicacio);
     cform->setWindowTitle(QString::fromStdString(app_name + " (" + app_version + ")"));
     Btn_AccesAplicacio->setText(QString::fromStdString(app_access_caption));
-    gAPI = new TDM_BS2API(this);
+    gAPI = std::make_unique<TDM_BS2API>(this);
     if (BS2ClientSetup()) BS2ClientSetup()(*gAPI);
     lbiSettings.clear();
 
@@ -134,8 +138,7 @@ void TFAppConfig::Tancar(QWidget* cform, bool _gravar_mida_finestra) {
         failed = true;
         message = "Unknown error";
     }
-    delete gAPI;
-    gAPI = nullptr;
+    gAPI.reset();
     for (TListBoxItem* row : lbiSettings) delete row;
     lbiSettings.clear();
     if (failed) throw Exception(message);

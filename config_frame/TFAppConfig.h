@@ -14,6 +14,7 @@
 #include <QTime>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,11 +48,12 @@ public:
     // once; tests install one that records the call (and returns, after which Inicialitzar
     // returns false without going on).
     using THaltProcess = std::function<void(int exitCode)>;
-    static void SetHaltProcess(THaltProcess halt);  // empty: back to the default
+    // Empty: back to the default. Returns the one it replaces.
+    static THaltProcess SetHaltProcess(THaltProcess halt);
     // Runs on every new BioStar 2 client right after Inicialitzar creates it, before any login:
     // for a host's private CA or time-outs, and for tests. Empty: nothing.
     using TBS2ClientSetup = std::function<void(TDM_BS2API& client)>;
-    static void SetBS2ClientSetup(TBS2ClientSetup setup);
+    static TBS2ClientSetup SetBS2ClientSetup(TBS2ClientSetup setup);  // returns the previous
 
     explicit TFAppConfig(QWidget* parent = nullptr);
     ~TFAppConfig() override;
@@ -194,31 +196,33 @@ public:
     QWidget* P_AccesAplicacio = nullptr;
     QPushButton* Btn_AccesAplicacio = nullptr;  // the host connects clicked() to its own handler
 
-    TDM_BS2API* gAPI = nullptr;  // created by Inicialitzar, freed by Tancar
+    std::unique_ptr<TDM_BS2API> gAPI;  // created by Inicialitzar, freed by Tancar
     TFAppConfig_AccesAplicacio AccesAplicacio;  // kept for the host; the frame never calls it
     // Every row the builders made, in building order. The rows are Qt children of the frame's
     // list; Tancar deletes them. The service panel enables and disables them.
     std::vector<TListBoxItem*> lbiSettings;
 
     // ======== Service panel (TFAppConfig_service.cpp, TThreadGestioServei) ========
-    void BuildServicePanel();                    // fills P_service with its controls
     void Btn_ServiceClick(QObject* Sender);      // nullptr: refresh only
     void GestioServeiTerminate(QObject* Sender);  // a worker's end handler, on the UI thread
-    void WaitForServiceWorkers();                // Tancar calls it first
     QWidget* P_service = nullptr;
     QLineEdit* E_Service = nullptr;
     QLineEdit* E_Service_Status = nullptr;
     QPushButton* Btn_Service = nullptr;
     QWidget* AIndicator_ActualitzarServei = nullptr;
-    // Shows the indicator, disables the button and starts a worker for `accio`.
-    void StartServiceWorker(const std::string& accio);
     // The workers started and not yet released; their destructor waits for them, so a frame
     // destroyed without Tancar still outlives its workers.
     std::vector<std::shared_ptr<class TThreadGestioServei>> ServiceWorkers;
-    bool ServicePanelClosed = false;  // set by WaitForServiceWorkers: late end handlers do nothing
     // ======== end of the service panel ========
 
 private:
+    // The service panel's internals.
+    void BuildServicePanel();      // fills P_service with its controls
+    void WaitForServiceWorkers();  // Tancar calls it first
+    // Shows the indicator, disables the button and starts a worker for `accio`.
+    void StartServiceWorker(const std::string& accio);
+    bool ServicePanelClosed = false;  // set by WaitForServiceWorkers: late end handlers do nothing
+
     void BuildBs2Panel();
     void SetSettingsItemsVisible(bool bs2_visible, bool others_visible);
     void LoadBs2Panel(TRegistry& reg);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <utility>
 
 namespace {
 std::optional<QRect>& DesktopOverride() {
@@ -100,4 +101,6 @@ QRect VirtualDesktopRect() {
     return {};
 }
 
-void SetVirtualDesktopRectForTesting(std::optional<QRect> rect) { DesktopOverride() = rect; }
+std::optional<QRect> SetVirtualDesktopRectForTesting(std::optional<QRect> rect) {
+    return std::exchange(DesktopOverride(), rect);
+}

@@ -3,6 +3,7 @@
 // words, the state codes, restoring with defaults and keeping a window on the desktop.
 // UI thread only.
 
+#include "platform/base/ScopedSeam.h"
 #include "platform/registry/Registry.h"
 
 #include <QPoint>
@@ -40,5 +41,12 @@ QPoint KeepOnDesktop(QPoint pos, QSize frameSize, const QRect& desktop);
 
 // The virtual desktop covering every screen, or the rectangle set for tests.
 QRect VirtualDesktopRect();
-// Tests: pretend the desktop is `rect`; std::nullopt goes back to the real screens.
-void SetVirtualDesktopRectForTesting(std::optional<QRect> rect);
+// Tests: pretend the desktop is `rect`; std::nullopt goes back to the real screens. Returns the
+// rectangle it replaces.
+std::optional<QRect> SetVirtualDesktopRectForTesting(std::optional<QRect> rect);
+
+// Tests: the desktop is `rect` for this object's lifetime, as before afterwards.
+class ScopedVirtualDesktop : public ScopedSeam<std::optional<QRect>> {
+public:
+    explicit ScopedVirtualDesktop(QRect rect) : ScopedSeam(&SetVirtualDesktopRectForTesting, rect) {}
+};

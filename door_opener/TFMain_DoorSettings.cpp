@@ -131,13 +131,17 @@ void TFMain::BuildDoorSettings() {
         const DoorListReading reading = ReadDoorList(reg, FirstDoor::Always);
         failure = reading.failure;
         LB_Settings->Clear();
-        for (std::size_t n = 0; n < reading.doors.size(); ++n)
-            AddDoorSettingsRow(reading.doors[n], NewDoorRow(static_cast<int>(n), -1), static_cast<int>(n));
+        int n = 0;
+        for (const DoorRecord& door : reading.doors) {
+            AddDoorSettingsRow(door, NewDoorRow(n, -1), n);
+            ++n;
+        }
     } catch (const std::exception& e) {
         failure = e.what();
     }
     LB_Settings->EndUpdate();
-    if (failure) ShowMessage("Error on configuration parameters: " + QString::fromUtf8(failure->c_str()));
+    if (failure)
+        ShowMessage("Error on configuration parameters: " + QString::fromUtf8(failure->c_str()));
 }
 
 TListBoxItem* TFMain::NewDoorRow(int index, int position) {

@@ -24,7 +24,11 @@ fi
 
 if [ ! -x "$build/ormel-door-opener" ] || [ ! -x "$build/tools/doorctl/doorctl" ]; then
   scripts/setup.sh
-  scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  if [ "$build" != build/release ]; then
+    echo "$build lacks the program or doorctl: build them there first" >&2
+    exit 1
+  fi
+  scripts/build.sh release ormel-door-opener doorctl
 fi
 program=$build/ormel-door-opener
 doorctl=$build/tools/doorctl/doorctl

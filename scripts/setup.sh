@@ -13,6 +13,9 @@ packages=(
   # packaging: the .deb's dependencies, and the validators of the launcher entry and metainfo
   dpkg-dev desktop-file-utils appstream
 )
+# The Windows pass of test.sh (scripts/test-windows.sh): MinGW-w64 with POSIX threads, Wine's 64-bit
+# loader, and GoogleTest's sources to build it with the cross compiler.
+packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
 
 # Robustness: the Clang sanitizer and fuzzing build (clang 14 with its libFuzzer runtime), and
 # strace, with which a doorctl test sees that an export is flushed before it replaces a file.

@@ -195,6 +195,13 @@ void TServiceManager::RunServiceTool(TApplicationObject& application, const std:
 
     std::uint32_t exitCode = 0;
     if (!Api().ProcessExitCode(process.Get(), exitCode)) RaiseLastOSError();
-    if (exitCode != 0)
-        throw Exception("sc.exe failed with exit code " + std::to_string(exitCode) + ": " + Api().ErrorText(exitCode));
+    if (exitCode == 0) return;
+    // sc.exe on Windows exits with the Win32 error of the call that failed; 1 is the generic failure
+    // code of console programs (Wine's sc.exe exits with it for every failure), not "Invalid function".
+    std::string message = "sc.exe failed with exit code " + std::to_string(exitCode);
+    if (exitCode != 1) {
+        const std::string text = Api().ErrorText(exitCode);
+        if (!text.empty()) message += ": " + text;
+    }
+    throw Exception(message);
 }

@@ -46,7 +46,7 @@ void BM_RapidJsonDomParse(benchmark::State& state) {
         state.counters["reply_bytes"] = static_cast<double>(text.size());
         benchmark::DoNotOptimize(document);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
 void BM_ParseOnly(benchmark::State& state) {
@@ -55,7 +55,7 @@ void BM_ParseOnly(benchmark::State& state) {
         TJSONDocument document = TJSONDocument::Parse(text);
         benchmark::DoNotOptimize(document.Root());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
 // Walks as the user list call does: every member of every user in order, their texts, the
@@ -88,7 +88,7 @@ void BM_ParseAndWalkUsers(benchmark::State& state) {
         benchmark::DoNotOptimize(textBytes);
         benchmark::DoNotOptimize(sum);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
 void BM_CompactOutput(benchmark::State& state) {

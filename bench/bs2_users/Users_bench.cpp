@@ -67,7 +67,7 @@ void BM_BareRapidJsonParse(benchmark::State& state) {
         benchmark::DoNotOptimize(document);
     }
     state.counters["reply_bytes"] = static_cast<double>(text.size());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
 void BM_JsonDocumentParse(benchmark::State& state) {
@@ -76,7 +76,7 @@ void BM_JsonDocumentParse(benchmark::State& state) {
         TJSONDocument document = TJSONDocument::Parse(text);
         benchmark::DoNotOptimize(document.Root());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
 void BM_GetUsersNoWalk(benchmark::State& state) {
@@ -87,7 +87,7 @@ void BM_GetUsersNoWalk(benchmark::State& state) {
         benchmark::DoNotOptimize(&reply);
     }
     if (!response.ok) state.SkipWithError("refused");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Reply().size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Reply().size()));
 }
 
 void BM_GetUsersListByGroup(benchmark::State& state) {
@@ -102,7 +102,7 @@ void BM_GetUsersListByGroup(benchmark::State& state) {
     }
     if (users != 10'000) state.SkipWithError("wrong user count");
     state.counters["users"] = static_cast<double>(users);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Reply().size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Reply().size()));
 }
 
 BENCHMARK(BM_BareRapidJsonParse)->Unit(benchmark::kMillisecond);

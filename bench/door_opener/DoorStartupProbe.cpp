@@ -17,7 +17,7 @@
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
     // A message box would wait for ever: fail instead.
-    SetMessageSink([](const QString& text) {
+    const ScopedMessageSink sink([](const QString& text) {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         std::_Exit(3);
     });

@@ -134,8 +134,9 @@ private:
 
 // Runs a group of changes all-or-nothing: off Windows one SQLite transaction over the hive, which
 // Commit() makes durable and the destructor rolls back when Commit() was not reached. On Windows
-// the changes apply as they are made (callers validate everything before the first change).
-// One transaction at a time per process; registry instances used meanwhile take part in it.
+// the changes apply as they are made and the destructor without Commit() undoes them (an undo
+// journal of what they replaced; other programs see the changes meanwhile). One transaction at a
+// time per process (a second one raises Exception); registry instances used meanwhile take part.
 class RegistryTransaction {
 public:
     RegistryTransaction();

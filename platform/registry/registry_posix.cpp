@@ -7,38 +7,13 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
 #include "platform/registry/Hive_posix.h"
+#include "platform/registry/RegistryPath.h"
 
 #include <string_view>
 
 namespace {
-constexpr std::size_t kMaxKeyNameUnits = 255;  // the Windows limit for one key name
-
 std::string GetDataError(const std::string& name) { return "Failed to get data for '" + name + "'"; }
 std::string SetDataError(const std::string& name) { return "Failed to set data for '" + name + "'"; }
-
-// The names of a key path without its leading "\". A trailing "\" is ignored; an empty or
-// over-long name inside the path makes it invalid.
-std::optional<std::vector<std::string_view>> SplitKeyPath(std::string_view path) {
-    std::vector<std::string_view> names;
-    if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
-    if (path.empty()) return names;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = path.find('\\', start);
-        const std::string_view name = path.substr(start, end == std::string_view::npos ? end : end - start);
-        if (name.empty() || Utf16Length(name) > kMaxKeyNameUnits) return std::nullopt;
-        names.push_back(name);
-        if (end == std::string_view::npos) return names;
-        start = end + 1;
-    }
-}
-
-std::string JoinPath(const std::string& base, std::string_view sub) {
-    if (!sub.empty() && sub.back() == '\\') sub.remove_suffix(1);
-    if (base.empty()) return std::string(sub);
-    if (sub.empty()) return base;
-    return base + "\\" + std::string(sub);
-}
 
 }  // namespace
 
@@ -111,8 +86,8 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
         const auto id = impl_->Resolve(*hive, key, canCreate);
         if (!id) return false;
         const bool relative = key.empty() || key[0] != '\\';
-        impl_->path = (relative && impl_->open) ? JoinPath(impl_->path, key)
-                                                : JoinPath({}, relative ? key : key.substr(1));
+        impl_->path = (relative && impl_->open) ? JoinRegistryPath(impl_->path, key)
+                                                : JoinRegistryPath({}, relative ? key : key.substr(1));
         impl_->key = *id;
         impl_->generation = hive->Generation();
         impl_->open = true;

@@ -1,14 +1,21 @@
 // TRegistry on Windows: the real registry API, with UTF-16 at the edge. The typed reads and
-// writes are in RegistryValues.cpp. RegistryTransaction does nothing here: the registry has no
-// transactions we use, so changes apply as they are made and callers validate first.
+// writes are in RegistryValues.cpp.
+//
+// The registry has no transactions we can use everywhere (Wine has none at all), so a
+// RegistryTransaction is an undo journal: while one runs, every change any instance of this
+// process makes first records what it replaces, and a transaction that ends without Commit()
+// puts it all back, newest first. Changes made meanwhile by other processes are not isolated.
 
 #include "platform/registry/Registry.h"
 
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
+#include "platform/registry/RegistryPath.h"
 
 #include <iterator>
+#include <mutex>
 #include <string_view>
+#include <utility>
 
 namespace {
 std::wstring Wide(std::string_view utf8) {
@@ -24,12 +31,178 @@ bool IsRelative(const std::string& key) { return key.empty() || key[0] != '\\'; 
 
 std::string WithoutLeadingSlash(const std::string& key) { return IsRelative(key) ? key : key.substr(1); }
 
-std::string JoinPath(const std::string& base, std::string sub) {
-    if (!sub.empty() && sub.back() == '\\') sub.pop_back();
-    if (base.empty()) return sub;
-    if (sub.empty()) return base;
-    return base + "\\" + sub;
+// A key opened for one call, closed with the object.
+class ScopedKey {
+public:
+    ScopedKey() = default;
+    ~ScopedKey() {
+        if (key_) RegCloseKey(key_);
+    }
+    ScopedKey(const ScopedKey&) = delete;
+    ScopedKey& operator=(const ScopedKey&) = delete;
+    bool Open(HKEY base, const std::wstring& path, REGSAM access) {
+        return RegOpenKeyExW(base, path.c_str(), 0, access, &key_) == ERROR_SUCCESS;
+    }
+    bool Create(HKEY base, const std::wstring& path) {
+        return RegCreateKeyExW(base, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                               &key_, nullptr) == ERROR_SUCCESS;
+    }
+    HKEY get() const { return key_; }
+
+private:
+    HKEY key_ = nullptr;
+};
+
+std::optional<RegRawValue> QueryValue(HKEY key, const std::wstring& name, LONG& rc) {
+    RegRawValue value;
+    DWORD type = 0;
+    DWORD size = 0;
+    rc = RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size);
+    while (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) {
+        value.data.resize(size);
+        rc = RegQueryValueExW(key, name.c_str(), nullptr, &type, size ? value.data.data() : nullptr, &size);
+        if (rc == ERROR_SUCCESS) {  // the value may have shrunk between the two calls
+            value.data.resize(size);
+            value.type = type;
+            return value;
+        }
+    }
+    return std::nullopt;
 }
+
+LONG SetValue(HKEY key, const std::wstring& name, const RegRawValue& value) {
+    return RegSetValueExW(key, name.c_str(), 0, value.type, value.data.empty() ? nullptr : value.data.data(),
+                          static_cast<DWORD>(value.data.size()));
+}
+
+std::vector<std::wstring> SubkeyNames(HKEY key) {
+    std::vector<std::wstring> names;
+    wchar_t buffer[kMaxKeyNameUnits + 1];
+    for (DWORD index = 0;; ++index) {
+        DWORD length = static_cast<DWORD>(std::size(buffer));
+        if (RegEnumKeyExW(key, index, buffer, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        names.emplace_back(buffer, length);
+    }
+    return names;
+}
+
+std::vector<std::wstring> ValueNames(HKEY key) {
+    std::vector<std::wstring> names;
+    std::wstring buffer(16384, L'\0');  // a value name has at most 16383 characters
+    for (DWORD index = 0;; ++index) {
+        DWORD length = static_cast<DWORD>(buffer.size());
+        if (RegEnumValueW(key, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.emplace_back(buffer.data(), length);
+    }
+    return names;
+}
+
+// A key with everything below it, as a deletion takes it away.
+struct KeyTree {
+    std::wstring name;
+    std::vector<std::pair<std::wstring, RegRawValue>> values;
+    std::vector<KeyTree> subkeys;
+};
+
+KeyTree ReadTree(HKEY key, std::wstring name) {
+    KeyTree tree{std::move(name), {}, {}};
+    LONG rc = 0;
+    for (const std::wstring& value : ValueNames(key))
+        if (auto raw = QueryValue(key, value, rc)) tree.values.emplace_back(value, std::move(*raw));
+    for (const std::wstring& sub : SubkeyNames(key)) {
+        ScopedKey child;
+        if (child.Open(key, sub, KEY_READ)) tree.subkeys.push_back(ReadTree(child.get(), sub));
+    }
+    return tree;
+}
+
+void WriteTree(HKEY parent, const KeyTree& tree) {
+    ScopedKey key;
+    if (!key.Create(parent, tree.name)) return;
+    for (const auto& [name, value] : tree.values) SetValue(key.get(), name, value);
+    for (const KeyTree& sub : tree.subkeys) WriteTree(key.get(), sub);
+}
+
+// What one change replaced. `path` is the key's path below `root`.
+struct UndoStep {
+    enum class Kind { Value, CreatedKey, DeletedTree } kind;
+    HKEY root;
+    std::wstring path;
+    std::wstring valueName;              // Value
+    std::optional<RegRawValue> previous;  // Value: nullopt when there was none
+    KeyTree tree;                         // DeletedTree: name is the last name of `path`
+};
+
+void Undo(const UndoStep& step) {
+    switch (step.kind) {
+    case UndoStep::Kind::Value: {
+        ScopedKey key;
+        if (!key.Create(step.root, step.path)) return;
+        if (step.previous)
+            SetValue(key.get(), step.valueName, *step.previous);
+        else
+            RegDeleteValueW(key.get(), step.valueName.c_str());
+        return;
+    }
+    case UndoStep::Kind::CreatedKey:
+        RegDeleteTreeW(step.root, step.path.c_str());  // the key itself too
+        return;
+    case UndoStep::Kind::DeletedTree: {
+        const std::size_t cut = step.path.rfind(L'\\');
+        ScopedKey parent;
+        if (cut == std::wstring::npos) {
+            WriteTree(step.root, step.tree);
+        } else if (parent.Create(step.root, step.path.substr(0, cut))) {
+            WriteTree(parent.get(), step.tree);
+        }
+        return;
+    }
+    }
+}
+
+// The process's one undo journal. Any thread may record; the steps are applied in reverse order.
+class UndoJournal {
+public:
+    static UndoJournal& Instance() {
+        static UndoJournal journal;
+        return journal;
+    }
+    void Begin() {
+        std::lock_guard lock(mutex_);
+        if (active_)
+            throw Exception("Failed to start a settings transaction: a settings transaction is already running");
+        active_ = true;
+        steps_.clear();
+    }
+    bool Active() {
+        std::lock_guard lock(mutex_);
+        return active_;
+    }
+    void Record(UndoStep step) {
+        std::lock_guard lock(mutex_);
+        if (active_) steps_.push_back(std::move(step));
+    }
+    void Commit() {
+        std::lock_guard lock(mutex_);
+        active_ = false;
+        steps_.clear();
+    }
+    void RollBack() {
+        std::vector<UndoStep> steps;
+        {
+            std::lock_guard lock(mutex_);
+            active_ = false;
+            steps.swap(steps_);
+        }
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step) Undo(*step);
+    }
+
+private:
+    std::mutex mutex_;
+    bool active_ = false;
+    std::vector<UndoStep> steps_;
+};
 }  // namespace
 
 struct TRegistry::Impl {
@@ -38,8 +211,39 @@ struct TRegistry::Impl {
     HKEY key = nullptr;
     std::string path;
 
-    // The key a path starts from: the open key for a relative path, else the root.
-    HKEY Base(const std::string& path) const { return (IsRelative(path) && key) ? key : root; }
+    // The path below the root that `key` names (see the path rule in Registry.h), or nullopt when
+    // it is invalid.
+    std::optional<std::string> Absolute(const std::string& keyPath) const {
+        const std::string sub = WithoutLeadingSlash(keyPath);
+        if (!SplitKeyPath(sub)) return std::nullopt;
+        return (IsRelative(keyPath) && key) ? JoinRegistryPath(path, sub) : JoinRegistryPath({}, sub);
+    }
+
+    // Before a change of value `name` of the open key: what it holds now, for the journal.
+    void RecordValue(const std::string& name) const {
+        if (!UndoJournal::Instance().Active()) return;
+        ScopedKey reader;
+        LONG rc = 0;
+        const std::wstring wname = Wide(name);
+        const auto previous = reader.Open(key, L"", KEY_QUERY_VALUE) ? QueryValue(reader.get(), wname, rc)
+                                                                    : std::nullopt;
+        UndoJournal::Instance().Record({UndoStep::Kind::Value, root, Wide(path), wname, previous, {}});
+    }
+
+    // Before creating the key at `absolute`: the outermost of its keys that does not exist yet.
+    void RecordCreation(const std::string& absolute) const {
+        if (!UndoJournal::Instance().Active()) return;
+        const auto names = SplitKeyPath(absolute);
+        std::string prefix;
+        for (std::string_view name : names.value_or(std::vector<std::string_view>{})) {
+            prefix = JoinRegistryPath(prefix, name);
+            ScopedKey probe;
+            if (!probe.Open(root, Wide(prefix), KEY_READ)) {
+                UndoJournal::Instance().Record({UndoStep::Kind::CreatedKey, root, Wide(prefix), {}, {}, {}});
+                return;
+            }
+        }
+    }
 };
 
 TRegistry::TRegistry(std::uint32_t access) : impl_(std::make_unique<Impl>()) { impl_->access = access; }
@@ -54,17 +258,25 @@ void TRegistry::SetRootKey(HKEY root) {
 }
 
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
-    const std::wstring sub = Wide(WithoutLeadingSlash(key));
+    const std::optional<std::string> absolute = impl_->Absolute(key);
+    if (!absolute) return false;
+    // A relative path goes through the open key's handle: below a key deleted meanwhile it fails.
+    const bool belowOpenKey = IsRelative(key) && impl_->key;
+    const HKEY base = belowOpenKey ? impl_->key : impl_->root;
+    const std::wstring sub = Wide(JoinRegistryPath({}, WithoutLeadingSlash(key)));
     HKEY opened = nullptr;
-    const LONG rc = canCreate ? RegCreateKeyExW(impl_->Base(key), sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                                impl_->access, nullptr, &opened, nullptr)
-                              : RegOpenKeyExW(impl_->Base(key), sub.c_str(), 0, impl_->access, &opened);
+    LONG rc = ERROR_SUCCESS;
+    if (canCreate) {
+        impl_->RecordCreation(*absolute);
+        rc = RegCreateKeyExW(base, sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, impl_->access, nullptr, &opened,
+                             nullptr);
+    } else {
+        rc = RegOpenKeyExW(base, sub.c_str(), 0, impl_->access, &opened);
+    }
     if (rc != ERROR_SUCCESS) return false;
-    const std::string path = (IsRelative(key) && impl_->key) ? JoinPath(impl_->path, key)
-                                                             : JoinPath({}, WithoutLeadingSlash(key));
     CloseKey();
     impl_->key = opened;
-    impl_->path = path;
+    impl_->path = *absolute;
     return true;
 }
 
@@ -80,80 +292,68 @@ std::string TRegistry::CurrentPath() const { return impl_->path; }
 
 std::optional<RegRawValue> TRegistry::ReadRaw(const std::string& name) {
     if (!impl_->key) return std::nullopt;
-    const std::wstring wname = Wide(name);
-    RegRawValue value;
-    DWORD type = 0;
-    DWORD size = 0;
-    LONG rc = RegQueryValueExW(impl_->key, wname.c_str(), nullptr, &type, nullptr, &size);
-    while (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) {
-        value.data.resize(size);
-        rc = RegQueryValueExW(impl_->key, wname.c_str(), nullptr, &type, size ? value.data.data() : nullptr, &size);
-        if (rc == ERROR_SUCCESS) {  // the value may have shrunk between the two calls
-            value.data.resize(size);
-            value.type = type;
-            return value;
-        }
-    }
+    LONG rc = 0;
+    if (auto value = QueryValue(impl_->key, Wide(name), rc)) return value;
     // Missing, not readable with this instance's rights, or in a key deleted meanwhile.
     if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_ACCESS_DENIED || rc == ERROR_KEY_DELETED) return std::nullopt;
     throw Exception("Failed to get data for '" + name + "'");
 }
 
 void TRegistry::WriteRaw(const std::string& name, const RegRawValue& value) {
-    const LONG rc = impl_->key ? RegSetValueExW(impl_->key, Wide(name).c_str(), 0, value.type,
-                                                value.data.empty() ? nullptr : value.data.data(),
-                                                static_cast<DWORD>(value.data.size()))
-                               : ERROR_INVALID_HANDLE;
-    if (rc != ERROR_SUCCESS) throw Exception("Failed to set data for '" + name + "'");
+    if (!impl_->key) throw Exception("Failed to set data for '" + name + "'");
+    impl_->RecordValue(name);
+    if (SetValue(impl_->key, Wide(name), value) != ERROR_SUCCESS)
+        throw Exception("Failed to set data for '" + name + "'");
 }
 
 bool TRegistry::DeleteValue(const std::string& name) {
-    return impl_->key && RegDeleteValueW(impl_->key, Wide(name).c_str()) == ERROR_SUCCESS;
+    if (!impl_->key) return false;
+    impl_->RecordValue(name);
+    return RegDeleteValueW(impl_->key, Wide(name).c_str()) == ERROR_SUCCESS;
 }
 
 bool TRegistry::KeyExists(const std::string& key) {
-    HKEY probe = nullptr;
-    if (RegOpenKeyExW(impl_->Base(key), Wide(WithoutLeadingSlash(key)).c_str(), 0, KEY_READ, &probe) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(probe);
-    return true;
+    const std::optional<std::string> absolute = impl_->Absolute(key);
+    ScopedKey probe;
+    return absolute && probe.Open(impl_->root, Wide(*absolute), KEY_READ);
 }
 
 bool TRegistry::DeleteKey(const std::string& key) {
-    const std::string sub = JoinPath({}, WithoutLeadingSlash(key));
-    if (sub.empty()) return false;  // never the base key itself
-    return RegDeleteTreeW(impl_->Base(key), Wide(sub).c_str()) == ERROR_SUCCESS;
+    if (WithoutLeadingSlash(key).empty()) return false;  // never the base key itself
+    const std::optional<std::string> absolute = impl_->Absolute(key);
+    if (!absolute || absolute->empty()) return false;
+    const std::wstring sub = Wide(*absolute);
+    if (UndoJournal::Instance().Active()) {
+        ScopedKey doomed;
+        if (!doomed.Open(impl_->root, sub, KEY_READ)) return false;
+        const std::size_t cut = sub.rfind(L'\\');
+        UndoJournal::Instance().Record({UndoStep::Kind::DeletedTree, impl_->root, sub, {}, {},
+                                        ReadTree(doomed.get(), cut == std::wstring::npos ? sub : sub.substr(cut + 1))});
+    }
+    return RegDeleteTreeW(impl_->root, sub.c_str()) == ERROR_SUCCESS;  // the key itself too
 }
 
 std::vector<std::string> TRegistry::GetKeyNames() {
     std::vector<std::string> names;
     if (!impl_->key) return names;
-    wchar_t buffer[256];  // a key name has at most 255 characters
-    for (DWORD index = 0;; ++index) {
-        DWORD length = static_cast<DWORD>(std::size(buffer));
-        if (RegEnumKeyExW(impl_->key, index, buffer, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        names.push_back(Narrow(buffer, length));
-    }
+    for (const std::wstring& name : SubkeyNames(impl_->key)) names.push_back(Narrow(name.data(), name.size()));
     return names;
 }
 
 std::vector<std::string> TRegistry::GetValueNames() {
     std::vector<std::string> names;
     if (!impl_->key) return names;
-    std::wstring buffer(16384, L'\0');  // a value name has at most 16383 characters
-    for (DWORD index = 0;; ++index) {
-        DWORD length = static_cast<DWORD>(buffer.size());
-        if (RegEnumValueW(impl_->key, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
-            break;
-        names.push_back(Narrow(buffer.data(), length));
-    }
+    for (const std::wstring& name : ValueNames(impl_->key)) names.push_back(Narrow(name.data(), name.size()));
     return names;
 }
 
-RegistryTransaction::RegistryTransaction() = default;
+RegistryTransaction::RegistryTransaction() { UndoJournal::Instance().Begin(); }
 
-RegistryTransaction::~RegistryTransaction() = default;
+RegistryTransaction::~RegistryTransaction() {
+    if (!done_) UndoJournal::Instance().RollBack();
+}
 
-void RegistryTransaction::Commit() { done_ = true; }
+void RegistryTransaction::Commit() {
+    UndoJournal::Instance().Commit();
+    done_ = true;
+}

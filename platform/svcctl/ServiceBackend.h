@@ -3,6 +3,7 @@
 // built without arguments takes CurrentServiceBackend(); tests replace the factory to put a
 // simulated manager under code that creates its own managers (the frame's panel and its worker).
 
+#include "platform/base/ScopedSeam.h"
 #include "platform/svcctl/Clock.h"
 #include "platform/svcctl/ServiceControl.h"
 
@@ -27,5 +28,12 @@ std::shared_ptr<ServiceControl> PlatformServiceControl();
 ServiceBackend CurrentServiceBackend();
 // Installs `factory` (empty: back to the platform's) and returns the one it replaces.
 ServiceBackendFactory SetServiceBackendFactory(ServiceBackendFactory factory);
+
+// Tests: the service control and clock `factory` makes, for this object's lifetime.
+class ScopedServiceBackend : public ScopedSeam<ServiceBackendFactory> {
+public:
+    explicit ScopedServiceBackend(ServiceBackendFactory factory)
+        : ScopedSeam(&SetServiceBackendFactory, std::move(factory)) {}
+};
 
 } // namespace svcctl

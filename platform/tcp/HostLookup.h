@@ -5,6 +5,8 @@
 // detached thread that owns its state; the caller stops waiting at its deadline and a late answer
 // is dropped. Nothing ever joins that thread, so neither Connect nor a destructor waits for it.
 
+#include "platform/base/ScopedSeam.h"
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -23,6 +25,12 @@ std::vector<std::string> SystemHostLookup(const std::string& host);
 // empty function restores SystemHostLookup. Thread-safe; a lookup already running keeps the
 // function it started with.
 THostLookup SetHostLookup(THostLookup lookup);
+
+// Tests: the lookup used for this object's lifetime, the previous one afterwards.
+class ScopedHostLookup : public ScopedSeam<THostLookup> {
+public:
+    explicit ScopedHostLookup(THostLookup lookup) : ScopedSeam(&SetHostLookup, std::move(lookup)) {}
+};
 
 // Runs the current lookup for `host` and waits for it until `deadline`: the addresses, or nothing
 // when the deadline passed first. Raises Exception when the lookup fails (or can't be started).

@@ -28,6 +28,11 @@ using boost::system::error_code;
 namespace {
 
 constexpr auto DrainPollPeriod = std::chrono::milliseconds(1);
+// How long a Connect waits for the connection it replaces to close. Where the system tells what the
+// peer has acknowledged (Linux) that close takes no longer than the acknowledgement; elsewhere it
+// waits for the peer's end of stream, which a controller may never send. The system still delivers
+// what is queued after the close.
+constexpr auto ReplacedConnectionCloseBound = std::chrono::milliseconds(250);
 
 std::string WithoutBrackets(const std::string& host) {
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
@@ -76,7 +81,10 @@ struct TTcpClient::TImpl {
         }
         const bool inTime = finished;
         if (!inTime) {
+            // Cancel before closing: Windows (Wine at least) keeps an overlapped send to a peer that
+            // never reads pending across closesocket, and the run below would wait for it forever.
             error_code ignored;
+            s.cancel(ignored);
             s.close(ignored);
         }
         context.restart();
@@ -184,9 +192,9 @@ void TTcpClient::Connect() {
     const auto deadline = Clock::now() + std::chrono::seconds(FTimeout);
     // The old connection goes first, whatever becomes of the new one: a command meant for the
     // old peer must never reach the new one, nor stay waiting on a connection nobody owns. Its
-    // close shares this call's deadline, and what it failed to deliver is not reported here.
+    // close is short and within this call's deadline; what it failed to deliver is not reported.
     if (FImpl->socket) {
-        FImpl->CloseGracefully(deadline);
+        FImpl->CloseGracefully(std::min(deadline, Clock::now() + ReplacedConnectionCloseBound));
         if (OnDisconnected)
             OnDisconnected(0, "Disconnected from " + FImpl->peer);
     }

@@ -36,7 +36,8 @@ public:
 
     // Blocks at most Timeout() seconds, name resolution included. On success fires OnConnected
     // (inside Connect, on the calling thread) and returns; on failure raises Exception with a
-    // readable reason. Connect on a connected client closes the old connection first.
+    // readable reason. Connect on a connected client closes the old connection first, waiting at
+    // most 250 ms for that close.
     void Connect();
     // Hands every byte of the UTF-8 text to the network before it returns; at most Timeout() s.
     // Raises Exception when not connected. A send that fails or times out drops the connection

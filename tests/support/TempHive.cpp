@@ -1,28 +1,42 @@
 #include "tests/support/TempHive.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
 namespace {
+// A new folder below the system's temporary folder, made atomically: the name holds the process id,
+// and a name another process or test took already is skipped.
 std::filesystem::path MakeTempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "ormel-test-XXXXXX").string();
 #ifdef _WIN32
-    // Good enough for a test run: a unique name from the clock and a counter.
-    static int counter = 0;
-    std::filesystem::path p = templ.substr(0, templ.size() - 6) + std::to_string(++counter) + "-" +
-                              std::to_string(std::rand());
-    std::filesystem::create_directories(p);
-    return p;
+    static std::atomic<unsigned> counter{0};
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    const std::string stem = "ormel-test-" + std::to_string(GetCurrentProcessId()) + "-";
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        std::filesystem::path p = base / (stem + std::to_string(++counter));
+        if (std::filesystem::create_directory(p)) return p;  // false: it existed already
+    }
+    throw std::runtime_error("can't make a temporary folder");
 #else
+    std::string templ = (std::filesystem::temp_directory_path() / "ormel-test-XXXXXX").string();
     if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
     return templ;
 #endif
 }
+
+#ifdef _WIN32
+// The keys HKEY_CURRENT_USER is redirected to, outermost first. Test-thread only.
+std::vector<HKEY>& Redirections() {
+    static std::vector<HKEY> keys;
+    return keys;
+}
+#endif
 
 void SetEnv(const char* name, const std::string& value) {
 #ifdef _WIN32
@@ -48,27 +62,39 @@ TempHive::TempHive() : dir_(MakeTempDir()), file_(dir_ / "hkcu.db") {
     }
     SetEnv("BS2_REGISTRY", file_.string());
 #ifdef _WIN32
-    static int counter = 0;
+    static std::atomic<int> counter{0};
     redirectedPath_ = L"Software\\OrmelDoorOpenerTests\\" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                       std::to_wstring(++counter);
+    // Every test key lives below the real HKEY_CURRENT_USER, nested hives' keys too.
+    auto& redirections = Redirections();
+    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, redirectedPath_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        throw std::runtime_error("can't create the test's registry key");
-    if (RegOverridePredefKey(HKEY_CURRENT_USER, key) != ERROR_SUCCESS) {
-        RegCloseKey(key);
-        throw std::runtime_error("can't redirect HKEY_CURRENT_USER for the test");
+    const bool made = RegCreateKeyExW(HKEY_CURRENT_USER, redirectedPath_.c_str(), 0, nullptr,
+                                      REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                                      nullptr) == ERROR_SUCCESS;
+    if (!made || RegOverridePredefKey(HKEY_CURRENT_USER, key) != ERROR_SUCCESS) {
+        if (made) {
+            RegCloseKey(key);
+            RegDeleteTreeW(HKEY_CURRENT_USER, redirectedPath_.c_str());
+        }
+        if (!redirections.empty()) RegOverridePredefKey(HKEY_CURRENT_USER, redirections.back());
+        throw std::runtime_error("can't redirect HKEY_CURRENT_USER to a key of the test's own");
     }
     redirectedKey_ = key;
+    redirections.push_back(key);
 #endif
 }
 
 TempHive::~TempHive() {
 #ifdef _WIN32
+    // Back to the redirection of the hive around this one (nested hives end first), or to the
+    // real HKEY_CURRENT_USER, where this one's key is then deleted.
+    auto& redirections = Redirections();
+    std::erase(redirections, static_cast<HKEY>(redirectedKey_));
     RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-    RegCloseKey(static_cast<HKEY>(redirectedKey_));
     RegDeleteTreeW(HKEY_CURRENT_USER, redirectedPath_.c_str());
-    RegDeleteKeyW(HKEY_CURRENT_USER, redirectedPath_.c_str());
+    if (!redirections.empty()) RegOverridePredefKey(HKEY_CURRENT_USER, redirections.back());
+    RegCloseKey(static_cast<HKEY>(redirectedKey_));
 #endif
     if (hadPrevious_)
         SetEnv("BS2_REGISTRY", previous_);

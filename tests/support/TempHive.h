@@ -9,7 +9,7 @@
 // lifetime, and restores the previous BS2_REGISTRY afterwards. The folder is removed at the end.
 // On Windows, where the store is the real registry, HKEY_CURRENT_USER of this process is redirected
 // to a fresh key of its own below HKCU\Software\OrmelDoorOpenerTests for the same lifetime, and that
-// key is deleted at the end.
+// key is deleted at the end; a hive made inside another one hands the redirection back to it.
 class TempHive {
 public:
     TempHive();

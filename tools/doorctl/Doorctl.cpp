@@ -179,14 +179,9 @@ int Import(const RegCommand& cmd, DoorctlIo& io) {
         throw Refusal{cmd.file + " " + e.Message() + " Nothing was imported."};
     }
     try {
-        ApplyRegFile(file);
+        ApplyRegFile(file);  // all or nothing
     } catch (const Exception& e) {
-#ifdef _WIN32
-        // The Windows registry has no transaction: what came before the failing line stays.
-        throw Refusal{cmd.file + " " + e.Message() + " The lines before it were applied."};
-#else
         throw Refusal{cmd.file + " " + e.Message() + " Nothing was imported."};
-#endif
     }
     io.out << kDone << "\n";
     return 0;

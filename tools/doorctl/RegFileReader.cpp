@@ -307,7 +307,12 @@ private:
             const bool last = comma == std::u16string_view::npos;
             if (token.empty() && last && start > 0) return;
             const auto byte = ParseHex(token, 2);
-            if (!byte) Fail(LineNo(), "'" + Utf8(token) + "' is not a hex byte (two hex digits).");
+            if (!byte) {
+                std::string reason = "'";
+                reason += Utf8(token);
+                reason += "' is not a hex byte (two hex digits).";
+                Fail(LineNo(), reason);
+            }
             data.push_back(static_cast<std::uint8_t>(*byte));
             if (last) return;
             start = comma + 1;

@@ -102,7 +102,10 @@ void AppendValue(std::u16string& out, const RegFileValue& value) {
 std::string WriteRegFile(const RegFile& file) {
     std::u16string text = u"Windows Registry Editor Version 5.00" + kCrLf + kCrLf;
     for (const RegFileKey& key : file.keys) {
-        text += u"[" + Checked(FullRegKeyName(key.path), "key name") + u"]" + kCrLf;
+        text += u"[";
+        text += Checked(FullRegKeyName(key.path), "key name");
+        text += u"]";
+        text += kCrLf;
         for (const RegFileValue& value : key.values) AppendValue(text, value);
         text += kCrLf;
     }

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr std::size_t kMaxKeyNameUnits = 255;  // the registry's limit for one key name, in UTF-16 units
+
 struct OtherRoot {
     const char* full;
     const char* abbreviation;
@@ -47,6 +49,9 @@ std::string ParseRegKeyName(std::string_view text) {
         const std::string_view part = path.substr(start, next == std::string_view::npos ? next : next - start);
         if (part.empty())
             throw Exception("Invalid key name '" + std::string(text) + "': it has an empty key name in it.");
+        if (Utf16Length(part) > kMaxKeyNameUnits)
+            throw Exception("Invalid key name '" + std::string(text) + "': a key name in it is longer than " +
+                            std::to_string(kMaxKeyNameUnits) + " characters.");
         if (next == std::string_view::npos) break;
         start = next + 1;
     }
@@ -62,7 +67,11 @@ std::string FullRegKeyName(std::string_view path) {
     return full;
 }
 
-std::string RootRelativeKey(std::string_view path) { return "\\" + std::string(path); }
+std::string RootRelativeKey(std::string_view path) {
+    std::string key(1, '\\');
+    key += path;
+    return key;
+}
 
 std::string JoinKeyPath(std::string_view parent, std::string_view child) {
     std::string path(parent);

@@ -71,7 +71,9 @@ TEST_F(ToolTest, FailuresOfTheToolRaiseTheOperationsError) {
     } cases[] = {
         {"not launched", "LaunchProcess", 2, 0, -1, "The system cannot find the file specified."},
         {"no system folder", "SystemDirectory", 5, 0, -1, "Access is denied."},
-        {"exits non-zero", nullptr, 0, 1073, -1, "sc.exe failed with exit code 1073: The specified service already exists."},
+        {"exits with an error code", nullptr, 0, 1073, -1,
+         "sc.exe failed with exit code 1073: The specified service already exists."},
+        {"exits with the generic 1", nullptr, 0, 1, -1, "sc.exe failed with exit code 1"},
         {"wait fails", "WaitForProcess", 6, 0, -1, "The handle is invalid."},
         {"application closes first", nullptr, 0, 0, 3, "sc.exe had not finished when the application closed"},
     };

@@ -63,7 +63,8 @@ TEST_P(EnumerationTest, ListHoldsWhatTheManagerAnswered) {
     }
     if (c.expectedCount == 0) expected.clear();
     sim->SetMaxEntriesPerAnswer(c.maxPerAnswer);
-    if (c.failSecondCallWith != 0) sim->FailCall("EnumServices", c.failSecondCallWith, 1);
+    if (c.failSecondCallWith != 0)
+        sim->FailCall("EnumServices", static_cast<std::uint32_t>(c.failSecondCallWith), 1);
     auto manager = ActiveManager();
     EXPECT_TRUE(manager->Active());
     EXPECT_EQ(manager->ServiceCount(), c.expectedCount);
@@ -196,13 +197,12 @@ TEST_F(ManagerTest, WithoutAnInstalledFactoryOffWindowsActivationIsRefused) {
 
 TEST_F(ManagerTest, AnInstalledFactoryServesManagersBuiltWithoutArguments) {
     sim->AddService(Service("Alpha"));
-    const auto previous = svcctl::SetServiceBackendFactory([this] { return svcsim::SimulatedServiceControl::Backend(sim); });
     {
+        const svcctl::ScopedServiceBackend backend([this] { return svcsim::SimulatedServiceControl::Backend(sim); });
         TServiceManager manager;
         manager.SetActive(true);
         EXPECT_EQ(manager.ServiceCount(), 1);
     }
-    svcctl::SetServiceBackendFactory(previous);
     TServiceManager restored; // the platform's own again
     try {
         restored.SetActive(true);

@@ -46,7 +46,9 @@ TEST(TCryptKey, BuildKeyIsAValidSixteenCharacterSecurityString) {
 
 TEST(TCryptRoundTrip, EveryLatin1CodeReadsBack) {
     for (int code = 0; code < 256; ++code) {
-        const std::string pwd = "a" + Latin1(static_cast<char16_t>(code)) + "z";
+        std::string pwd = "a";
+        pwd += Latin1(static_cast<char16_t>(code));
+        pwd += "z";
         const std::string scrambled = TCrypt::EncodePWDEx(pwd, kKey, 0, 5);
         ASSERT_EQ(TCrypt::DecodePWDEx(scrambled, kKey), pwd) << "code " << code;
     }

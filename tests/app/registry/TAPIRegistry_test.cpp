@@ -8,7 +8,9 @@
 #include "tests/support/TempHive.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sqlite3.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -146,6 +148,7 @@ TEST_F(TAPIRegistryTest, OtherValueTypesReadAsTheWrongType) {
     EXPECT_FALSE(TAPIRegistry::GetBool(kFolder, "Big"));
 }
 
+#ifndef _WIN32
 std::string Contents(const std::filesystem::path& f) {
     std::ifstream in(f, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -258,4 +261,5 @@ TEST_F(TAPIRegistryTest, ADamagedHiveIsRefusedAndLeftAsItWas) {
         [](const auto& f) { Sqlite(f, "PRAGMA application_id=1262637874; PRAGMA user_version=1; CREATE TABLE other(x);"); },
         DamagedError);
 }
+#endif  // a hive file exists off Windows only
 }  // namespace

@@ -26,7 +26,10 @@ inline TCannedReply Refusal(const std::string& code = "1", const std::string& me
 class LoggedInClient : public ::testing::Test {
 protected:
     LoggedInClient() {
-        server.Reply("POST", "/api/login", TCannedReply{200, {{"bs-session-id", "S1"}}, "{" + std::string(kOkStatus) + "}", {}});
+        std::string body = "{";  // appended: "{" + temporary trips GCC 12's -Wrestrict at -O3
+        body += kOkStatus;
+        body += "}";
+        server.Reply("POST", "/api/login", TCannedReply{200, {{"bs-session-id", "S1"}}, body, {}});
         api.Login(response, server.BaseURL(), "admin", "secret");
         server.ClearRequests();
     }

@@ -107,10 +107,10 @@ TEST_F(UserLists, EachWalkDecoratesItsErrorsItsOwnWay) {
         TCannedReply reply;
         std::string byText, byGroup, byQuery;
     };
-    const std::string badTotal = "{" + std::string(R"("UserCollection":{"total":"lots"},)") + kOkStatus + "}";
-    const std::string noTotal = "{" + std::string(R"("UserCollection":{"rows":[]},)") + kOkStatus + "}";
-    const std::string noRows = "{" + std::string(R"("UserCollection":{"total":2},)") + kOkStatus + "}";
-    const std::string rowsObject = "{" + std::string(R"("UserCollection":{"total":1,"rows":{"user_id":"1"}},)") + kOkStatus + "}";
+    const std::string badTotal = std::string("{") + R"("UserCollection":{"total":"lots"},)" + kOkStatus + "}";
+    const std::string noTotal = std::string("{") + R"("UserCollection":{"rows":[]},)" + kOkStatus + "}";
+    const std::string noRows = std::string("{") + R"("UserCollection":{"total":2},)" + kOkStatus + "}";
+    const std::string rowsObject = std::string("{") + R"("UserCollection":{"total":1,"rows":{"user_id":"1"}},)" + kOkStatus + "}";
     const std::string compact = [](const std::string& body) { return TJSONDocument::Parse(body).Root().ToJSON(); }(badTotal);
     const Case cases[] = {
         {"transport: status 404", {404, {}, "", {}},
@@ -167,7 +167,9 @@ TEST_F(UserLists, HugeAndDeepRepliesEndWithAResultOrAClearError) {
         body += R"({"user_id": ")" + std::to_string(i) + R"(", "name": "User )" + std::to_string(i) +
                 R"(", "user_title": ")" + title + R"(", "user_group_id": {"id": "1"}})";
     }
-    body += "]}, " + std::string(kOkStatus) + "}";
+    body += "]}, ";
+    body += kOkStatus;
+    body += "}";
     ASSERT_GT(body.size(), 10'000'000u);
     server.Reply("GET", "/api/users?big", {200, {}, body, {}});
     TUsers users;
@@ -179,7 +181,8 @@ TEST_F(UserLists, HugeAndDeepRepliesEndWithAResultOrAClearError) {
     const std::string deepArray = std::string(100000, '[') + std::string(100000, ']');
     std::string deepObject;
     for (int i = 0; i < 100000; ++i) deepObject += R"({"id":)";
-    deepObject += "1" + std::string(100000, '}');
+    deepObject += '1';
+    deepObject.append(100000, '}');
     struct Case { const char* name; std::string body; std::string message; std::string groupId; };
     const Case cases[] = {
         {"row nested", R"({"UserCollection": {"rows": [)" + deepArray + "]}, " + kOkStatus + "}",

@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 const QString kUnavailable = "BIOSTAR2 API COMMUNICATION - UNAVAILABLE";
@@ -61,6 +62,11 @@ class Bs2PanelLoginTest : public QObject {
     QStringList messages_;
     std::unique_ptr<TempHive> hive_;
     std::unique_ptr<TBS2TestServer> server_;
+    // Overrides for the whole suite, undone with the test object.
+    std::optional<ScopedMessageSink> sink_;
+    std::optional<ScopedVirtualDesktop> desktop_;
+    std::optional<ScopedLocalAddresses> addresses_;
+    std::optional<ScopedSeam<TFAppConfig::TBS2ClientSetup>> clientSetup_;
 
     void StartServer(TServerScheme scheme) {
         server_ = std::make_unique<TBS2TestServer>(scheme);
@@ -95,10 +101,10 @@ class Bs2PanelLoginTest : public QObject {
 private slots:
     void initTestCase() {
         SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0", ">> Configuration >>");
-        SetMessageSink([this](const QString& text) { messages_ << text; });
-        SetVirtualDesktopRectForTesting(QRect(0, 0, 1920, 1080));
-        SetLocalAddressesForTesting(QStringList{"127.0.0.1"});
-        TFAppConfig::SetBS2ClientSetup([](TDM_BS2API& client) {
+        sink_.emplace([this](const QString& text) { messages_ << text; });
+        desktop_.emplace(QRect(0, 0, 1920, 1080));
+        addresses_.emplace(QStringList{"127.0.0.1"});
+        clientSetup_.emplace(&TFAppConfig::SetBS2ClientSetup, [](TDM_BS2API& client) {
             client.SetCAFile(TBS2TestServer::CAFile());
             client.SetConnectTimeoutSeconds(3);
             client.SetStallTimeoutSeconds(5);

@@ -58,6 +58,10 @@ class Bs2PanelTest : public QObject {
     Q_OBJECT
     QStringList messages_;
     std::unique_ptr<TempHive> hive_;
+    // Overrides for the whole suite, undone with the test object; the addresses for each case.
+    std::optional<ScopedMessageSink> sink_;
+    std::optional<ScopedVirtualDesktop> desktop_;
+    std::optional<ScopedLocalAddresses> addresses_;
 
     // The unavailable state: red header, flag 0, only the panel, navigation disabled.
     static void VerifyUnavailable(PanelHost& host) {
@@ -74,17 +78,17 @@ class Bs2PanelTest : public QObject {
 private slots:
     void initTestCase() {
         SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0", ">> Configuration >>");
-        SetMessageSink([this](const QString& text) { messages_ << text; });
-        SetVirtualDesktopRectForTesting(QRect(0, 0, 1920, 1080));
-        SetLocalAddressesForTesting(QStringList{"127.0.0.1"});
+        sink_.emplace([this](const QString& text) { messages_ << text; });
+        desktop_.emplace(QRect(0, 0, 1920, 1080));
     }
     void init() {
         messages_.clear();
         hive_ = std::make_unique<TempHive>();
+        addresses_.emplace(QStringList{"127.0.0.1"});
     }
     void cleanup() {
         hive_.reset();
-        SetLocalAddressesForTesting(QStringList{"127.0.0.1"});
+        addresses_.reset();
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(" | ")));
     }
 
@@ -97,7 +101,7 @@ private slots:
     void firstUse() {
         QFETCH(QStringList, localAddresses);
         QFETCH(QString, shownAddress);
-        SetLocalAddressesForTesting(localAddresses);
+        addresses_.emplace(localAddresses);
         PanelHost host;
         QVERIFY(!host.result);
         QVERIFY(host.frame->RB_https->isChecked());

@@ -15,6 +15,7 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 
 namespace {
 const std::string kWords[] = {"WindowState", "Left", "Top", "Width", "Height"};
@@ -31,22 +32,25 @@ class FrameLifecycleTest : public QObject {
     Q_OBJECT
     QStringList messages_;
     std::vector<int> halts_;
+    std::optional<ScopedMessageSink> sink_;        // the whole suite
+    std::optional<ScopedVirtualDesktop> desktop_;  // each case
+    std::optional<ScopedSeam<TFAppConfig::THaltProcess>> halt_;  // each case
 
 private slots:
     void initTestCase() {
         SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0",
                        ">> Door Opener Configuration >>");
-        SetMessageSink([this](const QString& text) { messages_ << text; });
+        sink_.emplace([this](const QString& text) { messages_ << text; });
     }
     void init() {
         messages_.clear();
         halts_.clear();
-        SetVirtualDesktopRectForTesting(QRect(0, 0, 1920, 1080));
-        TFAppConfig::SetHaltProcess([this](int code) { halts_.push_back(code); });
+        desktop_.emplace(QRect(0, 0, 1920, 1080));
+        halt_.emplace(&TFAppConfig::SetHaltProcess, [this](int code) { halts_.push_back(code); });
     }
     void cleanup() {
-        SetVirtualDesktopRectForTesting(std::nullopt);
-        TFAppConfig::SetHaltProcess({});
+        desktop_.reset();
+        halt_.reset();
     }
 
     void firstRunOnEmptyFolder() {
@@ -96,7 +100,7 @@ private slots:
         QFETCH(QRect, stored);
         QFETCH(QPoint, expected);
         TempHive hive;
-        SetVirtualDesktopRectForTesting(desktop);
+        desktop_.emplace(desktop);
         TAPIRegistry::SetInteger(registry_folder, "Left", stored.x());
         TAPIRegistry::SetInteger(registry_folder, "Top", stored.y());
         TAPIRegistry::SetInteger(registry_folder, "Width", stored.width());

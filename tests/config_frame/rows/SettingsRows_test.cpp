@@ -99,11 +99,7 @@ class SettingsRowsTest : public QObject, HostedFrame {
 private slots:
     void initTestCase() { BeginSuite(); }
     void init() { BeginTest(); }
-    void cleanup() {
-        SetFilePicker({});
-        SetFolderPicker({});
-        EndTest();
-    }
+    void cleanup() { EndTest(); }
 
     void textRowOnBuild_data() {
         QTest::addColumn<Stored>("stored");
@@ -393,7 +389,7 @@ private slots:
 
         QString askedFolder, askedFile;
         std::optional<QString> answer;  // cancelled first
-        SetFilePicker([&](QWidget*, const QString& f, const QString& n) {
+        const ScopedFilePicker picker([&](QWidget*, const QString& f, const QString& n) {
             askedFolder = f;
             askedFile = n;
             return answer;
@@ -415,7 +411,7 @@ private slots:
         frame_->API_OpenDialogField("d", "Folder", "", OD_Directory);
         auto* button = OnlyControl<TWrappingButton>(LastRow());
         QString title, start;
-        SetFolderPicker([&](QWidget*, const QString& t, const QString& s) {
+        const ScopedFolderPicker picker([&](QWidget*, const QString& t, const QString& s) {
             title = t;
             start = s;
             return std::optional<QString>("picked");

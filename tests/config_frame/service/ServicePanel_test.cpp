@@ -18,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 
 using svcsim::Phase;
@@ -76,21 +77,23 @@ class ServicePanelTest : public QObject {
     Q_OBJECT
     std::shared_ptr<SimulatedServiceControl> sim_;
     std::unique_ptr<TempHive> hive_;
+    std::optional<ScopedMessageSink> sink_;             // the whole suite
+    std::optional<svcctl::ScopedServiceBackend> backend_;  // each case
 
 private slots:
     void initTestCase() {
         SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0", ">> Settings >>");
-        SetMessageSink([](const QString& text) { QFAIL(qPrintable("unexpected message: " + text)); });
+        sink_.emplace([](const QString& text) { QFAIL(qPrintable("unexpected message: " + text)); });
     }
     void init() {
         hive_ = std::make_unique<TempHive>();
         service_panel_enabled = true;
         sim_ = std::make_shared<SimulatedServiceControl>();
-        svcctl::SetServiceBackendFactory([sim = sim_] { return SimulatedServiceControl::Backend(sim); });
+        backend_.emplace([sim = sim_] { return SimulatedServiceControl::Backend(sim); });
     }
     void cleanup() {
         sim_->ReleaseGate();
-        svcctl::SetServiceBackendFactory(nullptr);
+        backend_.reset();
         service_panel_enabled = false;
         hive_.reset();
     }
@@ -261,7 +264,7 @@ private slots:
     }
 
     void offWindowsThePanelShowsTheMissingServiceAndCreateFails() {
-        svcctl::SetServiceBackendFactory(nullptr);  // the platform's own
+        backend_.emplace(nullptr);  // the platform's own
         Host host(sim_);
         QCOMPARE(host.Status(), QString("Not Exist"));
         host.frame->Btn_Service->click();

@@ -16,13 +16,14 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 class HostedFrame {
 protected:
     void BeginSuite() {
         SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0", ">> Configuration >>");
-        SetMessageSink([this](const QString& text) { messages_ << text; });
-        SetVirtualDesktopRectForTesting(QRect(0, 0, 1920, 1080));
+        sink_.emplace([this](const QString& text) { messages_ << text; });
+        desktop_.emplace(QRect(0, 0, 1920, 1080));
     }
     void BeginTest() {
         messages_.clear();
@@ -44,4 +45,7 @@ protected:
     std::unique_ptr<QWidget> window_;
     TFAppConfig* frame_ = nullptr;  // owned by window_
     QStringList messages_;
+    // Overrides for the whole suite, undone with the test object.
+    std::optional<ScopedMessageSink> sink_;
+    std::optional<ScopedVirtualDesktop> desktop_;
 };

@@ -66,11 +66,9 @@ SilentDoorController::~SilentDoorController() {
     for (auto& f : fillers_) f->abort();
 }
 
-MessageLog::MessageLog() : messages_(std::make_shared<QStringList>()) {
-    SetMessageSink([messages = messages_](const QString& text) { messages->append(text); });
-}
-
-MessageLog::~MessageLog() { SetMessageSink({}); }
+MessageLog::MessageLog()
+    : messages_(std::make_shared<QStringList>()),
+      sink_([messages = messages_](const QString& text) { messages->append(text); }) {}
 
 FolderSnapshot SnapshotFolder() {
     FolderSnapshot snapshot;

@@ -2,6 +2,7 @@
 // Fixtures of the door opener's window tests: door controllers on loopback, the message boxes
 // the window shows, and the door values of the test's own hive.
 
+#include "config_frame/MessageSeam.h"
 #include "door_opener/TFMain.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/TempHive.h"
@@ -59,12 +60,12 @@ private:
 class MessageLog {
 public:
     MessageLog();
-    ~MessageLog();
     const QStringList& Messages() const { return *messages_; }
     void Clear() { messages_->clear(); }
 
 private:
     std::shared_ptr<QStringList> messages_;
+    ScopedMessageSink sink_;  // after messages_, which it appends to
 };
 
 // Every value of the settings folder: name (lower case, as names are case-insensitive) to raw

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace {
 constexpr std::array<const char*, 5> kWords = {"WindowState", "Left", "Top", "Width", "Height"};
@@ -64,14 +65,15 @@ std::array<int, 5> StoredGeometry(const std::string& prefix) {
 
 class MainWindowTest : public QObject, DoorWindowFixture {
     Q_OBJECT
+    std::optional<ScopedVirtualDesktop> desktop_;
 
 private slots:
     void init() {
         BeginTest();
-        SetVirtualDesktopRectForTesting(QRect(0, 0, 1920, 1080));
+        desktop_.emplace(QRect(0, 0, 1920, 1080));
     }
     void cleanup() {
-        SetVirtualDesktopRectForTesting(std::nullopt);
+        desktop_.reset();
         EndTest();
     }
 

@@ -84,7 +84,10 @@ TEST(JsonStrings, EscapeForBodies) {
     for (const Case& c : cases) {
         EXPECT_EQ(JSONEscape(c.in), c.out) << c.in;
         // What is escaped reads back as the original.
-        EXPECT_EQ(Parse("\"" + JSONEscape(c.in) + "\"").Root().Text(), c.in);
+        std::string quoted = "\"";
+        quoted += JSONEscape(c.in);
+        quoted += '"';
+        EXPECT_EQ(Parse(quoted).Root().Text(), c.in);
     }
 }
 

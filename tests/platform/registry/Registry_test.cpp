@@ -16,7 +16,8 @@
 
 namespace {
 // prefix + decimal i. (Built by appending: GCC 12 at -O2 warns falsely on "literal" + string.)
-std::string Indexed(const char* prefix, long i) {
+template <class Index>
+std::string Indexed(const char* prefix, Index i) {
     std::string name = prefix;
     name += std::to_string(i);
     return name;
@@ -24,6 +25,15 @@ std::string Indexed(const char* prefix, long i) {
 
 using Bytes = std::vector<std::uint8_t>;
 using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+
+#ifdef _WIN32
+// The real registry: a key opened before the hive was switched stays in the hive it was opened in.
+constexpr bool kOpenKeysFollowTheHive = false;
+#else
+// The hive file: a key opened in the previous file reads as empty and refuses writes.
+constexpr bool kOpenKeysFollowTheHive = true;
+#endif
 
 // The outcome of a call: its result as text, or "!" + the message it failed with.
 std::string Outcome(const std::function<std::string()>& call) {
@@ -145,11 +155,12 @@ TEST_F(RegistryTest, ValueNamesIgnoreCaseAndKeepTheFirstCase) {
     EXPECT_EQ(reg_.ReadString("doorname"), "b");
     EXPECT_EQ(reg_.ReadInteger("\xC3\x84RGER"), 2);
     EXPECT_EQ(reg_.ReadString(""), "default");
-    EXPECT_THAT(reg_.GetValueNames(), ElementsAre("DoorName", "\xC3\x84rger", ""));
+    // The order of the list is the registry's own (Windows and Wine differ): only the names count.
+    EXPECT_THAT(reg_.GetValueNames(), UnorderedElementsAre("DoorName", "\xC3\x84rger", ""));
     EXPECT_TRUE(reg_.DeleteValue("DOORname"));
     EXPECT_FALSE(reg_.DeleteValue("doorname")) << "already gone";
     EXPECT_EQ(reg_.ReadString("DoorName"), "");
-    EXPECT_THAT(reg_.GetValueNames(), ElementsAre("\xC3\x84rger", ""));
+    EXPECT_THAT(reg_.GetValueNames(), UnorderedElementsAre("\xC3\x84rger", ""));
 }
 
 TEST_F(RegistryTest, KeyPathsIgnoreCaseAndKeepTheFirstCase) {
@@ -234,8 +245,11 @@ TEST_F(RegistryTest, WithoutAnOpenKey) {
 
 TEST_F(RegistryTest, OnlyTheCurrentUsersHiveIsBacked) {
     TRegistry r;
+#ifndef _WIN32
+    // On Windows every root is the real one, and a test never writes outside its own key.
     r.SetRootKey(HKEY_LOCAL_MACHINE);
     EXPECT_FALSE(r.OpenKey("\\Software\\Test", true));
+#endif
     r.SetRootKey(HKEY_CURRENT_USER);
     EXPECT_TRUE(r.OpenKey("\\Software\\Test", false));
     r.SetRootKey(HKEY_CURRENT_USER);
@@ -274,17 +288,22 @@ TEST_F(RegistryTest, TheHiveFollowsTheConfiguredPath) {
         TRegistry r;
         ASSERT_TRUE(r.OpenKey("\\Software\\Test", true));
         EXPECT_EQ(r.ReadString("v"), "") << "a new path is a new, empty hive";
-        EXPECT_EQ(Outcome([&] { reg_.WriteString("v", "lost"); return std::string(); }),
-                  "!Failed to set data for 'v'")
-            << "a key opened in the first hive must not write into the second";
-        EXPECT_EQ(reg_.ReadString("v"), "");
+        if (kOpenKeysFollowTheHive) {
+            EXPECT_EQ(Outcome([&] { reg_.WriteString("v", "lost"); return std::string(); }),
+                      "!Failed to set data for 'v'")
+                << "a key opened in the first hive must not write into the second";
+            EXPECT_EQ(reg_.ReadString("v"), "");
+        } else {
+            EXPECT_EQ(reg_.ReadString("v"), "first hive") << "the open key is still the first hive's";
+        }
         r.WriteString("v", "second hive");
     }
     TRegistry r;
     ASSERT_TRUE(r.OpenKey("\\Software\\Test", false));
-    EXPECT_EQ(r.ReadString("v"), "first hive");
+    EXPECT_EQ(r.ReadString("v"), "first hive") << "the first hive is back, and untouched by the second";
 }
 
+#ifndef _WIN32  // only the hive file can be unreadable
 TEST_F(RegistryTest, AnUnreadableHiveIsNoEmptyHive) {
     reg_.WriteString("v", "x");
     TempHive foreign;
@@ -297,6 +316,7 @@ TEST_F(RegistryTest, AnUnreadableHiveIsNoEmptyHive) {
     EXPECT_FALSE(r.OpenKey("\\Software\\Test", true));
     EXPECT_THROW(RegistryTransaction tx, std::exception);
 }
+#endif
 
 TEST_F(RegistryTest, InstancesOnSeveralThreadsAtOnce) {
     constexpr int kThreads = 4;
@@ -389,5 +409,33 @@ TEST_F(RegistryTest, TransactionAppliesAllOrNothing) {
     TRegistry check;
     ASSERT_TRUE(check.OpenKey("\\Software\\Import", false));
     EXPECT_EQ(check.ReadInteger("n"), 3);
+}
+// Rolling back puts back what the transaction replaced or deleted, and removes what it made.
+TEST_F(RegistryTest, ARolledBackTransactionRestoresWhatItReplacedAndDeleted) {
+    reg_.WriteString("kept", "old");
+    reg_.WriteInteger("gone", 5);
+    TRegistry deep;
+    ASSERT_TRUE(deep.OpenKey("\\Software\\Test\\A\\B", true));
+    deep.WriteRaw("bin", RegRawValue{REG_BINARY, {1, 2}});
+    deep.CloseKey();
+    {
+        RegistryTransaction tx;
+        reg_.WriteString("kept", "new");
+        EXPECT_TRUE(reg_.DeleteValue("gone"));
+        TRegistry r;
+        ASSERT_TRUE(r.OpenKey("\\Software", false));
+        EXPECT_TRUE(r.DeleteKey("Test\\A"));
+        ASSERT_TRUE(r.OpenKey("\\Software\\Test\\A", true));
+        r.WriteString("fresh", "x");
+        ASSERT_TRUE(r.OpenKey("\\Software\\New\\Deeper", true));
+    }
+    EXPECT_EQ(reg_.ReadString("kept"), "old");
+    EXPECT_EQ(reg_.ReadInteger("gone"), 5);
+    TRegistry check;
+    ASSERT_TRUE(check.OpenKey("\\Software\\Test\\A\\B", false));
+    EXPECT_EQ(check.ReadRaw("bin")->data, (Bytes{1, 2}));
+    ASSERT_TRUE(check.OpenKey("\\Software\\Test\\A", false));
+    EXPECT_FALSE(check.ValueExists("fresh"));
+    EXPECT_FALSE(check.KeyExists("\\Software\\New"));
 }
 }  // namespace

@@ -24,16 +24,6 @@ namespace {
 const std::string RelayCommand =
     "{\"msgType\": \"ins_inout_relay_operate\", \"msgArg\": {\"sPosition\":\"main\",\"ucRelayNum\":1,\"ucTime_ds\":10}}";
 
-// Installs a lookup for the test's lifetime and puts the previous one back.
-class TScopedHostLookup {
-public:
-    explicit TScopedHostLookup(THostLookup lookup) : FPrevious(SetHostLookup(std::move(lookup))) {}
-    ~TScopedHostLookup() { SetHostLookup(std::move(FPrevious)); }
-
-private:
-    THostLookup FPrevious;
-};
-
 // Counts the lookups that reach the seam; `answer` decides what each returns.
 struct TLookupProbe {
     std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
@@ -149,7 +139,7 @@ TEST_P(TcpClientPeerTest, DeliversExactBytesThenEndOfStream) {
         throw;
     }
     TLookupProbe probe;
-    TScopedHostLookup lookup(probe.Counting(SystemHostLookup));  // only "localhost" resolves, from the hosts file
+    ScopedHostLookup lookup(probe.Counting(SystemHostLookup));  // only "localhost" resolves, from the hosts file
 
     client.SetRemoteHost(c.remoteHost);
     client.SetRemotePort(listener->Port());
@@ -218,7 +208,7 @@ TEST(TcpClientLookupBound, StuckLookupIsCutOffAtTheTimeoutAndItsLateAnswerDroppe
     TLoopbackListener door("127.77.1.9");
     TStuckLookup stuck;
     stuck.answer = "127.77.1.9";
-    TScopedHostLookup lookup(stuck.Lookup());
+    ScopedHostLookup lookup(stuck.Lookup());
     int events = 0;
     std::string message;
     const auto start = Clock::now();
@@ -263,7 +253,7 @@ class TcpClientLookupTest : public TcpClientTest, public ::testing::WithParamInt
 TEST_P(TcpClientLookupTest, NamesGoThroughTheLookup) {
     const LookupCase& c = GetParam();
     TLoopbackListener door("127.77.2.1");
-    TScopedHostLookup lookup([c](const std::string&) -> std::vector<std::string> {
+    ScopedHostLookup lookup([c](const std::string&) -> std::vector<std::string> {
         if (c.error[0])
             throw Exception(c.error);
         return c.answer;
@@ -308,7 +298,7 @@ class TcpClientHostTest : public TcpClientTest, public ::testing::WithParamInter
 TEST_P(TcpClientHostTest, WhatCanNeverResolveIsRefusedWithoutALookup) {
     const HostCase& c = GetParam();
     TLookupProbe probe;
-    TScopedHostLookup lookup(probe.Counting([](const std::string&) -> std::vector<std::string> {
+    ScopedHostLookup lookup(probe.Counting([](const std::string&) -> std::vector<std::string> {
         throw Exception("reached the lookup");
     }));
     client.SetRemoteHost(c.host);
@@ -329,8 +319,10 @@ TEST_P(TcpClientHostTest, WhatCanNeverResolveIsRefusedWithoutALookup) {
 
 std::string Labels(int count, int length) {  // count labels of `length` letters, joined by dots
     std::string name;
-    for (int i = 0; i < count; ++i)
-        name += (i ? "." : "") + std::string(static_cast<std::size_t>(length), 'a');
+    for (int i = 0; i < count; ++i) {
+        if (i) name += '.';
+        name.append(static_cast<std::size_t>(length), 'a');
+    }
     return name;
 }
 
@@ -356,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TcpClientTest, NamesInTheInvalidDomainAreNotFoundWithoutAskingAnyone) {
     TLookupProbe probe;
-    TScopedHostLookup lookup(probe.Counting(SystemHostLookup));
+    ScopedHostLookup lookup(probe.Counting(SystemHostLookup));
     client.SetRemotePort(65442);
     for (const std::string host : {"door.invalid", "Door.INVALID.", "invalid"}) {
         client.SetRemoteHost(host);
@@ -393,14 +385,15 @@ TEST_F(TcpClientTest, ConnectWhileConnectedEndsTheOldStreamBeforeContactingTheNe
     client.SetRemoteHost("127.77.3.1");
     client.SetRemotePort(first.Port());
     client.Connect();
-    auto firstPeer = first.Accept();
+    std::shared_ptr<TAcceptedPeer> firstPeer = first.Accept();
     ASSERT_TRUE(firstPeer);
     client.SendText("old");
 
-    // The second door is reached by name, so the lookup marks the moment it is contacted.
+    // The second door is reached by name, so the lookup marks the moment it is contacted. The
+    // lookup runs on a thread of its own that may outlive a failing Connect: it owns what it uses.
     auto firstEndedBeforeLookup = std::make_shared<std::atomic<bool>>(false);
     auto arrivedBeforeLookup = std::make_shared<std::string>();
-    TScopedHostLookup lookup([&, firstEndedBeforeLookup, arrivedBeforeLookup](const std::string&) {
+    ScopedHostLookup lookup([firstPeer, firstEndedBeforeLookup, arrivedBeforeLookup](const std::string&) {
         const TReceived arrived = firstPeer->ReadArrived();  // the test thread waits inside Connect
         *arrivedBeforeLookup = arrived.bytes;
         *firstEndedBeforeLookup = arrived.endOfStream;
@@ -408,7 +401,11 @@ TEST_F(TcpClientTest, ConnectWhileConnectedEndsTheOldStreamBeforeContactingTheNe
     });
     client.SetRemoteHost("second.door");
     client.SetRemotePort(second.Port());
+    const auto start = Clock::now();
     client.Connect();
+    // The old peer never closes its side; where the system can't tell that it has every byte
+    // (Windows), closing the old connection waits for it only briefly.
+    EXPECT_LT(SecondsSince(start), 1.0) << "closing the old connection took most of the time-out";
     EXPECT_TRUE(*firstEndedBeforeLookup);
     EXPECT_EQ(*arrivedBeforeLookup, "old");
     EXPECT_EQ(EventKinds(), (Kinds{"connected", "disconnected", "connected"}));

@@ -4,6 +4,7 @@
 #include "tools/doorctl/RegFileReader.h"
 
 #include "platform/registry/Registry.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempHive.h"
 #include "tests/tools/doorctl/RegFileTestSupport.h"
 
@@ -27,13 +28,6 @@ struct Outcome {
     std::string out;
     std::string err;
 };
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -265,7 +259,7 @@ TEST_F(DoorctlCommandTest, DeleteAllValuesAndKeys) {
 }
 
 TEST_F(DoorctlCommandTest, RegeditFileImportsAndExportsBackIdentical) {
-    const std::string original = ReadFile(Fixture("doors-regedit.reg"));
+    const std::string original = FileBytes(Fixture("doors-regedit.reg"));
     Outcome r = Run({"reg", "import", Fixture("doors-regedit.reg")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, kDone);
@@ -286,7 +280,12 @@ TEST_F(DoorctlCommandTest, RegeditFileImportsAndExportsBackIdentical) {
     const std::filesystem::path out = dir.Path() / "back.reg";
     r = Run({"reg", "export", "HKCU\\system\\currentcontrolset\\services\\bs2_ormeldooropener", out.string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadFile(out), original);
+#ifdef _WIN32
+    // The registry lists values in its own order (Wine by name): the same keys and values.
+    EXPECT_EQ(KeysWithValuesByName(ParseRegFile(FileBytes(out))), KeysWithValuesByName(ParseRegFile(original)));
+#else
+    EXPECT_EQ(FileBytes(out), original) << "values are listed as written";
+#endif
 }
 
 TEST_F(DoorctlCommandTest, ExportNeedsConsentToReplaceAFile) {
@@ -298,15 +297,15 @@ TEST_F(DoorctlCommandTest, ExportNeedsConsentToReplaceAFile) {
     Outcome r = Run({"reg", "export", "HKCU\\Soft", file.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_THAT(r.err, HasSubstr("/y"));
-    EXPECT_EQ(ReadFile(file), "keep me");
+    EXPECT_EQ(FileBytes(file), "keep me");
 
     r = Run({"reg", "export", "HKCU\\Soft", file.string()}, true, "n\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(ReadFile(file), "keep me");
+    EXPECT_EQ(FileBytes(file), "keep me");
 
     r = Run({"reg", "export", "HKCU\\Soft", file.string(), "/y"});
     EXPECT_EQ(r.status, 0) << r.err;
-    const RegFile back = ParseRegFile(ReadFile(file));
+    const RegFile back = ParseRegFile(FileBytes(file));
     ASSERT_EQ(back.keys.size(), 4u);
     EXPECT_EQ(back.keys[0].path, "Soft");
     EXPECT_EQ(back.keys[1].path, "Soft\\A");
@@ -405,9 +404,9 @@ TEST_F(DoorctlCommandTest, MalformedImportChangesNothing) {
     EXPECT_THAT(missing.err, HasSubstr("Can't open"));
 }
 
-// A file that parses but fails in the store half way (a key name over the 255-character limit):
-// the changes made before the failing line are rolled back.
-TEST_F(DoorctlCommandTest, ImportFailingInTheStoreIsRolledBack) {
+// A key name over the 255-character limit further down the file: refused before the first change,
+// so the deletion and the value above it are not applied either.
+TEST_F(DoorctlCommandTest, ImportOfAFileWithAnOverlongKeyNameChangesNothing) {
     SeedSoft();
     TempDir dir;
     const std::filesystem::path file = dir.Path() / "long.reg";

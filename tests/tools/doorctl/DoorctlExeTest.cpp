@@ -1,5 +1,6 @@
 // The real doorctl executable: exit status, stdout and stderr, stdin that is no terminal. Each
 // test runs it against its own TempHive (the child inherits BS2_REGISTRY).
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempHive.h"
 
 #include <gmock/gmock.h>
@@ -31,13 +32,6 @@ std::string ShellQuoted(const std::string& s) {
     return q + "'";
 }
 
-std::string Slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 class DoorctlExeTest : public ::testing::Test {
 protected:
     // Runs doorctl with stdin from /dev/null (or from `input`).
@@ -47,12 +41,19 @@ protected:
         const std::filesystem::path err = scratch_.Path() / "err";
         std::ofstream(in, std::ios::binary) << input;
         std::string cmd = ShellQuoted(DOORCTL_EXE);
-        for (const std::string& a : args) cmd += " " + ShellQuoted(a);
-        cmd += " <" + ShellQuoted(input.empty() ? "/dev/null" : in.string()) + " >" + ShellQuoted(out.string()) +
-               " 2>" + ShellQuoted(err.string());
+        for (const std::string& a : args) {
+            cmd += ' ';
+            cmd += ShellQuoted(a);
+        }
+        cmd += " <";
+        cmd += ShellQuoted(input.empty() ? "/dev/null" : in.string());
+        cmd += " >";
+        cmd += ShellQuoted(out.string());
+        cmd += " 2>";
+        cmd += ShellQuoted(err.string());
         const int raw = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(raw)) << cmd;
-        return {WEXITSTATUS(raw), Slurp(out), Slurp(err)};
+        return {WEXITSTATUS(raw), FileBytes(out), FileBytes(err)};
     }
 
     TempHive hive_;
@@ -109,7 +110,7 @@ TEST_F(DoorctlExeTest, ExportImportBetweenHives) {
     ASSERT_EQ(Run({"reg", "add", "HKCU\\Doors", "/v", "App_Ormel_NAME_0", "/d", "Sala \xC3\x91"}).status, 0);
     Outcome r = Run({"reg", "export", "HKCU\\Doors", file.string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Slurp(file).starts_with("\xFF\xFEW\0i\0n\0d\0o\0w\0s\0"));
+    EXPECT_TRUE(FileBytes(file).starts_with("\xFF\xFEW\0i\0n\0d\0o\0w\0s\0"));
     r = Run({"reg", "export", "HKCU\\Doors", file.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_THAT(r.err, HasSubstr("/y"));

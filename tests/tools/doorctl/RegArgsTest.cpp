@@ -12,6 +12,15 @@ using ::testing::HasSubstr;
 
 namespace {
 
+// Names at the registry's limit of 255 UTF-16 units for one key name, and one past it.
+const std::string kLongestName = "HKCU\\A\\" + std::string(255, 'n');
+const std::string kLongestWideName = [] {
+    std::string name = "HKCU\\";
+    for (int i = 0; i < 255; ++i) name += "\xC3\xA9";  // é: two bytes, one unit
+    return name;
+}();
+const std::string kTooLongName = "HKCU\\" + std::string(256, 'n') + "\\A";
+
 struct KeyCase {
     const char* text;
     const char* path;   // expected path below the root, or nullptr for a refusal
@@ -52,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"", nullptr, "must begin with"},
         KeyCase{"HKCU\\A\\\\B", nullptr, "empty key name"},
         KeyCase{"HKCU\\\\", nullptr, "empty key name"},
-        KeyCase{"HKCU\\\\A", nullptr, "empty key name"}));
+        KeyCase{"HKCU\\\\A", nullptr, "empty key name"},
+        KeyCase{kLongestName.c_str(), kLongestName.c_str() + 5, nullptr},
+        KeyCase{kLongestWideName.c_str(), kLongestWideName.c_str() + 5, nullptr},
+        KeyCase{kTooLongName.c_str(), nullptr, "a key name in it is longer than 255 characters"}));
 
 TEST(DoorctlKeyNameTest, FullNameAndStorePath) {
     EXPECT_EQ(FullRegKeyName(""), "HKEY_CURRENT_USER");

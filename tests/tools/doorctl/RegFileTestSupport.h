@@ -1,7 +1,11 @@
 #pragma once
 // Small builders for .reg test data.
 
+#include "tools/doorctl/RegFileModel.h"
+
+#include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,3 +33,22 @@ inline std::vector<std::uint8_t> SzData(std::u16string_view text) {
 }
 
 inline std::vector<std::uint8_t> Bytes(std::string_view raw) { return {raw.begin(), raw.end()}; }
+
+// The keys of `file` in their order, each with its values in name order, as one text: for
+// comparing two exports where the registry lists values in an order of its own (Wine lists them
+// by name, Windows as written).
+inline std::string KeysWithValuesByName(const RegFile& file) {
+    std::ostringstream out;
+    for (const RegFileKey& key : file.keys) {
+        out << (key.remove ? "[-" : "[") << key.path << "]\n";
+        std::vector<const RegFileValue*> values;
+        for (const RegFileValue& v : key.values) values.push_back(&v);
+        std::sort(values.begin(), values.end(), [](const auto* a, const auto* b) { return a->name < b->name; });
+        for (const RegFileValue* v : values) {
+            out << '"' << v->name << "\" " << (v->remove ? "removed" : "type " + std::to_string(v->value.type));
+            for (std::uint8_t octet : v->value.data) out << ' ' << static_cast<int>(octet);
+            out << '\n';
+        }
+    }
+    return out.str();
+}

@@ -1,0 +1,27 @@
+# Cross build for 64-bit Windows with Debian's MinGW-w64 (POSIX threads variant), run under Wine.
+# Only the Qt-free core builds this way (there is no MinGW Qt, libcurl, OpenSSL or SQLite here);
+# the presets switch the rest off. Everything links statically, so the programs need no DLLs of
+# the compiler.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(ORMEL_MINGW_TRIPLET x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${ORMEL_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${ORMEL_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${ORMEL_MINGW_TRIPLET}-windres)
+
+# Headers and libraries of the target only; programs (compilers, tools) of the build machine.
+set(CMAKE_FIND_ROOT_PATH /usr/${ORMEL_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Test programs (and GoogleTest's test discovery) run through Wine's 64-bit loader, which Debian
+# keeps off the PATH.
+find_program(ORMEL_WINE64 NAMES wine64 PATHS /usr/lib/wine /usr/lib64/wine NO_CMAKE_FIND_ROOT_PATH)
+if(ORMEL_WINE64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${ORMEL_WINE64})
+endif()
