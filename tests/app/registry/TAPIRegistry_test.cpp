@@ -5,6 +5,7 @@
 
 #include "app/Parameters.h"
 #include "platform/base/Exception.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempHive.h"
 
 #include <gtest/gtest.h>
@@ -149,11 +150,6 @@ TEST_F(TAPIRegistryTest, OtherValueTypesReadAsTheWrongType) {
 }
 
 #ifndef _WIN32
-std::string Contents(const std::filesystem::path& f) {
-    std::ifstream in(f, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void Sqlite(const std::filesystem::path& file, const char* sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
@@ -179,13 +175,13 @@ void ExpectRefusedAndLeftAsItWas(const std::function<void(const std::filesystem:
     };
     TempHive hive;
     make(hive.File());
-    const std::string before = Contents(hive.File());
+    const std::string before = FileBytes(hive.File());
     ASSERT_FALSE(before.empty());
     for (std::size_t i = 0; i < std::size(operations); ++i) {
         EXPECT_EQ(Outcome([&] { operations[i](); return std::string(); }), "!" + refusal(hive.File()))
             << "operation " << i;
     }
-    EXPECT_EQ(Contents(hive.File()) == before, true) << "the file changed";
+    EXPECT_EQ(FileBytes(hive.File()) == before, true) << "the file changed";
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(hive.Dir()))
         files.push_back(entry.path().filename().string());
@@ -239,7 +235,7 @@ TEST_F(TAPIRegistryTest, ADamagedHiveIsRefusedAndLeftAsItWas) {
         for (int i = 0; i < 40; ++i) TAPIRegistry::SetString(kFolder, "App_Ormel_IP_" + std::to_string(i), "192.0.2.1");
         TAPIRegistry::SetInteger(kFolder, "Left", -8);
         Sqlite(source.File(), "PRAGMA wal_checkpoint(TRUNCATE)");
-        real = Contents(source.File());
+        real = FileBytes(source.File());
     }
     const std::size_t pageSize = 256u * static_cast<unsigned char>(real[16]) + static_cast<unsigned char>(real[17]);
     ASSERT_GE(pageSize, 512u);

@@ -143,7 +143,7 @@ TEST_F(DoorctlExeTest, OtherRootsAreRefused) {
 TEST_F(DoorctlExeTest, ADamagedHiveIsRefusedByEveryCommand) {
     for (int i = 0; i < 30; ++i)
         ASSERT_EQ(Run({"reg", "add", "HKCU\\Doors", "/v", "App_Ormel_IP_" + std::to_string(i), "/d", "192.0.2.1"}).status, 0);
-    std::string bytes = Slurp(hive_.File());
+    std::string bytes = FileBytes(hive_.File());
     const std::size_t pageSize = 256u * static_cast<unsigned char>(bytes[16]) + static_cast<unsigned char>(bytes[17]);
     ASSERT_GT(bytes.size(), 2 * pageSize);
     for (std::size_t i = pageSize; i < pageSize + 8; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
@@ -165,7 +165,7 @@ TEST_F(DoorctlExeTest, ADamagedHiveIsRefusedByEveryCommand) {
         EXPECT_THAT(r.err, HasSubstr("The settings hive " + hive_.File().string() + " is damaged")) << args[1];
         EXPECT_THAT(r.out, Not(HasSubstr("successfully"))) << args[1];
     }
-    EXPECT_EQ(Slurp(hive_.File()) == bytes, true) << "the damaged file changed";
+    EXPECT_EQ(FileBytes(hive_.File()) == bytes, true) << "the damaged file changed";
     EXPECT_FALSE(std::filesystem::exists(scratch_.Path() / "out.reg"));
 }
 
@@ -184,7 +184,7 @@ TEST_F(DoorctlExeTest, ExportFlushesTheFileBeforeTheRenameAndTheFolderAfter) {
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     // One line per call: "PID fsync(3) = 0", "PID rename(\"...tmp\", \"...\") = 0".
     std::vector<std::string> calls;
-    std::istringstream lines(Slurp(trace));
+    std::istringstream lines(FileBytes(trace));
     for (std::string line; std::getline(lines, line);) {
         for (const char* name : {"fsync(", "fdatasync(", "rename"}) {
             if (line.find(name) != std::string::npos && line.find("= 0") != std::string::npos) {
@@ -196,10 +196,10 @@ TEST_F(DoorctlExeTest, ExportFlushesTheFileBeforeTheRenameAndTheFolderAfter) {
     // The hive's own commits may fsync too; what matters is a flush right before and right after
     // the rename of the export.
     const auto rename = std::find(calls.begin(), calls.end(), "renam");
-    ASSERT_NE(rename, calls.end()) << Slurp(trace);
-    EXPECT_NE(rename, calls.begin()) << "nothing flushed before the rename:\n" << Slurp(trace);
-    EXPECT_NE(rename + 1, calls.end()) << "nothing flushed after the rename:\n" << Slurp(trace);
-    EXPECT_THAT(Slurp(file), Not(HasSubstr("earlier")));
+    ASSERT_NE(rename, calls.end()) << FileBytes(trace);
+    EXPECT_NE(rename, calls.begin()) << "nothing flushed before the rename:\n" << FileBytes(trace);
+    EXPECT_NE(rename + 1, calls.end()) << "nothing flushed after the rename:\n" << FileBytes(trace);
+    EXPECT_THAT(FileBytes(file), Not(HasSubstr("earlier")));
 }
 
 }  // namespace
