@@ -5,15 +5,16 @@
 
 namespace {
 
-bool IsSpaceOrControl(unsigned char c) { return c <= 0x20 || c == 0x7F; }
+bool IsSpaceOrControl(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code <= 0x20 || code == 0x7F;
+}
 
-}  // namespace
-
-std::string MakeBaseAddress(bool isHTTPS, const std::string& host, const std::string& port) {
+// The host and port checks shared by the REST and the event-stream addresses.
+void CheckHostAndPort(const std::string& host, const std::string& port) {
     if (host.empty()) throw Exception("Invalid server address: the address is empty");
-    for (const char c : host) {
-        const bool control = IsSpaceOrControl(static_cast<unsigned char>(c));
-        if (c == '/' || c == '?' || c == '#' || c == '@' || control) {
+    for (char c : host) {
+        if (c == '/' || c == '?' || c == '#' || c == '@' || IsSpaceOrControl(c)) {
             throw Exception("Invalid server address '" + host +
                             "': it may not hold '/', '?', '#', '@', spaces or control characters");
         }
@@ -24,14 +25,25 @@ std::string MakeBaseAddress(bool isHTTPS, const std::string& host, const std::st
     if (!digits || !TryStrToInt(port, number) || number < 1 || number > 65535) {
         throw Exception("Invalid server port '" + port + "': it must be a number from 1 to 65535");
     }
+}
+
+}  // namespace
+
+std::string MakeBaseAddress(bool isHTTPS, const std::string& host, const std::string& port) {
+    CheckHostAndPort(host, port);
     return std::string(isHTTPS ? "https" : "http") + "://" + host + ":" + port + "/api/";
+}
+
+std::string MakeEventStreamAddress(bool isHTTPS, const std::string& host, const std::string& port) {
+    CheckHostAndPort(host, port);
+    return std::string(isHTTPS ? "wss" : "ws") + "://" + host + ":" + port + "/wsapi";
 }
 
 void CheckBaseAddress(const std::string& base) {
     const std::string lower = AsciiLower(base);
     const bool scheme = lower.starts_with("http://") || lower.starts_with("https://");
     bool clean = true;
-    for (const char c : base) clean = clean && !IsSpaceOrControl(static_cast<unsigned char>(c));
+    for (char c : base) clean = clean && !IsSpaceOrControl(c);
     if (!scheme || !clean || !base.ends_with("/")) {
         throw Exception("Invalid server address '" + base +
                         "': it must be an http:// or https:// address ending with '/'");

@@ -1,6 +1,6 @@
 #pragma once
 // Base address of a server's API: "http(s)://host:port/api/". Resources are appended to it as
-// they are, so it must end with "/".
+// they are, so it must end with "/". The event stream's address is built from the same parts.
 
 #include <string>
 
@@ -9,6 +9,10 @@
 // (they would change which server or path the address names), and for a port that is not a
 // decimal number from 1 to 65535.
 std::string MakeBaseAddress(bool isHTTPS, const std::string& host, const std::string& port);
+
+// The event stream's address: "ws" or "wss" (isHTTPS), "://", host, ":", port and "/wsapi", with
+// the same checks as MakeBaseAddress.
+std::string MakeEventStreamAddress(bool isHTTPS, const std::string& host, const std::string& port);
 
 // Raises Exception unless `base` starts with "http://" or "https://" (any letter case), ends with
 // "/" and holds no space or control character.

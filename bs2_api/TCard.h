@@ -4,15 +4,16 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 class TCard {
 public:
     const std::string& Id() const { return FId; }  // the server's id of the card
-    void SetId(const std::string& value) { FId = value; }
+    void SetId(std::string value) { FId = std::move(value); }
     const std::string& CardId() const { return FCardId; }  // the card number
-    void SetCardId(const std::string& value) { FCardId = value; }
+    void SetCardId(std::string value) { FCardId = std::move(value); }
     const std::string& DisplayCardId() const { return FDisplayCardId; }
-    void SetDisplayCardId(const std::string& value) { FDisplayCardId = value; }
+    void SetDisplayCardId(std::string value) { FDisplayCardId = std::move(value); }
     std::int32_t Status() const { return FStatus; }
     void SetStatus(std::int32_t value) { FStatus = value; }
     bool IsBlocked() const { return FIsBlocked; }
@@ -23,9 +24,9 @@ public:
     void SetMobileCard(bool value) { FMobileCard = value; }
     // Owner of the card; only the card lookup fills these.
     const std::string& UserId() const { return FUserId; }
-    void SetUserId(const std::string& value) { FUserId = value; }
+    void SetUserId(std::string value) { FUserId = std::move(value); }
     const std::string& UserName() const { return FUserName; }
-    void SetUserName(const std::string& value) { FUserName = value; }
+    void SetUserName(std::string value) { FUserName = std::move(value); }
 
 private:
     std::string FId;

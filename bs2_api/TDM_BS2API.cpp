@@ -1,4 +1,5 @@
-// Session side of the BioStar 2 client: construction, logins, logout, status reading, the
+// Session side of the BioStar 2 client: construction (the event stream's client is set up in
+// TDM_BS2API_eventstream.cpp), logins, logout, status reading, the
 // protocol-error rule, the common request pattern and the two field sanitizers.
 
 #include "bs2_api/TDM_BS2API.h"
@@ -36,9 +37,11 @@ TDM_BS2API::TDM_BS2API(void* /*AOwner*/) {
     FRESTRequest.OnHTTPProtocolError = [this](TRESTRequest& sender) {
         RESTRequestHTTPProtocolError(sender);
     };
+    CrearWebSocketClient();
 }
 
-TDM_BS2API::~TDM_BS2API() = default;
+// The stream goes first: its reader thread calls into this object.
+TDM_BS2API::~TDM_BS2API() { ipeWSC.reset(); }
 
 void TDM_BS2API::SetConnectTimeoutSeconds(long seconds) {
     FRESTClient.Http().SetConnectTimeoutSeconds(seconds);
@@ -56,7 +59,10 @@ void TDM_BS2API::SetTotalTimeoutSeconds(long seconds) { FRESTClient.Http().SetTo
 
 void TDM_BS2API::SetMaxReplyBytes(std::uint64_t bytes) { FRESTClient.Http().SetMaxReplyBytes(bytes); }
 
-void TDM_BS2API::SetCAFile(const std::string& path) { FRESTClient.Http().SetCAFile(path); }
+void TDM_BS2API::SetCAFile(const std::string& path) {
+    FRESTClient.Http().SetCAFile(path);
+    ipeWSC->SetCAFile(path);
+}
 
 void TDM_BS2API::RaiseAsPlainError() {
     try {

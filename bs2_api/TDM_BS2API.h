@@ -19,7 +19,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,7 @@
 #include "bs2_api/TUsers.h"
 #include "bs2_api/TWiegandFormats.h"
 #include "platform/json/Json.h"
+#include "platform/websocket/WebSocketClient.h"
 
 // Result record of every call; owned by the caller, who may reuse it across calls.
 struct TResponse {
@@ -50,10 +53,11 @@ using TBS2SocketClientConnectionStatus = std::function<void(std::int32_t statusC
 
 class TDM_BS2API {
 public:
-    // Sets up the REST side. `AOwner` is the owning component (the configuration frame); it
-    // releases the client and is not used otherwise. The event-stream client (`ipeWSC`) and its
-    // callbacks are set up here too once the event stream is built.
+    // Sets up the REST side, then the event-stream client `ipeWSC` (CrearWebSocketClient).
+    // `AOwner` is the owning component (the configuration frame); it releases the client and is
+    // not used otherwise.
     explicit TDM_BS2API(void* AOwner = nullptr);
+    // Closes the event stream first (joining its reader thread): no callback runs afterwards.
     ~TDM_BS2API();
     TDM_BS2API(const TDM_BS2API&) = delete;
     TDM_BS2API& operator=(const TDM_BS2API&) = delete;
@@ -89,9 +93,10 @@ public:
 
     // Limits of every call's HTTP transfer, each ending the call with a plain error (defaults:
     // 10 s to connect; no byte for 30 s; less than 1024 bytes a second over 30 s; 120 s for the
-    // whole call; a reply beyond 256 MiB, checked as it arrives). CAFile names a PEM file of
-    // trusted CAs used in place of the system's (tests, private CAs); empty means the system's
-    // store. Certificate and host name checks are always on.
+    // whole call; a reply beyond 256 MiB, checked as it arrives). CAFile names a PEM file of CAs
+    // trusted besides the system's store (tests, private CAs), by the REST calls and the event
+    // stream alike; empty means the system's store alone. Certificate and host name checks are
+    // always on.
     void SetConnectTimeoutSeconds(long seconds);
     void SetStallTimeoutSeconds(long seconds);
     void SetLowSpeedLimit(long bytesPerSecond, long seconds);
@@ -274,6 +279,72 @@ public:
 
     // ===== Event stream ======================================================================
 
+    // The server's events as they happen, over "ws(s)://t_ip:t_port/wsapi" with the session of
+    // the last login.
+    //
+    // Threads: call these from the thread that owns the client. The connected handler runs
+    // inside EventsActivate, on that thread, and uses the shared REST request there. The event
+    // callback (and the status callback for the stream's end) run on the WebSocket client's
+    // reader thread, directly; the status callback also runs on the caller's thread during
+    // EventsActivate. No callback runs once EventsDeactivate or the destructor has returned. A
+    // message that arrives while EventsActivate is still running waits and goes to the callbacks
+    // that call keeps.
+
+    // Closes an open stream, opens a new one ("wss" when isHTTPS; t_ip and t_port checked as for
+    // the login, before anything is closed) and, once the opening and the push request
+    // succeeded, keeps `procedure_event` as the event callback. The first form keeps an earlier
+    // status callback; the second replaces it with `procedure_sccs`. A failure raises Exception
+    // with its message and leaves the callbacks as they were.
+    void EventsActivate(bool isHTTPS, const std::string& t_ip, const std::string& t_port,
+                        TBS2SocketEvent procedure_event);
+    void EventsActivate(bool isHTTPS, const std::string& t_ip, const std::string& t_port,
+                        TBS2SocketEvent procedure_event, TBS2SocketClientConnectionStatus procedure_sccs);
+    // When the stream is open: POST "events/stop" with "{}" (the reply is not read), then close
+    // the stream. A failing stop request raises and leaves the stream open. When the stream is
+    // closed nothing is sent.
+    void EventsDeactivate();
+
+    // Handlers of ipeWSC's events, bound by CrearWebSocketClient; they run where the WebSocket
+    // client fires them (see its header) and raise Exception, which the client reports through
+    // its error event (the error handler's own only as the client's LastError).
+    // StatusCode 0: sends "bs-session-id=" + session id, then POSTs "events/start" with "{}"; any
+    // other: raises "WebSocketClient Connection Error [StatusCode=<code>] <description>".
+    void ipeWebSocketClientConnected(TWebSocketClient& Sender, int StatusCode, const std::string& Description);
+    // Parses Text as one JSON document (null when it is not JSON) and hands it to the event
+    // callback; dropped unparsed when there is none.
+    void ipeWebSocketClientDataIn(TWebSocketClient& Sender, int DataFormat, const std::string& Text,
+                                  std::span<const std::uint8_t> TextB, bool EOM, bool EOL);
+    // Sets Sender's Connected to false; no reconnection, the callbacks stay.
+    void ipeWebSocketClientDisconnected(TWebSocketClient& Sender, int StatusCode, const std::string& Description);
+    // Raises "WebSocketClient Error [<code>] <description>".
+    void ipeWebSocketClientError(TWebSocketClient& Sender, int ErrorCode, const std::string& Description);
+    // Leaves Accept as the client's own checks set it.
+    void ipeWebSocketClientSSLServerAuthentication(TWebSocketClient& Sender, const std::string& CertEncoded,
+                                                   std::span<const std::uint8_t> CertEncodedB,
+                                                   const std::string& CertSubject, const std::string& CertIssuer,
+                                                   const std::string& Status, bool& Accept);
+    // Calls the status callback with StatusCode and ConnectionEvent + " (" + StatusCode + ") " +
+    // Description.
+    void ipeWebSocketClientConnectionStatus(TWebSocketClient& Sender, const std::string& ConnectionEvent,
+                                            int StatusCode, const std::string& Description);
+
+    // The event-stream connection; owned, made by CrearWebSocketClient.
+    std::unique_ptr<TWebSocketClient> ipeWSC;
+
+private:
+    // Creates ipeWSC (no authentication, no proxy TLS) and binds its six events.
+    void CrearWebSocketClient();
+    void OpenEventStream(bool isHTTPS, const std::string& t_ip, const std::string& t_port,
+                         TBS2SocketEvent procedure_event, const TBS2SocketClientConnectionStatus* procedure_sccs);
+
+    // Guards OnSocketEvent and OnSocketClientConnectionStatus, which the reader thread reads while
+    // EventsActivate replaces them; held by EventsActivate across the opening, so that early
+    // messages wait for the new callbacks. Recursive: the status handler takes it during the
+    // opening on the same thread. Never held while waiting for the reader thread.
+    std::recursive_mutex FSocketCallbacksLock;
+
+public:
+
 private:
     // ===== Common request pattern (used by every call) =======================================
 
@@ -315,8 +386,7 @@ private:
     std::string login_id;       // login id of the last login
     std::string password;       // password of the last login, memory only
 
-    // Event stream: callbacks unset until set by the event-stream calls; the WebSocket client
-    // `ipeWSC` joins them when the event stream is built.
+    // Event stream: callbacks unset until set by EventsActivate; guarded by FSocketCallbacksLock.
     TBS2SocketEvent OnSocketEvent;
     TBS2SocketClientConnectionStatus OnSocketClientConnectionStatus;
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bs2_api/TCard.h"
@@ -17,12 +18,12 @@ public:
     static constexpr std::size_t kNameLength = 48;
 
     const std::string& UserId() const { return FUserId; }
-    void SetUserId(const std::string& value) { FUserId = value; }
+    void SetUserId(std::string value) { FUserId = std::move(value); }
     const std::string& Name() const { return FName; }
     // Keeps the first kNameLength UTF-16 units; a character that would be split is dropped whole.
     void SetName(const std::string& value);
     const std::string& Disabled() const { return FDisabled; }  // as text: "false" after creation
-    void SetDisabled(const std::string& value) { FDisabled = value; }
+    void SetDisabled(std::string value) { FDisabled = std::move(value); }
     std::int32_t CardCount() const { return FCardCount; }
     void SetCardCount(std::int32_t value) { FCardCount = value; }
     std::int32_t FaceCount() const { return FFaceCount; }
@@ -34,19 +35,19 @@ public:
     std::int32_t LastModified() const { return FLastModified; }
     void SetLastModified(std::int32_t value) { FLastModified = value; }
     const std::string& Email() const { return FEmail; }
-    void SetEmail(const std::string& value) { FEmail = value; }
+    void SetEmail(std::string value) { FEmail = std::move(value); }
     const std::string& PhoneNumber() const { return FPhoneNumber; }
-    void SetPhoneNumber(const std::string& value) { FPhoneNumber = value; }
+    void SetPhoneNumber(std::string value) { FPhoneNumber = std::move(value); }
     const std::string& PasswordExist() const { return FPasswordExist; }
-    void SetPasswordExist(const std::string& value) { FPasswordExist = value; }
+    void SetPasswordExist(std::string value) { FPasswordExist = std::move(value); }
     const std::string& PhotoExist() const { return FPhotoExist; }
-    void SetPhotoExist(const std::string& value) { FPhotoExist = value; }
+    void SetPhotoExist(std::string value) { FPhotoExist = std::move(value); }
     const std::string& Photo() const { return FPhoto; }
-    void SetPhoto(const std::string& value) { FPhoto = value; }
+    void SetPhoto(std::string value) { FPhoto = std::move(value); }
     const std::string& PinExist() const { return FPinExist; }
-    void SetPinExist(const std::string& value) { FPinExist = value; }
+    void SetPinExist(std::string value) { FPinExist = std::move(value); }
     const std::string& Status() const { return FStatus; }
-    void SetStatus(const std::string& value) { FStatus = value; }
+    void SetStatus(std::string value) { FStatus = std::move(value); }
     // UTC as read from the server; the zero date-time (1899-12-30) after creation.
     const TDateTime& StartDatetime() const { return FStartDatetime; }
     void SetStartDatetime(const TDateTime& value) { FStartDatetime = value; }
@@ -55,7 +56,7 @@ public:
     bool Expired() const { return FExpired; }
     void SetExpired(bool value) { FExpired = value; }
     const std::string& UserTitle() const { return FUserTitle; }
-    void SetUserTitle(const std::string& value) { FUserTitle = value; }
+    void SetUserTitle(std::string value) { FUserTitle = std::move(value); }
 
     TIdName UserGroup;
     // Custom fields: IdId the field's id, Id its name, Name the user's value for it.

@@ -1,7 +1,7 @@
 #include "config_frame/LocalAddresses.h"
 
-#include <QHostAddress>
-#include <QNetworkInterface>
+#include "platform/netif/InterfaceAddresses.h"
+
 #include <utility>
 
 namespace {
@@ -14,7 +14,7 @@ std::optional<QStringList>& Override() {
 QStringList LocalAddresses() {
     if (Override()) return *Override();
     QStringList result;
-    for (const QHostAddress& a : QNetworkInterface::allAddresses()) result << a.toString();
+    for (const std::string& a : InterfaceAddresses()) result << QString::fromStdString(a);
     return result;
 }
 

@@ -13,8 +13,12 @@
 
 using MessageSink = std::function<void(const QString& text)>;
 
-// Shows `text` in a modal information box, or hands it to the installed sink.
+// Shows `text` in a modal box, or hands it to the installed sink. The box is titled with the
+// program's display name (app_name) and centred on the active window, or on the program's
+// visible window when none is active. ShowMessage carries the information icon, ShowError (every
+// failure reported to the operator) the warning icon. The text is shown as it is.
 void ShowMessage(const QString& text);
+void ShowError(const QString& text);
 // An empty sink restores the modal box. Returns the sink it replaces.
 MessageSink SetMessageSink(MessageSink sink);
 
@@ -24,7 +28,7 @@ public:
     explicit ScopedMessageSink(MessageSink sink) : ScopedSeam(&SetMessageSink, std::move(sink)) {}
 };
 
-// The default error report: the failure's message in a message box; the program carries on.
+// The default error report: the failure's message in a warning box; the program carries on.
 void ReportUnhandledException(const std::exception& e);
 void ReportUnknownException();
 

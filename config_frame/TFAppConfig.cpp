@@ -78,12 +78,22 @@ TFAppConfig::TFAppConfig(QWidget* parent) : QFrame(parent) {
     nav->addStretch(1);
     layout->addWidget(P_AccesAplicacio);
 
-    BuildBs2Panel();
-    LB_components->AddItem(LBI_bs2_api);
-    BuildServicePanel();
-    // Shown only by the frame's own rules (VisualitzarSettings, the login test) and only when
-    // service_panel_enabled.
+    // The BioStar 2 panel and the service panel's controls are made when first needed
+    // (EnsureBs2Panel, BuildServicePanel): a program that starts with them off never pays for
+    // their widgets, style sheets and theme icon. P_service itself exists from the start, empty
+    // and hidden; it is shown only by the frame's own rules and only when service_panel_enabled.
     P_service->hide();
+}
+
+void TFAppConfig::EnsureBs2Panel() {
+    if (LBI_bs2_api) return;
+    BuildBs2Panel();
+    // First in the list, before any row a host added meanwhile.
+    LB_components->InsertItem(0, LBI_bs2_api);
+    if (Bs2NotNeeded) {
+        SetTag(LBI_bs2_api, 1);
+        LBI_bs2_api->hide();
+    }
 }
 
 // Out of line, where TDM_BS2API is complete; a host that never reached Tancar frees the client
@@ -103,19 +113,24 @@ bool TFAppConfig::Inicialitzar(QWidget* cform, bool activar_control_acces, int d
         TAPIRegistry reg(registry_folder, true);
         RestoreWindowGeometry(reg, cform, "", def_width, def_height);
         if (activar_control_acces) {
+            Bs2NotNeeded = false;
+            EnsureBs2Panel();
             LoadBs2Panel(reg);
         } else {
-            SetTag(LBI_bs2_api, 1);
-            LBI_bs2_api->hide();
+            Bs2NotNeeded = true;
+            if (LBI_bs2_api) {
+                SetTag(LBI_bs2_api, 1);
+                LBI_bs2_api->hide();
+            }
             if (service_panel_enabled) Btn_ServiceClick(nullptr);
         }
     } catch (...) {
-        ShowMessage(QString::fromStdString("\"" + app_name + "\" must be executed as Administrator !"));
+        ShowError(QString::fromStdString("\"" + app_name + "\" must be executed as Administrator !"));
         Halt(EXIT_FAILURE);
         return false;  // only reached when a test's halt returns
     }
 
-    const bool result = Tag(LBI_bs2_api) == 1;
+    const bool result = Bs2NotNeeded || Tag(LBI_bs2_api) == 1;
     if (!result) VisualitzarSettings(activar_control_acces, false);
     return result;
 }
@@ -145,7 +160,9 @@ void TFAppConfig::Tancar(QWidget* cform, bool _gravar_mida_finestra) {
 }
 
 void TFAppConfig::VisualitzarSettings(bool activar_control_acces, bool show_components) {
+    if (service_panel_enabled && !activar_control_acces) BuildServicePanel();
     if (activar_control_acces) {
+        EnsureBs2Panel();
         P_AccesAplicacio->hide();
         P_service->hide();
         SetSettingsItemsVisible(true, false);

@@ -175,7 +175,9 @@ public:
 
     // ---- Controls.
     TListBox* LB_components = nullptr;  // LBI_bs2_api, then the rows the host adds
-    TListBoxItem* LBI_bs2_api = nullptr;  // Tag: the BioStar 2 flag (1 confirmed or not needed)
+    // Tag: the BioStar 2 flag (1 confirmed or not needed). Made when first needed: nullptr while
+    // the frame runs with the panel off and nothing asked to show it.
+    TListBoxItem* LBI_bs2_api = nullptr;
     QLabel* L_bs2_api_header = nullptr;
     QLabel* Label3 = nullptr;
     QFrame* R_http_https = nullptr;
@@ -217,13 +219,17 @@ public:
 
 private:
     // The service panel's internals.
-    void BuildServicePanel();      // fills P_service with its controls
+    // Fills P_service with its controls, once; the refresh and VisualitzarSettings call it, so the
+    // controls (E_Service, ...) are nullptr until the panel is first refreshed or shown.
+    void BuildServicePanel();
     void WaitForServiceWorkers();  // Tancar calls it first
     // Shows the indicator, disables the button and starts a worker for `accio`.
     void StartServiceWorker(const std::string& accio);
     bool ServicePanelClosed = false;  // set by WaitForServiceWorkers: late end handlers do nothing
 
+    void EnsureBs2Panel();  // builds LBI_bs2_api on first call and puts it first in LB_components
     void BuildBs2Panel();
+    bool Bs2NotNeeded = false;  // Inicialitzar ran with the BioStar 2 panel off
     void SetSettingsItemsVisible(bool bs2_visible, bool others_visible);
     void LoadBs2Panel(TRegistry& reg);
     void SetBs2Flag(bool confirmed);

@@ -189,6 +189,7 @@ void TFAppConfig::SetBs2Flag(bool confirmed) {
 }
 
 void TFAppConfig::btn_try_api_loginClick(QObject* /*Sender*/) {
+    EnsureBs2Panel();
     try {
         LoginFromPanel();
         SetBs2Flag(true);

@@ -65,6 +65,9 @@ std::string ServiceStateMessage(TServiceState state) {
 }  // namespace
 
 void TFAppConfig::BuildServicePanel() {
+    if (E_Service) return;
+    // The theme icon costs thousands of file look-ups: one more reason to build this only when
+    // the panel is used.
     auto* icon = new QLabel(P_service);
     icon->setObjectName("ServiceIcon");
     icon->setGeometry(7, 0, 50, 48);
@@ -104,6 +107,7 @@ void TFAppConfig::BuildServicePanel() {
 }
 
 void TFAppConfig::Btn_ServiceClick(QObject* Sender) {
+    BuildServicePanel();
     AIndicator_ActualitzarServei->setEnabled(false);
     AIndicator_ActualitzarServei->hide();
     Btn_Service->setEnabled(true);

@@ -2,6 +2,14 @@
 // The window-geometry rules shared by the main window and the configuration frame: the stored
 // words, the state codes, restoring with defaults and keeping a window on the desktop.
 // UI thread only.
+//
+// What is stored and restored is the frame rectangle, the window as the user sees it with its
+// title bar and borders. A window manager decorates a window only once it is shown, so before
+// that the decoration's size is unknown: a position set then places the frame's corner (the
+// window manager is asked for north-west gravity), and a frame size set then is applied again,
+// less the real decoration, when the window is first exposed in its normal state. Where the
+// platform ignores positions (Wayland), positions are kept as far as the platform reports them
+// and nothing fails.
 
 #include "platform/base/ScopedSeam.h"
 #include "platform/registry/Registry.h"
@@ -20,8 +28,18 @@ class QWidget;
 int GetWindowStateCode(const QWidget* window);
 void SetWindowStateCode(QWidget* window, int code);
 
+// The frame rectangle of a top-level window: what the user sees once the window is decorated,
+// or, before that, where the frame is to go.
+QRect FrameRect(const QWidget* window);
+// Puts the frame's top-left corner at `pos` / gives the frame this width or height, keeping the
+// rest of the frame rectangle. Works before the window is shown or created: a window that
+// should keep its frame exactly must not be created (winId, create) before its position is set.
+void SetFramePosition(QWidget* window, QPoint pos);
+void SetFrameWidth(QWidget* window, int width);
+void SetFrameHeight(QWidget* window, int height);
+
 // The stored geometry words, in this order: "WindowState", "Left", "Top", "Width", "Height".
-// Left/Top: the window's position; Width/Height: the window's (frame) size.
+// Left/Top: the frame's top-left corner; Width/Height: the frame's size.
 void ApplyGeometryValue(QWidget* window, const std::string& word, std::int32_t value);
 
 // Writes prefix + each word through an open store instance, in the order above.
@@ -29,7 +47,7 @@ void WriteWindowGeometry(TRegistry& reg, const QWidget* window, const std::strin
 
 // Reads prefix + each word through an open store instance and applies it. A value that can't be
 // read falls back silently: Left/Top to 0, Width/Height to the default client size, WindowState
-// to normal. The window is kept on the desktop (KeepOnDesktop) before the state is applied,
+// to normal. The frame is kept on the desktop (KeepOnDesktop) before the state is applied,
 // since moving a window clears its maximised state.
 void RestoreWindowGeometry(TRegistry& reg, QWidget* window, const std::string& prefix,
                            int defClientWidth, int defClientHeight);

@@ -2,6 +2,7 @@
 
 #include "config_frame/TListBox.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -46,8 +47,34 @@ TListBoxItem* TDoorButtonList::ItemByIndex(int position) {
         item->setGeometry(0, position * itemHeight_, content_->width(), itemHeight_);
         if (fill_) fill_(item, position);
         item->show();
+        FitIntoTabOrder(position);
     }
     return item;
+}
+
+void TDoorButtonList::FitIntoTabOrder(int position) {
+    // The item's first focusable control (its door button).
+    auto focusable = [this](int i) -> QWidget* {
+        TListBoxItem* item = items_[static_cast<std::size_t>(i)];
+        if (!item) return nullptr;
+        for (QWidget* w : item->findChildren<QWidget*>())
+            if (w->focusPolicy() & Qt::TabFocus) return w;
+        return nullptr;
+    };
+    QWidget* self = focusable(position);
+    if (!self) return;
+    for (int i = position - 1; i >= 0; --i)
+        if (QWidget* before = focusable(i)) {
+            setTabOrder(before, self);
+            return;  // setTabOrder moved `self` right after `before`, ahead of what followed it
+        }
+    for (int i = position + 1; i < Count(); ++i)
+        if (QWidget* after = focusable(i)) {
+            // First of the made ones: just ahead of the one that was first.
+            QWidget* previous = after->previousInFocusChain();
+            if (previous != self) setTabOrder(previous, self);
+            return;
+        }
 }
 
 void TDoorButtonList::SetEmptyHint(const QString& text) {
@@ -84,6 +111,12 @@ bool TDoorButtonList::eventFilter(QObject* watched, QEvent* event) {
 void TDoorButtonList::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     MakeVisibleItems();
+}
+
+void TDoorButtonList::contextMenuEvent(QContextMenuEvent* event) {
+    // Also the door buttons' requests: a button has no menu of its own and passes them on.
+    event->accept();
+    emit ContextMenuRequested(event->globalPos());
 }
 
 void TDoorButtonList::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -31,9 +31,12 @@ public:
 
 signals:
     void DoubleClicked();
+    // A context menu asked for on the list or on anything in it (a door button), at `globalPos`.
+    void ContextMenuRequested(const QPoint& globalPos);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     // The viewport's resizes: a taller viewport shows items that may not be made yet, and the
     // content (taller than the viewport) is then not resized itself.
     void resizeEvent(QResizeEvent* event) override;
@@ -43,6 +46,9 @@ private:
     // Makes the items that the viewport shows, and half a screenful before and after them.
     void MakeVisibleItems();
     void PlaceItems();
+    // Puts a newly made item between its made neighbours in the Tab order: items are made in the
+    // order they scroll into view, the Tab order follows the list.
+    void FitIntoTabOrder(int position);
 
     int itemHeight_;
     QWidget* content_;

@@ -67,3 +67,17 @@ QIcon SettingsIcon() {
 QIcon AddItemIcon() { return DiscWithBar(QColor(0x3c, 0xa0, 0x3c), true); }
 
 QIcon DeleteItemIcon() { return DiscWithBar(QColor(0xd0, 0x3c, 0x3c), false); }
+
+QIcon ConfirmedIcon() {
+    QPixmap pm = Canvas();
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, kSize * 0.14, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath tick;
+    tick.moveTo(kSize * 0.18, kSize * 0.52);
+    tick.lineTo(kSize * 0.42, kSize * 0.76);
+    tick.lineTo(kSize * 0.84, kSize * 0.26);
+    p.drawPath(tick);
+    p.end();
+    return QIcon(pm);
+}

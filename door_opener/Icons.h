@@ -8,3 +8,4 @@
 QIcon SettingsIcon();    // a grey gear
 QIcon AddItemIcon();     // a green disc with a white plus
 QIcon DeleteItemIcon();  // a red disc with a white minus
+QIcon ConfirmedIcon();   // a white tick, for a door button on its confirmation colour

@@ -5,13 +5,27 @@
 // JSON writer.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 constexpr int kDoorControllerPort = 65442;
+// A press sends the command this long after the connection is reported, not from inside the
+// connected event.
+constexpr int kRelayCommandDelayMs = 100;
 
 // relay: the relay number as stored (0, 1 or 2 in practice); openTime: the opening time as
 // stored, sent unchanged. Both are written in decimal, a minus sign when negative.
 std::string BuildRelayCommand(std::int32_t relay, std::int32_t openTime);
+
+struct RelayCommandArgs {
+    std::int32_t relay = 0;
+    std::int32_t openTime = 0;
+};
+
+// The relay and opening time of `text` when it is exactly a relay command as BuildRelayCommand
+// makes it (same spacing, nothing before or after); nothing otherwise.
+std::optional<RelayCommandArgs> ParseRelayCommand(std::string_view text);
 
 class TRegistry;
 

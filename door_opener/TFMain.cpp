@@ -7,6 +7,7 @@
 #include "config_frame/TFAppConfig.h"
 #include "config_frame/TListBox.h"
 #include "config_frame/WindowGeometry.h"
+#include "door_opener/DoorOpenerIdentity.h"
 #include "door_opener/Icons.h"
 #include "door_opener/PageControl.h"
 #include "platform/base/Exception.h"
@@ -66,14 +67,14 @@ TFMain::TFMain(QWidget* parent)
     FormCreate(this);
 }
 
-TFMain::~TFMain() = default;
+TFMain::~TFMain() {
+    EndPress(false);  // a press still pending when the window goes leaves no busy cursor behind
+}
 
 void TFMain::FormCreate(QObject* /*Sender*/) {
-    // The platform window exists before any geometry is restored, so the window's decoration is
-    // known where the platform tells it at creation: stored frame sizes then restore exactly.
-    create();
-    SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0",
-                   ">> Door Opener Configuration >>");
+    // No platform window before the geometry is restored: a position set before it exists places
+    // the frame's corner, which is what is stored (WindowGeometry.h).
+    SetDoorOpenerIdentity();
     L_aplicacio_header->setText("ORMEL DOOR OPENER CONFIGURATION");
 
     // Reset to "no page" before TCChange is attached, so the reset loads no geometry.

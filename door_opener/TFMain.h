@@ -15,14 +15,17 @@
 #include "door_opener/DoorList.h"
 
 #include <QIcon>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+class QAction;
 class QFrame;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTimer;
 class QToolButton;
@@ -31,6 +34,7 @@ class TPageControl;
 class TRegistry;
 class TListBox;
 class TListBoxItem;
+class TDoorButton;
 class TDoorButtonList;
 class TTcpClient;
 
@@ -93,6 +97,10 @@ public:
 
     // ---- The door panel.
     TDoorButtonList* LB_App = nullptr;
+    // The panel's context menu (also on its buttons) and its one entry, which is also the
+    // window's Preferences shortcut: both lead to the settings page, as a double click does.
+    QMenu* PM_App = nullptr;
+    QAction* A_Settings = nullptr;
     std::unique_ptr<TTcpClient> wsc;
     QTimer* TimerDoorOpen = nullptr;  // one-shot, 100 ms; its TagString is the command to send
 
@@ -133,10 +141,25 @@ private:
     // A new, empty editor row standing for door `index`, added at the end (position < 0) or
     // inserted at `position`.
     TListBoxItem* NewDoorRow(int index, int position);
+    // The editor makes a row's controls only when the row is first scrolled near the view (rows
+    // are all there, empty, at their height): a list of hundreds of doors opens as fast as a
+    // screenful. Each filled row reads its door afresh, so renumbered doors show right.
+    void FillVisibleDoorRows();
+    void FillDoorRow(TListBoxItem* row);
+    // Stores through `reg` (the settings folder) what building door `index`'s row stores: its
+    // relay and opening time.
+    static void StoreDoorRowValues(TRegistry& reg, const DoorRecord& door, int index);
 
     static constexpr int kDoorTimeoutSeconds = 3;
 
+    // A press from the click to its end: a busy cursor meanwhile, and the delivered look on the
+    // pressed button when the command went out and the connection closed cleanly.
+    void BeginPress(QObject* button);
+    void EndPress(bool delivered);
+
     bool closed_ = false;
+    bool pressing_ = false;
+    QPointer<TDoorButton> pressedButton_;
     // Drawn once, shared by every editor row.
     QIcon addIcon_;
     QIcon deleteIcon_;

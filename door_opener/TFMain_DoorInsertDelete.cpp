@@ -10,6 +10,34 @@
 #include "config_frame/TListBox.h"
 #include "door_opener/DoorList.h"
 
+#include <vector>
+
+namespace {
+// The controls of `row` that Tab stops at, in the window's Tab order.
+std::vector<QWidget*> TabStops(QWidget* row) {
+    std::vector<QWidget*> stops;
+    QWidget* window = row->window();
+    QWidget* w = window;
+    do {
+        if (w != row && row->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus)) stops.push_back(w);
+        w = w->nextInFocusChain();
+    } while (w && w != window);
+    return stops;
+}
+
+// An inserted row's controls were made last, so Tab would reach them after every other row: they
+// go right after the controls of the row above.
+void FitIntoTabOrderAfter(QWidget* above, QWidget* row) {
+    const std::vector<QWidget*> aboveStops = TabStops(above);
+    if (aboveStops.empty()) return;
+    QWidget* previous = aboveStops.back();
+    for (QWidget* stop : TabStops(row)) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+}
+}  // namespace
+
 // No rollback: a failure half-way leaves the steps already done, as the message says.
 void TFMain::NewOmrelDoor(QObject* Sender) {
     try {
@@ -27,9 +55,10 @@ void TFMain::NewOmrelDoor(QObject* Sender) {
         // builder stores 0 and 10 where m holds none.
         OpenDoorIndex(reg, m, count);
         AddDoorSettingsRow(reg, row, m);
+        FitIntoTabOrderAfter(LB_Settings->ItemByIndex(k), row);
         LB_Settings->SetItemIndex(m);
     } catch (const std::exception& e) {
-        ShowMessage("NewOmrelDoor: " + QString::fromUtf8(e.what()));
+        ShowError("NewOmrelDoor: " + QString::fromUtf8(e.what()));
     }
 }
 
@@ -49,6 +78,6 @@ void TFMain::DelOmrelDoor(QObject* Sender) {
         }
         CloseDoorIndex(reg, k, c + 1);
     } catch (const std::exception& e) {
-        ShowMessage("DelOmrelDoor: " + QString::fromUtf8(e.what()));
+        ShowError("DelOmrelDoor: " + QString::fromUtf8(e.what()));
     }
 }

@@ -8,13 +8,16 @@
 #include "config_frame/ControlTags.h"
 #include "config_frame/MessageSeam.h"
 #include "config_frame/TListBox.h"
-#include "door_opener/ButtonCaption.h"
 #include "door_opener/DoorList.h"
+#include "door_opener/DoorButton.h"
 #include "door_opener/DoorButtonList.h"
 #include "door_opener/RelayCommand.h"
 #include "platform/tcp/TcpClient.h"
 
-#include <QPushButton>
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMenu>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -34,6 +37,20 @@ void TFMain::BuildPanelPage() {
     page->addWidget(LB_App);
     connect(LB_App, &TDoorButtonList::DoubleClicked, this,
             Guarded([this] { VisualitzaSettings(LB_App); }));
+
+    // With a panel full of buttons no free space is left to double-click: the same through a
+    // context menu and the platform's Preferences keys.
+    PM_App = new QMenu(this);
+    PM_App->setObjectName("PM_App");
+    A_Settings = PM_App->addAction("Settings...");
+    A_Settings->setObjectName("A_Settings");
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Preferences);
+    if (keys.isEmpty()) keys = {QKeySequence(Qt::CTRL | Qt::Key_Comma)};  // where the platform has none
+    A_Settings->setShortcuts(keys);
+    A_Settings->setShortcutContext(Qt::WindowShortcut);
+    addAction(A_Settings);
+    Wire(A_Settings, &QAction::triggered, &TFMain::VisualitzaSettings);
+    connect(LB_App, &TDoorButtonList::ContextMenuRequested, PM_App, [this](const QPoint& at) { PM_App->popup(at); });
 
     TimerDoorOpen = new QTimer(this);
     TimerDoorOpen->setObjectName("TimerDoorOpen");
@@ -61,12 +78,12 @@ void TFMain::BuildDoorPanel() {
         reading = ReadDoorList(reg);
     } catch (const std::exception& e) {
         // The settings folder didn't open: the buttons shown stay.
-        ShowMessage("Error on configuration parameters: " + QString::fromStdString(e.what()));
+        ShowError("Error on configuration parameters: " + QString::fromStdString(e.what()));
         return;
     }
     ShowDoorButtons(reading.doors);  // the doors read before a failure stay shown
     if (reading.failure)
-        ShowMessage("Error on configuration parameters: " + QString::fromStdString(*reading.failure));
+        ShowError("Error on configuration parameters: " + QString::fromStdString(*reading.failure));
 }
 
 void TFMain::ShowDoorButtons(const std::vector<DoorRecord>& doors) {
@@ -76,19 +93,20 @@ void TFMain::ShowDoorButtons(const std::vector<DoorRecord>& doors) {
 }
 
 void TFMain::FillDoorButton(TListBoxItem* item, int index, const std::string& name) {
-    auto* button = new QPushButton(item);
+    auto* button = new TDoorButton(item);
     SetTag(button, index);
-    button->setText(ButtonCaption(QString::fromStdString(name.empty() ? kNoDoorName : name)));
+    button->SetCaption(QString::fromStdString(name.empty() ? kNoDoorName : name));
     button->setEnabled(!name.empty());
     QFont font = button->font();
     font.setPixelSize(kPanelFontPixels);
     font.setBold(true);
     button->setFont(font);
     item->DockChild(button, TListBoxItem::Dock::Client, 0, QMargins(10, 5, 10, 5));
-    Wire(button, &QPushButton::clicked, &TFMain::DoorOpenClick);
+    Wire(button, &TDoorButton::clicked, &TFMain::DoorOpenClick);
 }
 
 void TFMain::DoorOpenClick(QObject* Sender) {
+    BeginPress(Sender);
     try {
         TAPIRegistry reg(registry_folder, true);
         const DoorOpening opening = ReadDoorOpening(reg, Tag(Sender));
@@ -100,7 +118,8 @@ void TFMain::DoorOpenClick(QObject* Sender) {
         TimerDoorOpen->stop();
         wsc->Connect();
     } catch (const std::exception& e) {
-        ShowMessage("CONNECTION ERROR! " + QString::fromUtf8(e.what()));
+        EndPress(false);
+        ShowError("CONNECTION ERROR! " + QString::fromUtf8(e.what()));
     }
 }
 
@@ -112,6 +131,29 @@ void TFMain::wscDisconnected(QObject* /*Sender*/, int /*StatusCode*/, const std:
 
 void TFMain::TimerDoorOpenTimer(QObject* /*Sender*/) {
     TimerDoorOpen->stop();
+    // Ends the press on every way out; a failure then goes on to the default error report.
+    struct TPressEnd {
+        TFMain* window;
+        bool delivered = false;
+        ~TPressEnd() { window->EndPress(delivered); }
+    } end{this};
     wsc->SendText(TagString(TimerDoorOpen).toStdString());
     if (wsc->Connected()) wsc->Disconnect();
+    end.delivered = true;
+}
+
+void TFMain::BeginPress(QObject* button) {
+    pressedButton_ = qobject_cast<TDoorButton*>(button);
+    if (pressing_) return;  // a press still pending: one busy cursor for both
+    pressing_ = true;
+    // Connect keeps the UI thread until the controller answers (at most 3 s): the cursor tells.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TFMain::EndPress(bool delivered) {
+    if (!pressing_) return;
+    pressing_ = false;
+    QApplication::restoreOverrideCursor();
+    if (delivered && pressedButton_) pressedButton_->ShowConfirmation();
+    pressedButton_ = nullptr;
 }

@@ -8,13 +8,14 @@
 #include "config_frame/ControlTags.h"
 #include "config_frame/MessageSeam.h"
 #include "config_frame/TListBox.h"
-#include "door_opener/ButtonCaption.h"
 #include "door_opener/CharFilter.h"
 #include "door_opener/CharFilterValidator.h"
+#include "door_opener/DoorButton.h"
 #include "door_opener/DoorList.h"
 #include "door_opener/Icons.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
+#include "platform/registry/Registry.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -22,9 +23,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -32,6 +35,18 @@ constexpr int kControlHeight = TFMain::kDoorRowHeight - 6 - 6;  // top and botto
 constexpr const char* kOpenTimeChars = "0123456789";
 constexpr std::int32_t kDefaultRelay = 0;
 constexpr std::int32_t kDefaultOpenTime = 10;
+
+// The relay a row selects (and so stores) for `door`: none for a stored relay outside 0-2.
+std::optional<int> RelayToSelect(const DoorRecord& door) {
+    const std::int32_t relay = door.relay.value_or(kDefaultRelay);
+    if (relay < 0 || relay > 2) return std::nullopt;
+    return relay;
+}
+
+// The opening time a row shows (and stores when not empty): the filter applies to it too.
+std::string OpenTimeText(const DoorRecord& door) {
+    return FilterChars(IntToStr(door.openTime.value_or(kDefaultOpenTime)), kOpenTimeChars);
+}
 
 template <class W>
 W* Sized(W* widget, const char* objectName, int width) {
@@ -61,7 +76,7 @@ int TFMain::RowIndexOf(const QObject* control) { return Tag(RowOf(control)); }
 
 void TFMain::SetRowIndex(TListBoxItem* row, int index) {
     SetTag(row, index);
-    if (auto* open = row->findChild<QPushButton*>(kRowBtnOpen)) SetTag(open, index);
+    if (auto* open = row->findChild<TDoorButton*>(kRowBtnOpen)) SetTag(open, index);
 }
 
 void TFMain::BuildSettingsPage() {
@@ -105,6 +120,11 @@ void TFMain::BuildSettingsPage() {
     LB_Settings->viewport()->setAutoFillBackground(true);
     LB_Settings->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     LB_Settings->SetSelectOnPress(true);
+    // Rows come into view by scrolling, and by a taller view (the range changes with it).
+    connect(LB_Settings->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            Guarded([this](auto&&...) { FillVisibleDoorRows(); }));
+    connect(LB_Settings->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            Guarded([this](auto&&...) { FillVisibleDoorRows(); }));
     lists->addWidget(LB_Settings);
     page->addWidget(LB_aplicacio, 1);
 
@@ -125,23 +145,87 @@ void TFMain::BuildSettingsPage() {
 void TFMain::BuildDoorSettings() {
     LB_Settings->BeginUpdate();
     std::optional<std::string> failure;
+    // Building a row stores its door's relay and opening time: all of them go to the hive in one
+    // commit instead of two per door.
+    std::optional<RegistryTransaction> stores;
     try {
+        stores.emplace();
         TAPIRegistry reg(registry_folder, true);
         // Row 0 always, to start from; none only when door 0 can't be read.
         const DoorListReading reading = ReadDoorList(reg, FirstDoor::Always);
         failure = reading.failure;
         LB_Settings->Clear();
-        int n = 0;
-        for (const DoorRecord& door : reading.doors) {
-            AddDoorSettingsRow(door, NewDoorRow(n, -1), n);
-            ++n;
+        // Every row at once, empty; its controls when it comes into view. What building a row
+        // stores is stored for every door now, as if every row had been built.
+        for (std::size_t n = 0; n < reading.doors.size(); ++n) {
+            NewDoorRow(static_cast<int>(n), -1);
+            StoreDoorRowValues(reg, reading.doors[n], static_cast<int>(n));
         }
+        FillVisibleDoorRows();
     } catch (const std::exception& e) {
         failure = e.what();
     }
+    // What the rows built before a failure stored is kept, as when each store committed.
+    try {
+        if (stores) stores->Commit();
+    } catch (const std::exception& e) {
+        if (!failure) failure = e.what();
+    }
     LB_Settings->EndUpdate();
     if (failure)
-        ShowMessage("Error on configuration parameters: " + QString::fromUtf8(failure->c_str()));
+        ShowError("Error on configuration parameters: " + QString::fromUtf8(failure->c_str()));
+}
+
+void TFMain::StoreDoorRowValues(TRegistry& reg, const DoorRecord& door, int index) {
+    if (const std::optional<int> relay = RelayToSelect(door)) reg.WriteInteger(DoorRelayValueName(index), *relay);
+    if (const std::string time = OpenTimeText(door); !time.empty())
+        reg.WriteInteger(DoorOpenTimeValueName(index), StrToInt(time));
+}
+
+void TFMain::FillVisibleDoorRows() {
+    const int count = LB_Settings->Count();
+    if (count == 0) return;
+    // Before the first layout the viewport has no size yet: a screenful of the window's default
+    // height. Half a screenful before and after the view, so Tab and small scrolls find rows made.
+    const int height = std::max(LB_Settings->viewport()->height(), 640);
+    const int top = std::max(0, LB_Settings->verticalScrollBar()->value() - height / 2);
+    const int first = top / kDoorRowHeight;
+    const int last = std::min(count - 1, (top + 2 * height) / kDoorRowHeight);
+    for (int i = first; i <= last; ++i) FillDoorRow(LB_Settings->ItemByIndex(i));
+}
+
+void TFMain::FillDoorRow(TListBoxItem* row) {
+    if (!row || row->findChild<QLineEdit*>(kRowEditIP)) return;  // filled already
+    {
+        TAPIRegistry reg(registry_folder, true);
+        AddDoorSettingsRow(reg, row, Tag(row));
+    }
+    // Into the Tab chain where the row stands, between the nearest filled rows around it (a new
+    // control would otherwise come last, after rows filled before it further down).
+    QList<QWidget*> controls;
+    for (QWidget* w : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->focusPolicy() & Qt::TabFocus) controls << w;
+    if (controls.isEmpty()) return;
+    QWidget* before = nullptr;
+    const int position = LB_Settings->IndexOf(row);
+    for (int i = position - 1; i >= 0 && !before; --i) {
+        const auto previous = LB_Settings->ItemByIndex(i)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (auto it = previous.rbegin(); it != previous.rend() && !before; ++it)
+            if ((*it)->focusPolicy() & Qt::TabFocus) before = *it;
+    }
+    for (int i = position + 1; i < LB_Settings->Count() && !before; ++i) {
+        for (QWidget* w : LB_Settings->ItemByIndex(i)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (w->focusPolicy() & Qt::TabFocus) {
+                before = w->previousInFocusChain();
+                break;
+            }
+        }
+    }
+    if (!before) return;
+    for (QWidget* w : controls) {
+        QWidget::setTabOrder(before, w);
+        before = w;
+    }
 }
 
 TListBoxItem* TFMain::NewDoorRow(int index, int position) {
@@ -177,12 +261,12 @@ void TFMain::AddDoorSettingsRow(const DoorRecord& door, TListBoxItem* row, int i
         // 2. The try button: the same handler as the panel's door buttons.
         const std::string& name = door.name;
         layout->addSpacing(10);
-        auto* open = Sized(new QPushButton(row), kRowBtnOpen, 100);
+        auto* open = Sized(new TDoorButton(row), kRowBtnOpen, 100);
         SetTag(open, index);
-        open->setText(ButtonCaption(QString::fromStdString(name.empty() ? kNoDoorName : name)));
+        open->SetCaption(QString::fromStdString(name.empty() ? kNoDoorName : name));
         open->setEnabled(!name.empty());
         layout->addWidget(open);
-        Wire(open, &QPushButton::clicked, &TFMain::DoorOpenClick);
+        Wire(open, &TDoorButton::clicked, &TFMain::DoorOpenClick);
 
         // 3. Name: text first, then the handler, so building writes no name.
         layout->addSpacing(10);
@@ -201,9 +285,8 @@ void TFMain::AddDoorSettingsRow(const DoorRecord& door, TListBoxItem* row, int i
         relay->setCurrentIndex(-1);
         relay->setPlaceholderText("Relay");
         layout->addWidget(relay);
-        const std::int32_t storedRelay = door.relay.value_or(kDefaultRelay);
-        if (storedRelay >= 0 && storedRelay < relay->count()) {
-            relay->setCurrentIndex(storedRelay);
+        if (const std::optional<int> storedRelay = RelayToSelect(door)) {
+            relay->setCurrentIndex(*storedRelay);
             ComboBoxChange_Relay(relay);  // the change from no selection stores the relay
         }
         Wire(relay, &QComboBox::currentIndexChanged, &TFMain::ComboBoxChange_Relay);
@@ -215,8 +298,7 @@ void TFMain::AddDoorSettingsRow(const DoorRecord& door, TListBoxItem* row, int i
         editTime->setPlaceholderText("Open Time");
         editTime->setValidator(new TCharFilterValidator(kOpenTimeChars, editTime));
         layout->addWidget(editTime);
-        const std::int32_t storedTime = door.openTime.value_or(kDefaultOpenTime);
-        const QString timeText = QString::fromStdString(FilterChars(IntToStr(storedTime), kOpenTimeChars));
+        const QString timeText = QString::fromStdString(OpenTimeText(door));
         editTime->setText(timeText);
         if (!timeText.isEmpty()) EditChangeTracking_EditOpenTime(editTime);
         Wire(editTime, &QLineEdit::textChanged, &TFMain::EditChangeTracking_EditOpenTime);
@@ -244,12 +326,12 @@ void TFMain::EditChangeTracking_EditIP(QObject* Sender) {
 
 void TFMain::EditChangeTracking_ButtonName(QObject* Sender) {
     const auto* edit = qobject_cast<QLineEdit*>(Sender);
-    auto* open = RowOf(edit)->findChild<QPushButton*>(kRowBtnOpen);
+    auto* open = RowOf(edit)->findChild<TDoorButton*>(kRowBtnOpen);
     if (!open) throw Exception("The door row has no open button");
-    open->setText(ButtonCaption(edit->text()));
+    open->SetCaption(edit->text());
     TAPIRegistry::SetString(registry_folder, DoorNameValueName(RowIndexOf(open)),
                             edit->text().toStdString());
-    open->setEnabled(!open->text().isEmpty());
+    open->setEnabled(!edit->text().isEmpty());
 }
 
 void TFMain::ComboBoxChange_Relay(QObject* Sender) {

@@ -4,6 +4,8 @@
 #   docs/first-run.png    an empty hive: the first start
 #   docs/door-panel.png   a few doors on the door panel
 #   docs/door-editor.png  the same doors in the settings editor (reached by a double click)
+#   docs/door-pressed.png a door button just after a delivered press (a stand-in controller on a
+#                         loopback address takes the command)
 # Usage: scripts/screenshots.sh [BUILD_DIR]   (default build/release; built when missing)
 # Needs xvfb, imagemagick (import) and xdotool; installs them with apt when missing.
 set -euo pipefail
@@ -36,8 +38,10 @@ doorctl=$build/tools/doorctl/doorctl
 work=$(mktemp -d)
 xvfb_pid=
 app_pid=
+controller_pid=
 cleanup() {
   if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
+  if [ -n "$controller_pid" ]; then kill "$controller_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
@@ -104,4 +108,24 @@ shoot door-panel
 xdotool mousemove --window "$window" 275 500 click --repeat 2 --delay 60 1
 sleep 1
 shoot door-editor
+stop_program
+
+# A delivered press: door 0 moved to a loopback address where a stand-in controller (perl, part of
+# every Debian system) reads each command to its end and closes. The tick shows for 1.5 s.
+controller=127.65.44.2
+sed "s/192.0.2.10/$controller/" "$work/doors.reg" >"$work/pressed.reg"
+BS2_REGISTRY=$work/pressed.db "$doorctl" reg import "$work/pressed.reg" >/dev/null
+perl -MIO::Socket::INET -e '
+  my $s = IO::Socket::INET->new(LocalAddr => $ARGV[0], LocalPort => 65442, Listen => 5, ReuseAddr => 1)
+    or die "no listener: $!";
+  while (my $c = $s->accept) { local $/; <$c>; close $c }' "$controller" &
+controller_pid=$!
+sleep 0.5
+start_program "$work/pressed.db"
+# The first door's button (the middle of the panel's first item), then a moment for the press.
+xdotool mousemove --window "$window" 275 17 click 1
+sleep 0.5
+xdotool mousemove --window "$window" 275 400
+sleep 0.2
+shoot door-pressed
 stop_program

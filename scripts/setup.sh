@@ -12,10 +12,15 @@ packages=(
   xvfb xauth fonts-dejavu-core
   # packaging: the .deb's dependencies, and the validators of the launcher entry and metainfo
   dpkg-dev desktop-file-utils appstream
+  # The desktop tests: a reparenting window manager on Xvfb, and the X tools they read and drive
+  # it with.
+  openbox x11-utils xdotool
 )
 # The Windows pass of test.sh (scripts/test-windows.sh): MinGW-w64 with POSIX threads, Wine's 64-bit
 # loader, and GoogleTest's sources to build it with the cross compiler.
 packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
+# simdjson: the fast reader of server replies in platform/json.
+packages+=(libsimdjson-dev)
 
 # Robustness: the Clang sanitizer and fuzzing build (clang 14 with its libFuzzer runtime), and
 # strace, with which a doorctl test sees that an export is flushed before it replaces a file.

@@ -47,4 +47,7 @@ quiet wineserver -p
 quiet wine64 wineboot
 quiet wine64 cmd /c exit  # the first program after a boot is slow to start: not one of the tests
 
-ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 300
+# Now and then Wine fails to start a test's process while many start at once (the test "fails" in
+# about 10 ms with no output at all, and passes when run again). Such a test gets up to two more
+# runs; a real failure fails every run and still fails the pass.
+ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 300 --repeat until-pass:3

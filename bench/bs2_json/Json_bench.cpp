@@ -1,108 +1,59 @@
-// Reading a large user list: parse a ~5 MB reply of 10,000 user-like objects and walk every user,
-// against a bare RapidJSON DOM parse of the same bytes. Goal: parse + walk at most 1.5x the bare
-// parse (compare BM_ParseAndWalkUsers with BM_RapidJsonDomParse).
+// A user-list reply read into TUser records from memory, against simdjson's DOM parse of the same
+// text (its parser reused, as simdjson is meant to run), alternating round by round, at 10,000 and
+// 100,000 users. Goals: parse + TUser::Load at most 2x the simdjson parse at both sizes, and time
+// growing linearly: at most 11x for 10x the users. The parse alone is shown beside its yardstick.
+//
+// bs2_json_bench [rounds]   (default 15)
 
-#include <benchmark/benchmark.h>
-
-#include <rapidjson/document.h>
-
-#include <string>
-
+#include "bench/support/PairedRuns.h"
+#include "bench/support/ReadUsers.h"
+#include "bench/support/UserListReply.h"
 #include "platform/json/Json.h"
 
-namespace {
+#include <simdjson.h>
 
-std::string UserListReply(int users) {
-    std::string text = R"({"UserCollection": {"rows": [)";
-    for (int i = 1; i <= users; ++i) {
-        const std::string id = std::to_string(i);
-        if (i > 1) text += ",";
-        text += R"({"user_id":")" + id + R"(","name":"User number )" + id +
-                R"(","gender":"0","photo_exists":"false","login_id":"login)" + id +
-                R"(","last_modified":")" + id +
-                R"(","start_datetime":"2001-01-01T00:00:00.00Z","expiry_datetime":"2030-12-31T23:59:00.00Z",)"
-                R"( "security_level":"0","email":"user)" + id +
-                R"(@example.com","department":"Operations","user_title":"Technician","phone":"+34 600 000 )" + id +
-                R"(","user_group_id": {"id":"1","name":"All Users"}, "disabled":"false","expired":"false",)"
-                R"( "card_count":"1",)"
-                R"( "cards": [{"id":")" + id + R"(","card_id":"10)" + id +
-                R"(","status": 1, "is_blocked": false}]})";
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
+    simdjson::dom::parser parser;
+    const auto simdjsonParse = [&parser](const simdjson::padded_string& text) {
+        return bench::TimeOnce([&] {
+            simdjson::dom::element root;
+            if (parser.parse(text).get(root) != simdjson::SUCCESS) throw std::runtime_error("simdjson refused the reply");
+        });
+    };
+
+    double loadAt[2] = {0, 0};
+    int index = 0;
+    for (const int users : {10'000, 100'000}) {
+        struct {
+            std::string text;
+            simdjson::padded_string padded;
+        } size;
+        size.text = bench::UserListReply(users);
+        size.padded = simdjson::padded_string(size.text);
+        if (bench::ReadUsers(size.text) != static_cast<std::size_t>(users)) throw std::runtime_error("wrong user count");
+        const std::string label = std::to_string(users) + " users (" + std::to_string(size.text.size() / 1'000'000) + " MB)";
+
+        const bench::PairedResult load = bench::RunPaired(
+            rounds, [&] { return bench::TimeOnce([&] { bench::ReadUsers(size.text); }); },
+            [&] { return simdjsonParse(size.padded); });
+        bench::ReportPaired(label + ": parse + TUser::Load vs simdjson DOM", load, 2.0, "ms", 1e3);
+
+        const bench::PairedResult parse = bench::RunPaired(
+            rounds, [&] { return bench::TimeOnce([&] { (void)TJSONDocument::Parse(size.text); }); },
+            [&] { return simdjsonParse(size.padded); });
+        bench::ReportPaired(label + ": parse alone vs simdjson DOM", parse, 2.0, "ms", 1e3);
+        loadAt[index++] = bench::Median(load.subject);
     }
-    text += R"(], "total":")" + std::to_string(users) + R"("},"Response": {"code":"0","message":"Success"}})";
-    return text;
+    const double growth = loadAt[1] / loadAt[0];
+    std::printf("%-58s %10.3f ms vs %10.3f ms  ratio %5.2fx  goal <= 11.00x  %s\n",
+                "growth of parse + TUser::Load, 10,000 -> 100,000 users", loadAt[1] * 1e3, loadAt[0] * 1e3, growth,
+                growth <= 11.0 ? "met" : "MISSED");
+    return 0;
 }
-
-const std::string& Reply() {
-    static const std::string reply = UserListReply(10'000);
-    return reply;
-}
-
-void BM_RapidJsonDomParse(benchmark::State& state) {
-    const std::string& text = Reply();
-    for (auto _ : state) {
-        rapidjson::Document document;
-        document.Parse(text.data(), text.size());
-        if (document.HasParseError()) state.SkipWithError("parse error");
-        state.counters["reply_bytes"] = static_cast<double>(text.size());
-        benchmark::DoNotOptimize(document);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-}
-
-void BM_ParseOnly(benchmark::State& state) {
-    const std::string& text = Reply();
-    for (auto _ : state) {
-        TJSONDocument document = TJSONDocument::Parse(text);
-        benchmark::DoNotOptimize(document.Root());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-}
-
-// Walks as the user list call does: every member of every user in order, their texts, the
-// integer and Boolean conversions, the nested group and the cards.
-void BM_ParseAndWalkUsers(benchmark::State& state) {
-    const std::string& text = Reply();
-    for (auto _ : state) {
-        TJSONDocument document = TJSONDocument::Parse(text);
-        std::size_t textBytes = 0;
-        std::int64_t sum = 0;
-        const TJSONValue* total = document.Root().FindPath("UserCollection.total");
-        sum += total->AsInteger();
-        for (const TJSONValue& user : document.Root().FindPath("UserCollection.rows")->Elements()) {
-            for (const TJSONPair& pair : user.Pairs()) {
-                const std::string_view key = pair.Key();
-                const TJSONValue& value = pair.Value();
-                if (key == "last_modified" || key == "card_count") {
-                    sum += value.AsInteger();
-                } else if (key == "disabled" || key == "expired") {
-                    sum += value.AsBoolean() ? 1 : 0;
-                } else if (key == "user_group_id") {
-                    textBytes += value.FindPath("name")->Text().size();
-                } else if (key == "cards") {
-                    for (const TJSONValue& card : value.Elements()) textBytes += card.Find("card_id")->Text().size();
-                } else {
-                    textBytes += value.Text().size();
-                }
-            }
-        }
-        benchmark::DoNotOptimize(textBytes);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-}
-
-void BM_CompactOutput(benchmark::State& state) {
-    const TJSONDocument document = TJSONDocument::Parse(Reply());
-    for (auto _ : state) {
-        std::string out = document.Root().ToJSON();
-        benchmark::DoNotOptimize(out);
-    }
-}
-
-}  // namespace
-
-BENCHMARK(BM_RapidJsonDomParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseAndWalkUsers)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompactOutput)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();

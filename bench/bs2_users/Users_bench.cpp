@@ -1,114 +1,71 @@
-// getUsersList over loopback: a 10,000-user reply from the test server fetched, parsed and walked
-// into TUsers, against the bare parse of the same bytes. Compare BM_GetUsersListByGroup with
-// BM_BareRapidJsonParse (and BM_JsonDocumentParse, the tree the client keeps);
-// BM_GetUsersNoWalk shows what the transfer and parse cost without the walk.
+// A 10,000-user reply, alternating round by round:
+//   from memory: parsed and loaded into TUser records as getUsersList does, against simdjson's
+//   DOM parse of the same text (goal: at most 2x);
+//   over loopback: getUsersList's whole call (transfer, parse, walk) against the transfer alone
+//   of the same reply through the same HTTP client, so the transfer's share shows on its own
+//   (goal: the call at most 2x the bare transfer).
+//
+// bs2_users_bench [rounds]   (default 15)
 
-#include <benchmark/benchmark.h>
-
-#include <rapidjson/document.h>
-
-#include <string>
-
+#include "bench/support/PairedRuns.h"
+#include "bench/support/ReadUsers.h"
+#include "bench/support/UserListReply.h"
 #include "bs2_api/TDM_BS2API.h"
-#include "platform/json/Json.h"
+#include "platform/http/HttpClient.h"
 #include "tests/fixtures/bs2_server/TestServer.h"
 
-namespace {
+#include <simdjson.h>
 
-std::string UserListReply(int users) {
-    std::string text = R"({"UserCollection": {"total": ")" + std::to_string(users) + R"(", "rows": [)";
-    for (int i = 1; i <= users; ++i) {
-        const std::string id = std::to_string(i);
-        if (i > 1) text += ",";
-        text += R"({"user_id":")" + id + R"(","name":"User number )" + id +
-                R"(","gender":"0","photo_exists":"false","pin_exists":"false","password_exists":"false",)"
-                R"("login_id":"login)" + id + R"(","last_modified":")" + id +
-                R"(","start_datetime":"2001-01-01T00:00:00.00Z","expiry_datetime":"2030-12-31T23:59:00.00Z",)"
-                R"("security_level":"0","email":"user)" + id +
-                R"(@example.com","department":"Operations","user_title":"Technician","phone":"+34 600 000 )" + id +
-                R"(","user_group_id": {"id":"1","name":"All Users"},"disabled":"false","expired":"false",)"
-                R"("card_count":"1","face_count":"0","fingerprint_template_count":"2",)"
-                R"("user_custom_fields":[{"item":"Blue","custom_field":{"id":"1","name":"Colour"}}],)"
-                R"("cards":[{"id":")" + id + R"(","card_id":"10)" + id +
-                R"(","display_card_id":"10)" + id + R"(","status":"1","is_blocked":"false"}]})";
-    }
-    text += R"(]},"Response": {"code":"0","message":"Success"}})";
-    return text;
-}
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
 
-const std::string& Reply() {
-    static const std::string reply = UserListReply(10'000);
-    return reply;
-}
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
+    constexpr int kUsers = 10'000;
+    const std::string reply = bench::UserListReply(kUsers);
 
-// One server and one logged-in client for the whole run.
-struct LoggedIn {
-    LoggedIn() {
-        server.Reply("POST", "/api/login", {200, {{"bs-session-id", "S1"}}, R"({"Response":{"code":"0"}})", {}});
-        server.Reply("GET", "/api/users?limit=0&group_id=1", {200, {}, Reply(), {}});
-        TResponse response;
-        api.Login(response, server.BaseURL(), "admin", "secret");
-    }
+    simdjson::dom::parser parser;
+    const simdjson::padded_string padded(reply);
+    const auto simdjsonParse = [&] {
+        return bench::TimeOnce([&] {
+            simdjson::dom::element root;
+            if (parser.parse(padded).get(root) != simdjson::SUCCESS) throw std::runtime_error("simdjson refused the reply");
+        });
+    };
+    const bench::PairedResult memory = bench::RunPaired(
+        rounds,
+        [&] {
+            return bench::TimeOnce([&] {
+                if (bench::ReadUsers(reply) != kUsers) throw std::runtime_error("wrong user count");
+            });
+        },
+        simdjsonParse);
+    bench::ReportPaired("10,000 users from memory: parse + walk vs simdjson DOM", memory, 2.0, "ms", 1e3);
+
     TBS2TestServer server;
+    server.Reply("POST", "/api/login", {200, {{"bs-session-id", "S1"}}, R"({"Response":{"code":"0"}})", {}});
+    server.Reply("GET", "/api/users?limit=0&group_id=1", {200, {}, reply, {}});
     TDM_BS2API api;
-};
-
-LoggedIn& Client() {
-    static LoggedIn client;
-    return client;
-}
-
-void BM_BareRapidJsonParse(benchmark::State& state) {
-    const std::string& text = Reply();
-    for (auto _ : state) {
-        rapidjson::Document document;
-        document.Parse(text.data(), text.size());
-        if (document.HasParseError()) state.SkipWithError("parse error");
-        benchmark::DoNotOptimize(document);
-    }
-    state.counters["reply_bytes"] = static_cast<double>(text.size());
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-}
-
-void BM_JsonDocumentParse(benchmark::State& state) {
-    const std::string& text = Reply();
-    for (auto _ : state) {
-        TJSONDocument document = TJSONDocument::Parse(text);
-        benchmark::DoNotOptimize(document.Root());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-}
-
-void BM_GetUsersNoWalk(benchmark::State& state) {
-    LoggedIn& client = Client();
     TResponse response;
-    for (auto _ : state) {
-        const TJSONObject& reply = client.api.getUsers(response, 1, "");
-        benchmark::DoNotOptimize(&reply);
-    }
-    if (!response.ok) state.SkipWithError("refused");
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Reply().size()));
+    api.Login(response, server.BaseURL(), "admin", "secret");
+    if (!response.ok) throw std::runtime_error("the test server refused the login");
+    THttpClient http;
+    const THttpRequest fetch{"GET", server.BaseURL() + "users?limit=0&group_id=1", {}, {}};
+    const bench::PairedResult loopback = bench::RunPaired(
+        rounds,
+        [&] {
+            return bench::TimeOnce([&] {
+                TUsers users;
+                api.getUsersList(response, users, 1, "");
+                if (users.user.size() != kUsers) throw std::runtime_error("wrong user count");
+            });
+        },
+        [&] {
+            return bench::TimeOnce([&] {
+                if (http.Execute(fetch).body.size() != reply.size()) throw std::runtime_error("short reply");
+            });
+        });
+    bench::ReportPaired("10,000 users over loopback: getUsersList vs transfer alone", loopback, 2.0, "ms", 1e3);
+    return 0;
 }
-
-void BM_GetUsersListByGroup(benchmark::State& state) {
-    LoggedIn& client = Client();
-    TResponse response;
-    std::size_t users = 0;
-    for (auto _ : state) {
-        TUsers usrs;
-        client.api.getUsersList(response, usrs, 1, "");
-        users = usrs.user.size();
-        benchmark::DoNotOptimize(usrs.user.data());
-    }
-    if (users != 10'000) state.SkipWithError("wrong user count");
-    state.counters["users"] = static_cast<double>(users);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Reply().size()));
-}
-
-BENCHMARK(BM_BareRapidJsonParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JsonDocumentParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetUsersNoWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GetUsersListByGroup)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-}  // namespace
-BENCHMARK_MAIN();

@@ -1,11 +1,13 @@
 // The door opener's speed goals, on the real window (offscreen) and a private settings hive:
 //   press to bytes on loopback: the 100 ms timer plus at most 2 ms;
-//   start-up to the first shown window with 200 doors: at most 1.3 x a bare Qt window with 200
-//   buttons, measured in the same run: whole processes (BM_ProcessStartup), and within one
-//   process from the window's construction (BM_WindowStartup);
-//   rebuilding the editor with 500 doors.
+//   start-up to the first shown window with 200 doors against a bare Qt window with 200 buttons,
+//   within one process from the window's construction (BM_WindowStartup; whole processes are
+//   timed by bench/startup);
+//   opening the editor on 500 doors against building the door panel for them, and the first open
+//   of an imported list against a later one (both pairs printed before the benchmarks run).
 
 #include "BareWindow.h"
+#include "bench/support/PairedRuns.h"
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
 #include "config_frame/MessageSeam.h"
@@ -13,8 +15,8 @@
 #include "door_opener/DoorButtonList.h"
 #include "door_opener/DoorList.h"
 #include "door_opener/TFMain.h"
+#include "platform/registry/Registry.h"
 
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -31,6 +33,7 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -171,71 +174,80 @@ void BM_WindowStartup(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowStartup)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Seconds from starting `program` until it says its window is shown.
-double TimeProcessStart(const QString& program, const QProcessEnvironment& env) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const auto t0 = Clock::now();
-    p.start(program, {});
-    while (!p.canReadLine()) {
-        if (!p.waitForReadyRead(10000)) return -1;
-    }
-    const auto t1 = Clock::now();
-    const QByteArray line = p.readLine();
-    p.waitForFinished(10000);
-    if (!line.startsWith("shown 200")) return -1;
-    return std::chrono::duration<double>(t1 - t0).count();
-}
-
-// The door opener's whole start (process, libraries, application object, window) against a bare
-// Qt program's, alternately.
-void BM_ProcessStartup(benchmark::State& state) {
-    BenchHive hive(200);
-    const QString dir = QCoreApplication::applicationDirPath();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    double door = 0, bare = 0;
-    for (auto _ : state) {
-        const double d = TimeProcessStart(dir + "/door_startup_probe", env);
-        const double b = TimeProcessStart(dir + "/bare_startup_probe", env);
-        if (d < 0 || b < 0) {
-            state.SkipWithError("a probe didn't show its window");
-            break;
-        }
-        door += d;
-        bare += b;
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["door_ms"] = door / n * 1e3;
-    state.counters["bare_ms"] = bare / n * 1e3;
-    state.counters["ratio"] = bare > 0 ? door / bare : 0;
-}
-BENCHMARK(BM_ProcessStartup)->Unit(benchmark::kMillisecond)->Iterations(20);
-
-void BM_RebuildEditor500(benchmark::State& state) {
+// Opening the editor on 500 doors (its page shown and painted) against building the door panel
+// for the same 500 doors, alternately: at most 2x.
+void PairedEditorAgainstPanel() {
     BenchHive hive(500);
     TFMain w;
     w.show();
     SettleShown(&w);
-    w.VisualitzaSettings(&w);
-    for (auto _ : state) {
-        w.BuildDoorSettings();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-    if (w.LB_Settings->Count() != 500) state.SkipWithError("the editor doesn't show 500 doors");
+    const bench::PairedResult r = bench::RunPaired(
+        15,
+        [&] {
+            return bench::TimeOnce([&] {
+                w.VisualitzaSettings(&w);
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            });
+        },
+        [&] {
+            return bench::TimeOnce([&] {
+                w.VisualitzaAplicacio(&w);
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            });
+        });
+    if (w.LB_Settings->Count() != 500 || w.LB_App->Count() != 500) std::abort();
+    bench::ReportPaired("open the editor, 500 doors vs build the door panel", r, 2.0, "ms", 1e3);
     w.close();
 }
-BENCHMARK(BM_RebuildEditor500)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// An imported list (IP and name only): the editor's first open stores every door's relay and
+// opening time; later opens find them stored. Each round a fresh list, its first open then a
+// later one: the first at most 1.2x the later.
+void PairedFirstAgainstLaterEditorOpen() {
+    std::vector<double> first, later;
+    for (int round = 0; round < 8; ++round) {
+        BenchHive hive(0);
+        {
+            RegistryTransaction tx;
+            TAPIRegistry reg(registry_folder, true);
+            for (int n = 0; n < 500; ++n) {
+                reg.WriteString(DoorIpValueName(n), "127.43.0.1");
+                reg.WriteString(DoorNameValueName(n), "Door " + std::to_string(n));
+            }
+            tx.Commit();
+        }
+        TFMain w;
+        w.show();
+        SettleShown(&w);
+        const auto open = [&w] {
+            return bench::TimeOnce([&w] {
+                w.VisualitzaSettings(&w);
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            });
+        };
+        first.push_back(open());
+        w.VisualitzaAplicacio(&w);
+        QCoreApplication::processEvents();
+        later.push_back(open());
+        w.close();
+    }
+    bench::PairedResult r;
+    r.subject = first;
+    r.yardstick = later;
+    bench::ReportPaired("first editor open of an imported list vs a later open", r, 1.2, "ms", 1e3);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argc, argv);
     // A message box would stop the run: print the text instead.
-    const ScopedMessageSink sink(
-        [](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
+    SetMessageSink([](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
+    PairedEditorAgainstPanel();
+    PairedFirstAgainstLaterEditorOpen();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -1,14 +1,13 @@
 // Start-up probe: the door opener's own start (application object, shared data module, main
-// window) on the hive BS2_REGISTRY names, ending as soon as the window is first shown and painted.
-// Prints "shown N" (N: door buttons) so the benchmark can time the whole process start.
+// window) on the hive BS2_REGISTRY names, ending at its first paint (FirstPaint.h), which prints
+// the number of door buttons and the peak memory.
 
+#include "FirstPaint.h"
 #include "app/TDM_Comuns.h"
 #include "config_frame/MessageSeam.h"
 #include "config_frame/TListBox.h"
 #include "door_opener/DoorButtonList.h"
 #include "door_opener/TFMain.h"
-
-#include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,10 +24,7 @@ int main(int argc, char** argv) {
     DM_Comuns = comuns.get();
     TFMain window;
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return 2;
-    QCoreApplication::processEvents();
-    std::printf("shown %d\n", window.LB_App->Count());
-    std::fflush(stdout);
+    const int status = RunUntilFirstPaint(window.LB_App->Count());
     DM_Comuns = nullptr;
-    return 0;  // no close: nothing is written to the hive
+    return status;  // no close: nothing is written to the hive
 }

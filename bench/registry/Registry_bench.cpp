@@ -1,9 +1,11 @@
-// Cost of the settings store's open-use-close pattern, beside a bare SQLite upsert on the same file
-// system with the same durability (WAL, synchronous=FULL): the goal is a class-operation write at
-// most 2x the bare upsert.
+// The settings store's costs. The goal pair: one per-keystroke write through the class operation
+// (open the folder, write one value, close) against a bare SQLite committed upsert on the same file
+// system with the same durability (WAL, synchronous=NORMAL), at most 2x; the two alternate batch by
+// batch in one run. Reads of the door list are timed alone.
 
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
+#include "bench/support/PairedRuns.h"
 #include "door_opener/DoorList.h"
 #include "tests/support/TempHive.h"
 
@@ -16,15 +18,6 @@ namespace {
 constexpr int kDoors = 500;
 
 void UseIdentity() { SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0", "bench"); }
-
-void BM_ClassSetString(benchmark::State& state) {
-    TempHive hive;
-    UseIdentity();
-    TAPIRegistry::SetString(registry_folder, "Warm", "x");  // the folder exists, as in use
-    std::int64_t i = 0;
-    for (auto _ : state) TAPIRegistry::SetString(registry_folder, "App_Ormel_NAME_0", (++i & 1) ? "Front" : "Back");
-}
-BENCHMARK(BM_ClassSetString)->Unit(benchmark::kMicrosecond);
 
 void BM_ClassGetString(benchmark::State& state) {
     TempHive hive;
@@ -100,31 +93,65 @@ void Exec(sqlite3* db, const char* sql) {
 }
 
 // The floor: one prepared single-row upsert, committed on its own, in a file beside the hive.
-void BM_BareSqliteUpsert(benchmark::State& state) {
-    TempHive hive;
-    const auto file = hive.Dir() / "bare.db";
-    sqlite3* db = nullptr;
-    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error("can't open bare.db");
-    Exec(db, "PRAGMA journal_mode=WAL");
-    Exec(db, "PRAGMA synchronous=FULL");
-    Exec(db, "CREATE TABLE kv(k TEXT PRIMARY KEY, type INTEGER, v BLOB)");
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO kv VALUES(?1, 1, ?2) ON CONFLICT(k) DO UPDATE SET type=1, v=excluded.v", -1,
-                       &st, nullptr);
-    static const char kFront[] = "F\0r\0o\0n\0t\0\0";
-    static const char kBack[] = "B\0a\0c\0k\0\0";
-    std::int64_t i = 0;
-    for (auto _ : state) {
-        const bool front = (++i & 1) != 0;
-        sqlite3_bind_text(st, 1, "App_Ormel_NAME_0", -1, SQLITE_STATIC);
-        sqlite3_bind_blob(st, 2, front ? kFront : kBack, front ? 12 : 10, SQLITE_STATIC);
-        if (sqlite3_step(st) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
-        sqlite3_reset(st);
+class BareUpsert {
+public:
+    explicit BareUpsert(const std::filesystem::path& file) {
+        if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("can't open " + file.string());
+        Exec(db_, "PRAGMA journal_mode=WAL");
+        Exec(db_, "PRAGMA synchronous=NORMAL");
+        Exec(db_, "CREATE TABLE kv(k TEXT PRIMARY KEY, type INTEGER, v BLOB)");
+        sqlite3_prepare_v2(db_, "INSERT INTO kv VALUES(?1, 1, ?2) ON CONFLICT(k) DO UPDATE SET type=1, v=excluded.v",
+                           -1, &st_, nullptr);
     }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    ~BareUpsert() {
+        sqlite3_finalize(st_);
+        sqlite3_close(db_);
+    }
+    void Write(bool front) {
+        static const char kFront[] = "F\0r\0o\0n\0t\0\0";
+        static const char kBack[] = "B\0a\0c\0k\0\0";
+        sqlite3_bind_text(st_, 1, "App_Ormel_NAME_0", -1, SQLITE_STATIC);
+        sqlite3_bind_blob(st_, 2, front ? kFront : kBack, front ? 12 : 10, SQLITE_STATIC);
+        if (sqlite3_step(st_) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
+        sqlite3_reset(st_);
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* st_ = nullptr;
+};
+
+// Mean seconds per write over a batch, the class operation against the bare upsert.
+void PairedKeystrokeWrites() {
+    constexpr int kRounds = 40;
+    constexpr int kBatch = 200;
+    TempHive hive;
+    UseIdentity();
+    TAPIRegistry::SetString(registry_folder, "Warm", "x");  // the folder exists, as in use
+    BareUpsert bare(hive.Dir() / "bare.db");
+    std::int64_t i = 0;
+    const bench::PairedResult r = bench::RunPaired(
+        kRounds,
+        [&] {
+            return bench::TimeOnce([&] {
+                       for (int k = 0; k < kBatch; ++k)
+                           TAPIRegistry::SetString(registry_folder, "App_Ormel_NAME_0", (++i & 1) ? "Front" : "Back");
+                   }) / kBatch;
+        },
+        [&] {
+            return bench::TimeOnce([&] {
+                       for (int k = 0; k < kBatch; ++k) bare.Write((++i & 1) != 0);
+                   }) / kBatch;
+        });
+    bench::ReportPaired("keystroke write: class op vs bare upsert (WAL, NORMAL)", r, 2.0, "us", 1e6);
 }
-BENCHMARK(BM_BareSqliteUpsert)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    PairedKeystrokeWrites();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

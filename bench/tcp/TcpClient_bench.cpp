@@ -37,6 +37,9 @@ void BM_ConnectAndDeliverCommand(benchmark::State& state) {
         client.SendText(RelayCommand);
         boost::asio::read(peer->Socket(), boost::asio::buffer(received));
         const auto delivered = Clock::now();
+        // A controller that ends its side once it has the command: the close then needn't give
+        // it time to reset.
+        peer->Socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send);
         client.Disconnect();
         closeSeconds += std::chrono::duration<double>(Clock::now() - delivered).count();
         state.SetIterationTime(std::chrono::duration<double>(delivered - start).count());

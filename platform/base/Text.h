@@ -30,3 +30,8 @@ std::string IntToStr(std::int64_t value);
 std::string AsciiLower(std::string_view text);
 std::string AsciiUpper(std::string_view text);
 bool SameTextAscii(std::string_view a, std::string_view b);
+
+// JSON string escaping for text placed between double quotes: '"', '\\' and the control
+// characters U+0000-U+001F are escaped ("\\n", "\\u0001", ...); everything else, non-ASCII
+// included, is kept as it is. The result has no surrounding quotes.
+std::string JSONEscape(std::string_view text);

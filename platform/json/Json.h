@@ -132,7 +132,3 @@ private:
     TJSONValue* FRoot = nullptr;
 };
 
-// JSON string escaping for text placed between double quotes in a body: '"', '\\' and the
-// control characters U+0000-U+001F are escaped ("\\n", "\\u0001", ...); everything else,
-// non-ASCII included, is kept as it is. The result has no surrounding quotes.
-std::string JSONEscape(std::string_view text);

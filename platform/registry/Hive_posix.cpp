@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
@@ -105,6 +106,16 @@ HeaderCheck CheckHeader(const std::string& path) {
     return result;
 }
 
+// This process's id. getpid() is a system call every time, and every settings access asks
+// (a forked child must not use its parent's connection); the id changes only in a forked child.
+pid_t ThisProcess() {
+    static pid_t pid = [] {
+        pthread_atfork(nullptr, nullptr, +[] { pid = getpid(); });
+        return getpid();
+    }();
+    return pid;
+}
+
 // Resets a statement and clears its bindings when the scope ends.
 class Use {
 public:
@@ -145,7 +156,7 @@ Hive& Hive::Instance() {
 Hive::Lock Hive::Acquire(const void* snapshotReader) {
     Hive& hive = Instance();
     std::unique_lock<std::mutex> lock(hive.mutex_);
-    if (hive.db_ && hive.owner_ != getpid()) {
+    if (hive.db_ && hive.owner_ != ThisProcess()) {
         // A forked child must not use its parent's connection, nor close it: forget it.
         hive.AbandonInheritedConnection();
     }
@@ -194,7 +205,7 @@ void Hive::EndSnapshotOf(const void* reader) noexcept {
     std::lock_guard<std::mutex> lock(hive.mutex_);
     if (!reader) return;
     if (hive.lastReader_ == reader) hive.lastReader_ = nullptr;  // its address may be reused
-    if (hive.snapshotReader_ == reader && hive.db_ && hive.owner_ == getpid()) hive.EndSnapshot();
+    if (hive.snapshotReader_ == reader && hive.db_ && hive.owner_ == ThisProcess()) hive.EndSnapshot();
 }
 
 void Hive::EndSnapshot() {
@@ -211,7 +222,7 @@ void Hive::EndSnapshot() {
 
 void Hive::CloseAtExit() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (db_ && owner_ == getpid()) {
+    if (db_ && owner_ == ThisProcess()) {
         if (inTransaction_) RollbackTransaction();
         Close();
     }
@@ -274,7 +285,7 @@ void Hive::Open(const std::string& path) {
     }
     db_ = db;
     path_ = path;
-    owner_ = getpid();
+    owner_ = ThisProcess();
     try {
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         sqlite3_extended_result_codes(db_, 1);
@@ -283,8 +294,7 @@ void Hive::Open(const std::string& path) {
         CheckIntegrity();
         // Only now, on a file known to be ours: WAL lets two programs share the hive (should
         // another program hold the file too long for the switch, this run stays in rollback mode:
-        // slower to share, equally safe), and FULL makes every commit durable before the call
-        // that wrote it returns.
+        // slower to share, equally safe).
         sqlite3_stmt* mode = nullptr;
         if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode, nullptr) == SQLITE_OK &&
             sqlite3_step(mode) == SQLITE_ROW) {
@@ -292,7 +302,12 @@ void Hive::Open(const std::string& path) {
             walMode_ = text && std::strcmp(text, "wal") == 0;
         }
         sqlite3_finalize(mode);
-        Exec("PRAGMA synchronous=FULL");
+        // Durability of a commit. In WAL mode NORMAL syncs at checkpoints, not at every commit: a
+        // crash or kill of any program loses nothing (the commit is in the WAL file), and a power
+        // cut keeps the file consistent but may lose the last moments of writes. That is what the
+        // Windows registry gives (it flushes lazily), and it spares every keystroke a disk sync.
+        // A rollback journal with NORMAL could corrupt the file on a power cut: FULL there.
+        Exec(walMode_ ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
     } catch (...) {
         Close();
         throw;

@@ -41,6 +41,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -94,6 +95,21 @@ public:
     // Changes each time the file is (re)opened: key ids taken under another generation must not
     // be used.
     std::uint64_t Generation() const { return generation_; }
+
+    // Key ids that OpenKey found by path (`path`: the base key's id and the folded names), so the
+    // open-use-close pattern walks each path once per generation. A hit must still pass KeyAlive:
+    // another program (or a rolled-back transaction) may have deleted the key since; an alive id
+    // always names the same path (ids are never reused, keys never move).
+    std::optional<std::int64_t> CachedKey(const std::string& path) const {
+        if (keyCacheGeneration_ != generation_) return std::nullopt;
+        const auto it = keyCache_.find(path);
+        return it == keyCache_.end() ? std::nullopt : std::optional<std::int64_t>(it->second);
+    }
+    void CacheKey(const std::string& path, std::int64_t key) {
+        if (keyCacheGeneration_ != generation_ || keyCache_.size() >= kMaxCachedKeys) keyCache_.clear();
+        keyCacheGeneration_ = generation_;
+        keyCache_[path] = key;
+    }
 
     std::optional<std::int64_t> FindChild(std::int64_t parent, std::string_view name);
     std::int64_t CreateChild(std::int64_t parent, std::string_view name);  // or the existing one
@@ -157,6 +173,9 @@ private:
     const void* snapshotReader_ = nullptr;  // the reader whose snapshot is running, if any
     const void* lastReader_ = nullptr;      // the reader of the latest access, when it was a read
     std::chrono::steady_clock::time_point snapshotStart_;
+    static constexpr std::size_t kMaxCachedKeys = 256;
+    std::unordered_map<std::string, std::int64_t> keyCache_;  // see CachedKey
+    std::uint64_t keyCacheGeneration_ = 0;
 
     struct Statements {
         sqlite3_stmt* findChild = nullptr;

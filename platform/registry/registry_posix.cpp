@@ -7,6 +7,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
 #include "platform/registry/Hive_posix.h"
+#include "platform/registry/RegistryName.h"
 #include "platform/registry/RegistryPath.h"
 
 #include <string_view>
@@ -60,12 +61,18 @@ struct TRegistry::Impl {
             }
             return id;
         };
-        if (auto found = walk(false); found || !create) return found;
-        Hive::WriteGroup group(hive);
-        if (*base != Hive::kRootKey && !hive.KeyAlive(*base)) return std::nullopt;
-        const auto made = walk(true);
-        group.Commit();
-        return made;
+        std::string cacheKey = std::to_string(*base);
+        for (std::string_view name : *names) cacheKey += '\\' + FoldRegistryName(name);
+        if (const auto cached = hive.CachedKey(cacheKey); cached && hive.KeyAlive(*cached)) return cached;
+        auto found = walk(false);
+        if (!found && create) {
+            Hive::WriteGroup group(hive);
+            if (*base != Hive::kRootKey && !hive.KeyAlive(*base)) return std::nullopt;
+            found = walk(true);
+            group.Commit();
+        }
+        if (found) hive.CacheKey(cacheKey, *found);
+        return found;
     }
 };
 

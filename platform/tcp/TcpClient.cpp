@@ -57,6 +57,26 @@ Exception ConnectError(const error_code& error, const std::string& peer) {
     return Exception("Could not connect to " + peer + ": " + error.message());
 }
 
+// After the peer has acknowledged every byte, how long a close waits for the peer to end its side
+// or to reset: a controller that rejects or drops a command unread resets the connection as soon
+// as it closes, and that must not pass for a delivered command.
+constexpr auto PeerVerdictWait = std::chrono::milliseconds(200);
+
+// SO_ERROR: the error the system holds for a socket (a reset that came after the peer's end of
+// stream, which reads no longer report); reading it clears it.
+class TPendingSocketError {
+public:
+    template <class Protocol> int level(const Protocol&) const { return SOL_SOCKET; }
+    template <class Protocol> int name(const Protocol&) const { return SO_ERROR; }
+    template <class Protocol> void* data(const Protocol&) { return &FValue; }
+    template <class Protocol> std::size_t size(const Protocol&) const { return sizeof FValue; }
+    template <class Protocol> void resize(const Protocol&, std::size_t) {}
+    int Value() const { return FValue; }
+
+private:
+    int FValue = 0;
+};
+
 // Reads whatever has already arrived, so that closing doesn't answer unread data with a reset.
 void DiscardArrived(tcp::socket& socket) {
     std::array<char, 4096> sink;
@@ -92,50 +112,87 @@ struct TTcpClient::TImpl {
         return inTime;
     }
 
+    struct TCloseResult {
+        std::optional<std::size_t> unacknowledged;  // bytes the peer hadn't acknowledged (nothing where unknown)
+        error_code reset;                           // the peer broke the connection instead of ending it
+    };
+
     // Sends the end of the stream and waits, until `deadline`, for the peer to end its side or,
-    // where the system tells, to acknowledge every byte sent. Then closes. Returns the bytes still
-    // unacknowledged at the deadline (nothing where unknown).
-    std::optional<std::size_t> CloseGracefully(Clock::time_point deadline) {
+    // where the system tells, to acknowledge every byte sent. When `awaitVerdict`, a peer that has
+    // acknowledged everything still gets PeerVerdictWait to end its side or reset it: a reset means
+    // it never read all of it. Then closes.
+    TCloseResult CloseGracefully(Clock::time_point deadline, bool awaitVerdict) {
         tcp::socket& s = *socket;
         error_code ignored;
         error_code shutdownError;
         s.shutdown(tcp::socket::shutdown_send, shutdownError);
         const std::size_t endOfStream = shutdownError ? 0 : 1;  // counted among the unacknowledged
 
+        TCloseResult result;
+        // Our side was still open: a connection the system no longer holds was reset by the peer
+        // (the only sign some systems keep of a reset that came before this close).
+        if (shutdownError == asio::error::not_connected)
+            result.reset = shutdownError;
         std::array<char, 4096> sink;
         bool ended = false;  // the peer's end of stream, or an error
         std::function<void(const error_code&, std::size_t)> onRead = [&](const error_code& error, std::size_t) {
-            if (error)
-                ended = true;
-            else
+            if (!error) {
                 s.async_read_some(asio::buffer(sink), onRead);
+                return;
+            }
+            ended = true;
+            if (error != asio::error::eof && error != asio::error::operation_aborted)
+                result.reset = error;
         };
         s.async_read_some(asio::buffer(sink), onRead);
+
+        // A reset after the peer's end of stream is no longer reported by reads, only as the
+        // socket's pending error.
+        auto checkPendingError = [&] {
+            TPendingSocketError pending;
+            s.get_option(pending, ignored);
+            if (pending.Value() != 0)
+                result.reset = error_code(pending.Value(), asio::error::get_system_category());
+        };
 
         // Once only the end of stream is unacknowledged the peer holds every byte, and the system
         // completes the close after ours; waiting for that last acknowledgement would add a
         // delayed-ACK period (some 40 ms) to every close.
-        std::optional<std::size_t> unacknowledged;
+        std::optional<Clock::time_point> verdictBy;
         context.restart();
-        while (!ended) {
+        while (true) {
+            if (ended && !result.reset)
+                checkPendingError();
+            if (result.reset)
+                break;
             const auto queued = UnacknowledgedBytes(s);
-            unacknowledged = queued ? std::optional(*queued > endOfStream ? *queued - endOfStream : 0) : std::nullopt;
-            if (unacknowledged == std::size_t{0})
-                break;
+            result.unacknowledged =
+                queued ? std::optional(*queued > endOfStream ? *queued - endOfStream : 0) : std::nullopt;
+            if (ended && result.unacknowledged.value_or(0) == 0)
+                break;  // the peer ended its side and holds every byte (or the system can't tell)
             const auto now = Clock::now();
-            if (now >= deadline)
+            if (!ended && result.unacknowledged == std::size_t{0}) {
+                if (!awaitVerdict)
+                    break;
+                if (!verdictBy)
+                    verdictBy = now + PeerVerdictWait;
+            }
+            const auto until = verdictBy ? std::min(deadline, *verdictBy) : deadline;
+            if (now >= until)
                 break;
-            context.run_one_until(std::min(deadline, now + DrainPollPeriod));
+            context.run_one_until(std::min(until, now + DrainPollPeriod));
         }
-        if (ended)
-            unacknowledged = 0;
         s.cancel(ignored);
         context.restart();
         context.run();
+        if (!result.reset)
+            checkPendingError();
+        if (result.reset)
+            result.unacknowledged.reset();
         DiscardArrived(s);
         s.close(ignored);
         socket.reset();
-        return unacknowledged;
+        return result;
     }
 
     // Closes at once, firing nothing: for the destructor and a connection a failed send broke.
@@ -194,7 +251,7 @@ void TTcpClient::Connect() {
     // old peer must never reach the new one, nor stay waiting on a connection nobody owns. Its
     // close is short and within this call's deadline; what it failed to deliver is not reported.
     if (FImpl->socket) {
-        FImpl->CloseGracefully(std::min(deadline, Clock::now() + ReplacedConnectionCloseBound));
+        FImpl->CloseGracefully(std::min(deadline, Clock::now() + ReplacedConnectionCloseBound), false);
         if (OnDisconnected)
             OnDisconnected(0, "Disconnected from " + FImpl->peer);
     }
@@ -285,10 +342,18 @@ void TTcpClient::Disconnect() {
     if (!FImpl->socket)
         return;
     const auto deadline = Clock::now() + std::chrono::seconds(FTimeout);
-    const auto unacknowledged = FImpl->CloseGracefully(deadline);
+    const auto closed = FImpl->CloseGracefully(deadline, true);
+    if (closed.reset) {
+        // What was sent may have been dropped unread: a failed send, not a clean close.
+        const std::string reason =
+            "Could not send to " + FImpl->peer + ": the connection was reset before the peer had read everything sent";
+        if (OnDisconnected)
+            OnDisconnected(closed.reset.value(), reason);
+        throw Exception(reason);
+    }
     if (OnDisconnected)
         OnDisconnected(0, "Disconnected from " + FImpl->peer);
-    if (unacknowledged && *unacknowledged > 0)
+    if (closed.unacknowledged && *closed.unacknowledged > 0)
         throw Exception("Timed out disconnecting from " + FImpl->peer + " after " + IntToStr(FTimeout) + " s (" +
-                        IntToStr(static_cast<std::int64_t>(*unacknowledged)) + " bytes not acknowledged)");
+                        IntToStr(static_cast<std::int64_t>(*closed.unacknowledged)) + " bytes not acknowledged)");
 }

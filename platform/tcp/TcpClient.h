@@ -48,7 +48,10 @@ public:
     bool Connected() const;
     // Closes the connection (at most Timeout() s) and fires OnDisconnected; nothing when not
     // connected. Graceful: the peer reads the end of the stream after every byte sent. Raises
-    // Exception, after closing, when sent bytes were still unacknowledged at the time-out.
+    // Exception, after closing, when sent bytes were still unacknowledged at the time-out, or when
+    // the peer reset the connection instead of ending it (it dropped what it had not read: a
+    // failed send; OnDisconnected then carries the system's error code). A peer that has
+    // acknowledged everything but keeps its side open is given a fifth of a second to reset.
     void Disconnect();
 
     // statusCode 0 with a description naming the peer; for OnDisconnected after a failed send,

@@ -61,6 +61,9 @@ std::string Refusal(const std::string& from, const std::string& to, const std::s
         if (to == "platform/base") return {};
         // The JSON value reads its own text as an ISO 8601 date.
         if (from == "platform/json" && to == "platform/datetime") return {};
+        // The event stream's socket resolves names through the door sockets' one lookup (local
+        // answers for ".invalid", a deadline), so the two never differ.
+        if (from == "platform/websocket" && to == "platform/tcp") return {};
         return from + " may include only its own folder and platform/base";
     }
     if (from == kApp) {

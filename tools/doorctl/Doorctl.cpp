@@ -2,14 +2,21 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
+#include "tools/doorctl/CommandOptions.h"
 #include "tools/doorctl/DoorctlUsage.h"
+#include "tools/doorctl/DoorsCommand.h"
 #include "tools/doorctl/RegArgs.h"
 #include "tools/doorctl/RegFileReader.h"
 #include "tools/doorctl/RegFileWriter.h"
 #include "tools/doorctl/RegKeyName.h"
 #include "tools/doorctl/RegQueryFormat.h"
 #include "tools/doorctl/RegStoreAccess.h"
+#include "tools/doorctl/SimulateControllerCommand.h"
 #include "tools/doorctl/TextFiles.h"
+
+#ifdef DOORCTL_WITH_BS2
+#include "tools/doorctl/Bs2Command.h"
+#endif
 
 #include <istream>
 #include <ostream>
@@ -197,8 +204,8 @@ int RunReg(const std::vector<std::string>& args, DoorctlIo& io) {
     try {
         cmd = ParseRegArgs(args);
     } catch (const Exception& e) {
-        throw Refusal{e.Message() + "\nType \"doorctl reg " + (opName.empty() ? "" : opName + " ") +
-                      "/?\" for usage."};
+        throw UsageError{e.Message() + "\nType \"doorctl reg " + (opName.empty() ? "" : opName + " ") +
+                         "/?\" for usage."};
     }
     if (cmd.help) {
         io.out << (opName.empty() ? DoorctlUsage() : RegOperationUsage(cmd.operation));
@@ -219,12 +226,13 @@ int RunReg(const std::vector<std::string>& args, DoorctlIo& io) {
 std::string DoorctlVersion() { return DOORCTL_VERSION; }
 
 int RunDoorctl(const std::vector<std::string>& args, DoorctlIo& io) {
+    std::string command;
     try {
         if (args.empty()) {
             io.err << DoorctlUsage();
-            return 1;
+            return kExitUsage;
         }
-        const std::string& command = args[0];
+        command = args[0];
         if (command == "--help" || command == "-h" || command == "/?") {
             io.out << DoorctlUsage();
             return 0;
@@ -233,12 +241,29 @@ int RunDoorctl(const std::vector<std::string>& args, DoorctlIo& io) {
             io.out << "doorctl " << DoorctlVersion() << "\n";
             return 0;
         }
-        if (SameTextAscii(command, "reg")) return RunReg({args.begin() + 1, args.end()}, io);
-        throw Refusal{"Unknown command '" + command + "'. Type \"doorctl --help\" for usage."};
+        const std::vector<std::string> rest(args.begin() + 1, args.end());
+        if (SameTextAscii(command, "reg")) return RunReg(rest, io);
+        if (command == "doors") return RunDoors(rest, io);
+        if (command == "bs2") {
+#ifdef DOORCTL_WITH_BS2
+            return RunBs2(rest, io);
+#else
+            throw Refusal{"This doorctl was built without the BioStar 2 client."};
+#endif
+        }
+        if (command == "simulate-controller") return RunSimulateController(rest, io);
+        command.clear();
+        throw UsageError{"Unknown command '" + args[0] + "'. Type \"doorctl --help\" for usage."};
+    } catch (const UsageError& u) {
+        io.err << "ERROR: " << u.message << "\n";
+        // reg points at its own "/?" help; the others at --help.
+        if (!command.empty() && !SameTextAscii(command, "reg"))
+            io.err << "Type \"doorctl " << command << " --help\" for usage.\n";
+        return kExitUsage;
     } catch (const Refusal& r) {
         io.err << "ERROR: " << r.message << "\n";
     } catch (const std::exception& e) {
         io.err << "ERROR: " << e.what() << "\n";
     }
-    return 1;
+    return kExitFailure;
 }

@@ -41,10 +41,21 @@ std::string RegOperationUsage(RegOperation op) {
 }
 
 std::string DoorctlUsage() {
-    return std::string("Usage: doorctl reg OPERATION ...   |   doorctl --help   |   doorctl --version\n\n"
-                       "The administrator's tool over the Ormel Door Opener settings store (the current\n"
-                       "user's hive), in the syntax of Windows reg.exe. KEY begins with\n"
-                       "HKEY_CURRENT_USER or HKCU, e.g. HKCU\\SYSTEM\\CurrentControlSet\\Services\\BS2_OrmelDoorOpener.\n"
-                       "Switches are case-insensitive. Exit status: 0 on success, 1 otherwise.\n\n") +
+    return std::string(
+               "Usage: doorctl COMMAND ...   |   doorctl --help   |   doorctl --version\n\n"
+               "The administrator's tool for Ormel Door Opener: its door list, its settings store,\n"
+               "its BioStar 2 server, and a stand-in door controller.\n\n"
+               "Commands:\n"
+               "  doors list|open|set|insert-after|delete          the door list, as the program uses it\n"
+               "  bs2 users|user-groups|cards|events|event-types|doors|door-open|devices|device|\n"
+               "      wiegand-formats|events follow                the BioStar 2 server's calls\n"
+               "  simulate-controller [--listen ADDR] [--port P]   a stand-in door controller\n"
+               "  reg query|add|delete|export|import               the settings store, as reg.exe\n"
+               "Every command takes --help (reg: /?).\n\n"
+               "Exit status: 0 on success, 1 when the command failed (the reason on standard error),\n"
+               "2 when the command line is wrong.\n\n"
+               "doorctl reg works on the settings store (the current user's hive) in the syntax of\n"
+               "Windows reg.exe. KEY begins with HKEY_CURRENT_USER or HKCU, e.g.\n"
+               "HKCU\\SYSTEM\\CurrentControlSet\\Services\\BS2_OrmelDoorOpener. Switches are case-insensitive.\n\n") +
            kQuery + "\n" + kAdd + "\n" + kDelete + "\n" + kExport + "\n" + kImport;
 }

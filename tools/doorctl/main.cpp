@@ -5,6 +5,6 @@
 
 int main(int argc, char** argv) {
     PrepareConsoleOutput();
-    DoorctlIo io{std::cin, std::cout, std::cerr, StdinIsTerminal()};
+    DoorctlIo io{std::cin, std::cout, std::cerr, StdinIsTerminal(), ReadSecretFromTerminal};
     return RunDoorctl(CommandLineArguments(argc, argv), io);
 }

@@ -4,6 +4,7 @@
 
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
+#include "config_frame/ControlTags.h"
 #include "config_frame/MessageSeam.h"
 #include "config_frame/TFAppConfig.h"
 #include "config_frame/TListBox.h"
@@ -66,8 +67,11 @@ private slots:
         QCOMPARE(host.frame->Btn_AccesAplicacio->text(), QString(">> Door Opener Configuration >>"));
         QVERIFY(host.frame->Btn_AccesAplicacio->isEnabled());
         QVERIFY(host.frame->gAPI != nullptr);
-        QVERIFY(host.frame->LBI_bs2_api->isHidden());
+        // With the panel off the BioStar 2 panel isn't even built, and the service panel is empty.
+        QVERIFY(host.frame->LBI_bs2_api == nullptr);
+        QCOMPARE(host.frame->LB_components->Count(), 0);
         QVERIFY(host.frame->P_service->isHidden());
+        QVERIFY(host.frame->P_service->findChildren<QWidget*>().isEmpty());
         QVERIFY(messages_.isEmpty());
         // Starting writes nothing.
         for (const std::string& w : kWords) {
@@ -237,7 +241,12 @@ private slots:
         host.window.show();
 
         host.frame->VisualitzarSettings(activar, showComponents);
-        QCOMPARE(!host.frame->LBI_bs2_api->isHidden(), bs2Shown);
+        // Built when first shown, ahead of the host's rows, with the flag the start gave it.
+        QCOMPARE(host.frame->LBI_bs2_api != nullptr && !host.frame->LBI_bs2_api->isHidden(), bs2Shown);
+        if (bs2Shown) {
+            QCOMPARE(host.frame->LB_components->ItemByIndex(0), host.frame->LBI_bs2_api);
+            QCOMPARE(Tag(host.frame->LBI_bs2_api), 1);
+        }
         QCOMPARE(!row->isHidden(), rowShown);
         QCOMPARE(!host.frame->P_AccesAplicacio->isHidden(), navShown);
         QVERIFY(host.frame->P_service->isHidden());  // service_panel_enabled is false

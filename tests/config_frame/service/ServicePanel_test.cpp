@@ -279,7 +279,9 @@ private slots:
         Host host(sim_);
         host.frame->VisualitzarSettings(false, false);
         QVERIFY(host.frame->P_service->isHidden());
-        QCOMPARE(host.Status(), QString("---"));
+        // Not even built: no controls, no theme icon.
+        QVERIFY(host.frame->E_Service_Status == nullptr);
+        QVERIFY(host.frame->P_service->findChildren<QWidget*>().isEmpty());
         QCOMPARE(sim_->ManagersOpened(), std::size_t{0});
         QVERIFY(host.RowsEnabled(true));
     }

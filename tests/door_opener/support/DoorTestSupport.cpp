@@ -105,9 +105,11 @@ bool ValueStored(const std::string& name) {
     return reg.ValueExists(name);
 }
 
-void SetDoorOpenerIdentity() {
-    SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0",
-                   ">> Door Opener Configuration >>");
+std::array<int, 5> StoredGeometry(const std::string& prefix) {
+    std::array<int, 5> values{};
+    for (std::size_t i = 0; i < kGeometryWords.size(); ++i)
+        values[i] = StoredInteger(prefix + kGeometryWords[i]).value_or(-999);
+    return values;
 }
 
 void KeepNameLookupsLocal() {

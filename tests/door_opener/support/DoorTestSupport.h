@@ -9,9 +9,12 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include "door_opener/DoorOpenerIdentity.h"
+
 #include <QObject>
 #include <QStringList>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -80,8 +83,10 @@ std::string StoredString(const std::string& name);
 std::optional<std::int32_t> StoredInteger(const std::string& name);  // nullopt when missing
 bool ValueStored(const std::string& name);
 
-// Sets the door tests' identity (the window sets the same one in its creation handler).
-void SetDoorOpenerIdentity();
+// The stored geometry words, in their order, and the values of prefix + each (-999 where missing).
+constexpr std::array<const char*, 5> kGeometryWords = {"WindowState", "Left", "Top", "Width", "Height"};
+std::array<int, 5> StoredGeometry(const std::string& prefix);
+
 
 // Keeps every host name lookup of the process on this machine: the system resolver still reads
 // the hosts file, but sends no query to a name server. Call before the first lookup.

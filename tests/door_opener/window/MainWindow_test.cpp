@@ -27,22 +27,20 @@
 #include <optional>
 
 namespace {
-constexpr std::array<const char*, 5> kWords = {"WindowState", "Left", "Top", "Width", "Height"};
-
 void StoreGeometry(const std::string& prefix, int state, int left, int top, int width, int height) {
     const std::array<int, 5> values = {state, left, top, width, height};
-    for (std::size_t i = 0; i < kWords.size(); ++i)
-        TAPIRegistry::SetInteger(registry_folder, prefix + kWords[i], values[i]);
+    for (std::size_t i = 0; i < kGeometryWords.size(); ++i)
+        TAPIRegistry::SetInteger(registry_folder, prefix + kGeometryWords[i], values[i]);
 }
 
 // Which of the two geometry sets are stored, whole.
 bool SetStored(const std::string& prefix) {
-    for (const char* word : kWords)
+    for (const char* word : kGeometryWords)
         if (!ValueStored(prefix + word)) return false;
     return true;
 }
 bool NoneOfSetStored(const std::string& prefix) {
-    for (const char* word : kWords)
+    for (const char* word : kGeometryWords)
         if (ValueStored(prefix + word)) return false;
     return true;
 }
@@ -53,13 +51,6 @@ void DoubleClickAt(QWidget* window, QPoint pos) {
     QWidget* target = window->childAt(pos);
     if (!target) target = window;
     QTest::mouseDClick(target, Qt::LeftButton, {}, target->mapFrom(window, pos));
-}
-
-std::array<int, 5> StoredGeometry(const std::string& prefix) {
-    std::array<int, 5> values{};
-    for (std::size_t i = 0; i < kWords.size(); ++i)
-        values[i] = StoredInteger(prefix + kWords[i]).value_or(-999);
-    return values;
 }
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "platform/base/Text.h"
 #include "platform/json/Json.h"
 
 #include <gtest/gtest.h>

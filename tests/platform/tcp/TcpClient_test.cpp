@@ -4,8 +4,11 @@
 #include "platform/tcp/HostLookup.h"
 #include "tests/platform/tcp/LoopbackPeer.h"
 
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/read.hpp>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -528,6 +531,84 @@ TEST_F(TcpClientTest, SendingAfterThePeerResetFailsWithoutKillingTheProcess) {
     EXPECT_FALSE(client.Connected());
     EXPECT_EQ(EventKinds(), (Kinds{"connected", "disconnected"}));
 }
+
+// --- A controller that drops the command unread ---------------------------------------------------
+
+// However the peer gives up on the command, a press must fail: the command's bytes reached its
+// system, but the controller never read them all.
+enum class DropKind {
+    ResetBeforeTheClose,  // reads 16 bytes and resets before the client closes
+    ResetDuringTheClose,  // the same on its own thread, while the client sends and closes at once
+    ClosedBeforeTheCommand,  // ends its side before the command arrives: its system resets
+};
+
+struct DropCase {
+    const char* name;
+    const char* address;
+    DropKind kind;
+};
+
+void PrintTo(const DropCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TcpClientDropTest : public TcpClientTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(TcpClientDropTest, APeerThatDropsTheCommandUnreadIsAFailedSend) {
+    const DropCase& c = GetParam();
+#ifdef _WIN32
+    // The Windows build is tested under Wine, whose sockets report a reset only to a read that is
+    // pending when it comes, not one that came before the close.
+    if (c.kind != DropKind::ResetDuringTheClose)
+        GTEST_SKIP() << "a reset that came before the close is not reported under Wine";
+#endif
+    TLoopbackListener door(c.address);
+    client.SetRemoteHost(c.address);
+    client.SetRemotePort(door.Port());
+    client.Connect();
+    auto peer = door.Accept();
+    ASSERT_TRUE(peer);
+    auto readSomeThenReset = [&peer] {
+        std::array<char, 16> head;
+        boost::asio::read(peer->Socket(), boost::asio::buffer(head));
+        peer->Reset();
+    };
+
+    std::thread dropper;
+    std::string message;
+    try {
+        if (c.kind == DropKind::ClosedBeforeTheCommand) {
+            peer->Socket().close();
+            std::this_thread::sleep_for(50ms);  // its end of stream arrives first
+        }
+        if (c.kind == DropKind::ResetDuringTheClose)
+            dropper = std::thread(readSomeThenReset);
+        client.SendText(RelayCommand);
+        if (c.kind == DropKind::ResetBeforeTheClose) {
+            readSomeThenReset();
+            std::this_thread::sleep_for(50ms);  // the reset arrives
+        }
+        client.Disconnect();
+        ADD_FAILURE() << "reported as delivered";
+    } catch (const Exception& e) {
+        message = e.Message();
+    }
+    if (dropper.joinable())
+        dropper.join();
+    EXPECT_EQ(message.rfind("Could not send to " + std::string(c.address) + ":" + std::to_string(door.Port()) + ": ", 0),
+              0u)
+        << message;
+    EXPECT_FALSE(client.Connected());
+    ASSERT_EQ(EventKinds(), (Kinds{"connected", "disconnected"}));
+    EXPECT_NE(events[1].status, 0) << "the system's error code";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drops, TcpClientDropTest,
+    ::testing::Values(DropCase{"ResetBeforeTheClose", "127.77.6.1", DropKind::ResetBeforeTheClose},
+                      DropCase{"ResetDuringTheClose", "127.77.6.2", DropKind::ResetDuringTheClose},
+                      DropCase{"ClosedBeforeTheCommand", "127.77.6.3", DropKind::ClosedBeforeTheCommand}),
+    [](const ::testing::TestParamInfo<DropCase>& test) { return std::string(test.param.name); });
 
 // --- Closing --------------------------------------------------------------------------------------
 

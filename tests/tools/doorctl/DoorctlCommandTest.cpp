@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"missing_subkey", {"HKCU\\Soft\\A\\Nope"}, 1, "", kNotFound},
         QueryCase{"missing_value", {"HKCU\\Soft", "/v", "Top"}, 1, "", kNotFound},
         QueryCase{"missing_value_anywhere", {"HKCU\\Soft", "/s", "/v", "Top"}, 1, "", kNotFound},
-        QueryCase{"other_root", {"HKLM\\Software"}, 1, "",
+        QueryCase{"other_root", {"HKLM\\Software"}, 2, "",
                   "ERROR: Only HKEY_CURRENT_USER (HKCU) is available: the settings store holds the current "
                   "user's hive, not HKEY_LOCAL_MACHINE.\nType \"doorctl reg query /?\" for usage.\n"}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
@@ -440,15 +440,15 @@ TEST_F(DoorctlCommandTest, HelpVersionAndUnknownCommands) {
     EXPECT_THAT(r.out, HasSubstr("doorctl reg export KEY FILE [/y]"));
 
     r = Run({});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_THAT(r.err, HasSubstr("Usage:"));
 
     r = Run({"regedit"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_THAT(r.err, HasSubstr("Unknown command 'regedit'"));
 
     r = Run({"reg", "add", "HKCU\\A", "/v", "x", "/t", "REG_BINARY"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "ERROR: Unsupported type 'REG_BINARY': /t takes REG_SZ or REG_DWORD.\n"
                      "Type \"doorctl reg add /?\" for usage.\n");
     EXPECT_FALSE(KeyExists("A"));

@@ -6,10 +6,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -69,7 +76,7 @@ TEST_F(DoorctlExeTest, VersionAndHelp) {
     EXPECT_THAT(r.out, HasSubstr("doorctl reg query KEY"));
     EXPECT_THAT(r.err, IsEmpty());
     r = Run({});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_THAT(r.err, HasSubstr("Usage:"));
 }
 
@@ -134,7 +141,7 @@ TEST_F(DoorctlExeTest, MalformedImportNamesTheLineAndExitsOne) {
 
 TEST_F(DoorctlExeTest, OtherRootsAreRefused) {
     const Outcome r = Run({"reg", "query", "HKLM\\SYSTEM"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_THAT(r.err, HasSubstr("Only HKEY_CURRENT_USER (HKCU) is available"));
 }
 
@@ -200,6 +207,61 @@ TEST_F(DoorctlExeTest, ExportFlushesTheFileBeforeTheRenameAndTheFolderAfter) {
     EXPECT_NE(rename, calls.begin()) << "nothing flushed before the rename:\n" << FileBytes(trace);
     EXPECT_NE(rename + 1, calls.end()) << "nothing flushed after the rename:\n" << FileBytes(trace);
     EXPECT_THAT(FileBytes(file), Not(HasSubstr("earlier")));
+}
+
+// The stand-in controller as an operator runs it: in the background on a loopback address of its
+// own, receiving a press from "doorctl doors open", stopped by Ctrl-C (SIGINT).
+TEST_F(DoorctlExeTest, SimulatorPrintsAPressFromDoorsOpenAndStopsOnInterrupt) {
+    const unsigned pid = static_cast<unsigned>(::getpid());
+    const std::string address = "127." + std::to_string(10 + pid % 200) + "." + std::to_string((pid / 200) % 250) +
+                                "." + std::to_string(1 + (pid / 50000) % 250);
+    const std::filesystem::path log = scratch_.Path() / "simulator.log";
+    const std::string exe = DOORCTL_EXE;
+    std::vector<std::string> words{exe, "simulate-controller", "--listen", address};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t simulator = 0;
+    ASSERT_EQ(posix_spawn(&simulator, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const auto waitForLog = [&](const std::string& text) {
+        for (int i = 0; i < 200 && FileBytes(log).find(text) == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        return FileBytes(log);
+    };
+    EXPECT_THAT(waitForLog("Listening on"), HasSubstr("Listening on " + address + ":65442"));
+
+    ASSERT_EQ(Run({"doors", "set", "0", "--ip", address, "--name", "Gate", "--relay", "2", "--time", "30"}).status, 0);
+    const Outcome press = Run({"doors", "open", "0"});
+    EXPECT_EQ(press.status, 0) << press.err;
+    EXPECT_THAT(waitForLog("relay 2"), HasSubstr(" relay 2 for 30 (x100 ms)\n"));
+
+    ::kill(simulator, SIGINT);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(simulator, &raw, 0), simulator);
+    EXPECT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    EXPECT_THAT(FileBytes(log), HasSubstr("Stopped.\n"));
+}
+
+TEST_F(DoorctlExeTest, EverySubcommandHasHelp) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"doors", "--help"}, {"doors", "list", "--help"}, {"doors", "open", "--help"}, {"doors", "set", "--help"},
+             {"doors", "insert-after", "--help"}, {"doors", "delete", "--help"}, {"bs2", "--help"},
+             {"bs2", "users", "--help"}, {"bs2", "events", "--help"}, {"bs2", "door-open", "-h"},
+             {"simulate-controller", "--help"}, {"reg", "query", "/?"}}) {
+        const Outcome r = Run(args);
+        EXPECT_EQ(r.status, 0) << args[0] << " " << args[1];
+        EXPECT_THAT(r.out, HasSubstr("doorctl " + args[0])) << args[0] << " " << args[1];
+        EXPECT_THAT(r.err, IsEmpty());
+    }
+    const Outcome top = Run({"--help"});
+    EXPECT_THAT(top.out, HasSubstr("Exit status: 0 on success, 1 when the command failed"));
+    EXPECT_THAT(top.out, HasSubstr("2 when the command line is wrong"));
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+#pragma once
+// Side-by-side measurement of two things in one run: the sides alternate run by run (and swap
+// which goes first every round), so the machine's state at any moment weighs on both alike. The
+// figure is the median of the per-round ratios, printed beside its goal with "MISSED" when it
+// misses. Header-only: every benchmark program includes it and links nothing for it.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Seconds one call of `run` takes.
+template <class F>
+double TimeOnce(F&& run) {
+    const auto start = Clock::now();
+    run();
+    return SecondsSince(start);
+}
+
+inline double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+struct PairedResult {
+    std::vector<double> subject;   // one measurement per round, in the unit the side returns
+    std::vector<double> yardstick;
+    double Ratio() const {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < subject.size() && i < yardstick.size(); ++i) {
+            if (yardstick[i] > 0) ratios.push_back(subject[i] / yardstick[i]);
+        }
+        return Median(ratios);
+    }
+};
+
+// Each side returns one measurement per call (seconds, bytes, ...); a negative value stops the
+// run as failed (result left short).
+inline PairedResult RunPaired(int rounds, const std::function<double()>& subject,
+                              const std::function<double()>& yardstick) {
+    PairedResult result;
+    for (int round = 0; round < rounds; ++round) {
+        double s = 0, y = 0;
+        if (round % 2 == 0) {
+            s = subject();
+            y = yardstick();
+        } else {
+            y = yardstick();
+            s = subject();
+        }
+        if (s < 0 || y < 0) break;
+        result.subject.push_back(s);
+        result.yardstick.push_back(y);
+    }
+    return result;
+}
+
+// One line: both medians (scaled by `scale` into `unit`), the ratio and the goal. Returns whether
+// the goal was met.
+inline bool ReportPaired(const std::string& what, const PairedResult& r, double goal,
+                         const char* unit, double scale) {
+    const double ratio = r.Ratio();
+    const bool met = !r.subject.empty() && ratio <= goal;
+    std::printf("%-58s %10.3f %s vs %10.3f %s  ratio %5.2fx  goal <= %.2fx  %s\n", what.c_str(),
+                Median(r.subject) * scale, unit, Median(r.yardstick) * scale, unit, ratio, goal,
+                r.subject.empty() ? "FAILED" : met ? "met" : "MISSED");
+    std::fflush(stdout);
+    return met;
+}
+
+}  // namespace bench

@@ -1,0 +1,117 @@
+// "doorctl doors" stores what the door editor stores for the same edit: each case makes the edit
+// once in the real editor and once with doorctl, on two hives seeded alike, and compares every
+// value of the settings folder.
+
+#include "config_frame/TListBox.h"
+#include "door_opener/TFMain.h"
+#include "tests/door_opener/support/DoorTestSupport.h"
+#include "tests/door_opener/support/TestMain.h"
+#include "tests/support/TempHive.h"
+#include "tools/doorctl/Doorctl.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+#include <sstream>
+
+namespace {
+
+void SeedThreeDoors() {
+    StoreDoor(0, "10.0.0.1", "Zero", 0, 11);
+    StoreDoor(1, "10.0.0.2", "One", 1, 22);
+    StoreDoor(2, "10.0.0.3", "Two", 2, 33);
+}
+
+template <class W>
+W* RowControl(const TFMain& w, int row, const char* name) {
+    TListBoxItem* item = w.LB_Settings->ItemByIndex(row);
+    return item ? item->findChild<W*>(name) : nullptr;
+}
+
+void Retype(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+int Doorctl(const std::vector<std::string>& args) {
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    DoorctlIo io{in, out, err, false};
+    return RunDoorctl(args, io);
+}
+
+}  // namespace
+
+class DoorsVsEditorTest : public QObject, DoorWindowFixture {
+    Q_OBJECT
+
+    // The folder after `edit` in the editor, and after `args` with doorctl, from the same seed.
+    void Compare(const std::function<void(TFMain&)>& edit, const std::vector<std::string>& args) {
+        SeedThreeDoors();
+        {
+            auto w = OpenWindow();
+            w->VisualitzaSettings(w.get());
+            edit(*w);
+            w->close();
+        }
+        QVERIFY(log_->Messages().isEmpty());
+        const FolderSnapshot byEditor = SnapshotFolder();
+
+        hive_ = std::make_unique<TempHive>();
+        SeedThreeDoors();
+        QCOMPARE(Doorctl(args), 0);
+        const FolderSnapshot byDoorctl = SnapshotFolder();
+        // The window also stores its geometry; only the door list is compared.
+        FolderSnapshot doorsByEditor;
+        for (const auto& [name, value] : byEditor)
+            if (name.rfind("app_ormel_", 0) == 0) doorsByEditor[name] = value;
+        QCOMPARE(byDoorctl, doorsByEditor);
+    }
+
+private slots:
+    void init() { BeginTest(); }
+    void cleanup() { EndTest(); }
+
+    void setChangesTheRowsValues() {
+        Compare(
+            [](TFMain& w) {
+                Retype(RowControl<QLineEdit>(w, 2, TFMain::kRowEditName), "Yard");
+                RowControl<QComboBox>(w, 2, TFMain::kRowCBRelay)->setCurrentIndex(1);
+                Retype(RowControl<QLineEdit>(w, 2, TFMain::kRowEditOpenTime), "30");
+                Retype(RowControl<QLineEdit>(w, 2, TFMain::kRowEditIP), "10.0.0.30");
+            },
+            {"doors", "set", "2", "--name", "Yard", "--relay", "1", "--time", "30", "--ip", "10.0.0.30"});
+    }
+
+    void insertAfterMovesTheDoorsBelow() {
+        Compare(
+            [](TFMain& w) {
+                QTest::mouseClick(RowControl<QToolButton>(w, 0, TFMain::kRowBtnAdd), Qt::LeftButton);
+                QTest::keyClicks(RowControl<QLineEdit>(w, 1, TFMain::kRowEditIP), "10.0.0.9");
+                QTest::keyClicks(RowControl<QLineEdit>(w, 1, TFMain::kRowEditName), "New");
+            },
+            {"doors", "insert-after", "0", "--ip", "10.0.0.9", "--name", "New"});
+    }
+
+    void insertAfterTheLastDoor() {
+        Compare(
+            [](TFMain& w) {
+                QTest::mouseClick(RowControl<QToolButton>(w, 2, TFMain::kRowBtnAdd), Qt::LeftButton);
+                QTest::keyClicks(RowControl<QLineEdit>(w, 3, TFMain::kRowEditIP), "10.0.0.4");
+            },
+            {"doors", "insert-after", "2", "--ip", "10.0.0.4"});
+    }
+
+    void deleteMovesTheDoorsBelowUp() {
+        Compare([](TFMain& w) { QTest::mouseClick(RowControl<QToolButton>(w, 1, TFMain::kRowBtnDel), Qt::LeftButton); },
+                {"doors", "delete", "1"});
+    }
+};
+
+ORMEL_DOOR_TEST_MAIN(DoorsVsEditorTest)
+#include "DoorsVsEditor_test.moc"
