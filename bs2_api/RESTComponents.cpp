@@ -68,7 +68,7 @@ void TRESTRequest::Execute() {
         request.body = std::string();
     }
 
-    THttpReply reply = FClient.Http().Execute(request);
+    THttpReply reply = FClient.Transport ? FClient.Transport(request) : FClient.Http().Execute(request);
     FResponse.SetReply(std::move(reply));
     if (FResponse.StatusCode() >= 300 && OnHTTPProtocolError) OnHTTPProtocolError(*this);
 }

@@ -26,6 +26,9 @@ public:
     std::string ContentType = "application/json";
 
     THttpClient& Http() { return FHttp; }
+    // When set, answers every request in place of the network (a reply fed without a server, as
+    // the fuzz targets do). Called on the calling thread; its reply is taken as the server's.
+    std::function<THttpReply(const THttpRequest&)> Transport;
 
 private:
     THttpClient FHttp;

@@ -22,6 +22,10 @@ packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
 # simdjson: the fast reader of server replies in platform/json.
 packages+=(libsimdjson-dev)
 
+# Robustness: the Clang sanitizer and fuzzing build (clang 14 with its libFuzzer runtime), and
+# strace, with which a doorctl test sees that an export is flushed before it replaces a file.
+packages+=(clang-14 libclang-rt-14-dev strace)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

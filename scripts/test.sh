@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine, then builds and runs every test in a normal build and again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the Qt-free core's tests once more cross-built
-# for Windows and run under Wine. Tests never touch the user's own
-# settings: each test makes its own hive, and the whole run points the configuration folder at a
-# temporary one as well.
+# Sets up a Debian 12 machine, then builds and runs every test in a normal build, again under GCC's
+# AddressSanitizer and UndefinedBehaviorSanitizer, once more under Clang's (which also runs the fuzz
+# targets briefly), and the Qt-free core's tests cross-built for Windows and run under Wine. Tests
+# never touch the user's own settings: each test makes its own hive, and the whole run points the
+# configuration folder at a temporary one as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -26,6 +26,15 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 ctest --preset sanitizer --parallel "$jobs"
+
+# Clang's sanitizers catch what GCC's miss (and the reverse), and only Clang has libFuzzer: one
+# Clang build (the clang-sanitizer preset), with the fuzz targets, runs the whole suite once more
+# and then each fuzz target for a fixed number of inputs.
+echo "== Clang AddressSanitizer + UndefinedBehaviorSanitizer build, and a short fuzz =="
+cmake --preset clang-sanitizer --log-level=WARNING >/dev/null
+cmake --build --preset clang-sanitizer --parallel "$jobs"
+ctest --preset clang-sanitizer --parallel "$jobs"
+scripts/fuzz.sh --runs 5000
 
 # The Qt-free core cross-built for 64-bit Windows (MinGW-w64), its tests under Wine.
 echo "== Windows cross build, tests under Wine =="

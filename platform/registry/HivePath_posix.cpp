@@ -1,3 +1,4 @@
+#include "platform/registry/Hive_posix.h"
 #include "platform/registry/Registry.h"
 
 #include <pwd.h>
@@ -16,6 +17,10 @@ std::string HomeFolder() {
 std::string RegistryHivePath() {
     if (const char* explicitPath = std::getenv("BS2_REGISTRY"); explicitPath && *explicitPath)
         return explicitPath;
+    return DefaultRegistryHivePath();
+}
+
+std::string DefaultRegistryHivePath() {
     std::string config;
     // The XDG rule: a relative XDG_CONFIG_HOME is invalid and ignored.
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 constexpr std::uint32_t kApplicationId = 0x4B425332;  // "KBS2"
@@ -37,11 +38,42 @@ void MakeParentFolders(const std::string& path) {
     }
 }
 
+// Takes away every right of group and others from a file or folder the user owns. A failure
+// leaves the mode as it was: a mode we can't change is no reason to refuse the settings.
+void TightenToOwnerOnly(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_uid != geteuid()) return;
+    if ((st.st_mode & 077) != 0) (void)fchmod(fd, st.st_mode & 0700);
+}
+
+// The -wal or -shm file beside a hive, when there is one: never through a symbolic link, never
+// anything but a plain file.
+void TightenSideFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) TightenToOwnerOnly(fd);
+    ::close(fd);
+}
+
+void TightenFolder(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    TightenToOwnerOnly(fd);
+    ::close(fd);
+}
+
+struct HeaderCheck {
+    bool empty = false;  // a hive still to be made
+    bool ours = false;   // the header names a hive of ours
+};
+
 // Looks at the file's header without SQLite, so that a file plainly of another program or of a
-// newer version is refused before SQLite touches it. Returns true when the file is empty (a hive
-// still to be made). A short or unrecognised header is left for SQLite to judge under its locks:
-// another program may be writing the first pages of a new hive right now.
-bool CheckHeader(const std::string& path) {
+// newer version is refused before SQLite touches it. A short or unrecognised header is left for
+// SQLite to judge under its locks: another program may be writing the first pages of a new hive
+// right now. A file that is (or is to become) a hive of ours is made owner-only here, before
+// SQLite opens it and gives a new -wal or -shm file the same mode.
+HeaderCheck CheckHeader(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw HiveError(Errno("can't read", path));
     std::array<unsigned char, 100> header{};
@@ -52,17 +84,26 @@ bool CheckHeader(const std::string& path) {
         if (n <= 0) break;
         got += n;
     }
-    ::close(fd);
-    if (got == 0) return true;
+    HeaderCheck result;
     static const char kMagic[] = "SQLite format 3";  // with its NUL: 16 bytes
-    if (got < static_cast<ssize_t>(header.size()) || std::memcmp(header.data(), kMagic, sizeof kMagic) != 0)
-        return false;
-    const std::uint32_t appId = BigEndian32(header.data() + 68);
-    const std::uint32_t version = BigEndian32(header.data() + 60);
-    if (appId != kApplicationId && appId != 0) throw HiveError(path + " is not a settings hive");
-    if (appId == kApplicationId && version > kSchemaVersion)
-        throw HiveError(path + " is a settings hive of a newer version");
-    return false;
+    if (got == 0) {
+        result.empty = true;
+    } else if (got == static_cast<ssize_t>(header.size()) && std::memcmp(header.data(), kMagic, sizeof kMagic) == 0) {
+        const std::uint32_t appId = BigEndian32(header.data() + 68);
+        const std::uint32_t version = BigEndian32(header.data() + 60);
+        if (appId != kApplicationId && appId != 0) {
+            ::close(fd);
+            throw HiveError(path + " is not a settings hive");
+        }
+        if (appId == kApplicationId && version > kSchemaVersion) {
+            ::close(fd);
+            throw HiveError(path + " is a settings hive of a newer version");
+        }
+        result.ours = appId == kApplicationId;
+    }
+    if (result.empty || result.ours) TightenToOwnerOnly(fd);
+    ::close(fd);
+    return result;
 }
 
 // This process's id. getpid() is a system call every time, and every settings access asks
@@ -125,6 +166,10 @@ Hive::Lock Hive::Acquire(const void* snapshotReader) {
         hive.EndSnapshot();
     if (!hive.inTransaction_) {
         const std::string path = RegistryHivePath();
+        if (!path.empty() && path == hive.damagedPath_) {
+            if (hive.db_) hive.Close();
+            throw HiveDamaged(path);
+        }
         if (!hive.db_ || path != hive.path_) {
             hive.Close();
             hive.Open(path);
@@ -223,7 +268,13 @@ void Hive::Open(const std::string& path) {
         ::close(fd);
     else if (errno != EEXIST)
         throw HiveError(Errno("can't create", path));
-    const bool empty = CheckHeader(path);
+    if (path == DefaultRegistryHivePath()) TightenFolder(path.substr(0, path.rfind('/')));
+    const HeaderCheck header = CheckHeader(path);
+    if (header.ours) {
+        TightenSideFile(path + "-wal");
+        TightenSideFile(path + "-shm");
+    }
+    const bool empty = header.empty;
 
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -240,6 +291,7 @@ void Hive::Open(const std::string& path) {
         sqlite3_extended_result_codes(db_, 1);
         Exec("PRAGMA foreign_keys=ON");
         CreateOrCheckSchema(empty);
+        CheckIntegrity();
         // Only now, on a file known to be ours: WAL lets two programs share the hive (should
         // another program hold the file too long for the switch, this run stays in rollback mode:
         // slower to share, equally safe).
@@ -285,7 +337,7 @@ void Hive::CreateOrCheckSchema(bool fileWasEmpty) {
         if (version > kSchemaVersion) throw HiveError(path_ + " is a settings hive of a newer version");
         if (version != kSchemaVersion ||
             pragma("SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN ('keys','vals')") != 2)
-            throw HiveError(path_ + " is a damaged settings hive");
+            Damaged();
         return true;
     };
     // The reads of one check must see one state of the file, not a hive half-way through being
@@ -329,16 +381,41 @@ void Hive::CreateOrCheckSchema(bool fileWasEmpty) {
     }
 }
 
+void Hive::CheckIntegrity() {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA quick_check(1)", -1, &raw, nullptr) != SQLITE_OK) Fail("can't check the hive");
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(raw, sqlite3_finalize);
+    const int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_ROW) Fail("can't check the hive");
+    if (ColumnText(st.get(), 0) != "ok") Damaged();
+}
+
+void Hive::Damaged() {
+    damagedPath_ = path_;
+    if (inTransaction_) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        inTransaction_ = false;
+    }
+    // Closing would fold a non-empty write-ahead log into the damaged file: leave both as they are.
+    struct stat wal {};
+    if (db_ && stat((path_ + "-wal").c_str(), &wal) == 0 && wal.st_size > 0)
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    throw HiveDamaged(path_);
+}
+
 void Hive::Exec(const char* sql) {
     char* error = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
         const std::string message = error ? error : sqlite3_errmsg(db_);
         sqlite3_free(error);
+        if ((rc & 0xFF) == SQLITE_CORRUPT) Damaged();
         throw HiveError("settings hive " + path_ + ": " + message);
     }
 }
 
-void Hive::Fail(const std::string& what) const {
+void Hive::Fail(const std::string& what) {
+    if ((sqlite3_extended_errcode(db_) & 0xFF) == SQLITE_CORRUPT) Damaged();
     throw HiveError(what + " (" + path_ + "): " + sqlite3_errmsg(db_));
 }
 

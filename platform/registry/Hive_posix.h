@@ -10,6 +10,15 @@
 //                                         `data` are the Windows type number and data bytes.
 // A file that is not such a hive is never written to: opening it fails.
 //
+// Integrity: each time the file is opened, SQLite's quick check runs over it (well under a
+// millisecond on a hive of settings). A damaged hive is refused for reads and writes alike, with
+// HiveDamaged, until the process ends; the file is left as it was. Damage SQLite reports later,
+// on any statement, has the same effect.
+//
+// Permissions: a hive of ours (and its -wal and -shm files) readable or writable by others is made
+// owner-only when its owner opens it; so is the folder of the default hive path (which is ours
+// alone), never a folder named by BS2_REGISTRY.
+//
 // Thread rule: every call on Hive is made while holding the Lock that Acquire() returns.
 //
 // Read snapshot: the value reads that one reader (a TRegistry instance) makes one after another
@@ -20,6 +29,7 @@
 // reader calls EndSnapshotOf, and once it is kSnapshotMaxAge old, so it never hides a committed
 // write from a later handler.
 
+#include "platform/base/Exception.h"
 #include "platform/registry/Registry.h"
 
 #include <cstdint>
@@ -42,6 +52,16 @@ class HiveError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A hive that SQLite finds damaged. Not a HiveError: it passes through the registry's "can't be
+// used" paths and reaches callers as the plain error it is, naming the file.
+class HiveDamaged : public Exception {
+public:
+    explicit HiveDamaged(const std::string& path) : Exception("The settings hive " + path + " is damaged") {}
+};
+
+// The default place of the hive, ignoring BS2_REGISTRY.
+std::string DefaultRegistryHivePath();
 
 class Hive {
 public:
@@ -135,13 +155,16 @@ private:
     void Close();
     void CreateOrCheckSchema(bool fileWasEmpty);
     void EndSnapshot();
+    void CheckIntegrity();
+    [[noreturn]] void Damaged();
     void Exec(const char* sql);
     sqlite3_stmt* Prepare(sqlite3_stmt*& slot, const char* sql);
-    [[noreturn]] void Fail(const std::string& what) const;
+    [[noreturn]] void Fail(const std::string& what);
 
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
     std::string path_;
+    std::string damagedPath_;  // the hive found damaged in this process, refused from then on
     pid_t owner_ = 0;  // the process that opened db_
     std::uint64_t generation_ = 0;
     bool inTransaction_ = false;

@@ -18,7 +18,9 @@
 //
 // Off Windows, a hive that can't be used (missing folder rights, a file that is not our hive, busy
 // beyond the time-out) makes OpenKey false and every read fail with "Failed to get data for '%s'",
-// ReadString included: an unreadable hive never passes for an empty one.
+// ReadString included: an unreadable hive never passes for an empty one. A hive that SQLite finds
+// damaged (checked each time the file is opened) is refused for good: OpenKey and every other call
+// raise Exception("The settings hive <file> is damaged") and the file is left as it was.
 //
 // Access rights of the instance, as Windows applies them: value reads need KEY_QUERY_VALUE (without
 // it a value reads as missing), writes and DeleteValue need KEY_SET_VALUE, GetKeyNames needs

@@ -1,6 +1,7 @@
 #include "tools/doorctl/TextFiles.h"
 
 #include "platform/base/Exception.h"
+#include "tools/doorctl/FileSync.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -53,10 +54,21 @@ void WriteFileReplacing(const std::string& path, const std::string& bytes) {
             throw Exception("Can't write " + path + ": " + reason + ".");
         }
     }
+    // On disk before the rename: else a power cut could leave the target renamed but empty.
+    try {
+        SyncFile(temp);
+    } catch (const Exception&) {
+        fs::remove(temp, ec);
+        throw;
+    }
     fs::rename(temp, target, ec);
     if (ec) {
         const std::string reason = ec.message();
         fs::remove(temp, ec);
         throw Exception("Can't write " + path + ": " + reason + ".");
     }
+    // The rename itself is durable only once the folder is.
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    SyncFolder(folder);
 }

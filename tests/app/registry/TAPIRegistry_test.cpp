@@ -5,6 +5,7 @@
 
 #include "app/Parameters.h"
 #include "platform/base/Exception.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempHive.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <sqlite3.h>
 #endif
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -148,43 +150,18 @@ TEST_F(TAPIRegistryTest, OtherValueTypesReadAsTheWrongType) {
 }
 
 #ifndef _WIN32
-// Files that are not a hive of ours. Every class operation must fail with the constructor's
-// message (GetBool and GetInteger included: an unusable hive is not a missing value) and leave
-// the file, and the folder around it, exactly as they were.
-TEST_F(TAPIRegistryTest, AnUnusableHiveIsRefusedAndLeftAsItWas) {
-    const auto sqlite = [](const std::filesystem::path& file, const char* sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    };
-    struct Case {
-        const char* what;
-        std::function<void(const std::filesystem::path&)> make;
-    };
-    const Case cases[] = {
-        {"plain text", [](const auto& f) { std::ofstream(f) << "Windows Registry Editor Version 5.00\r\n"; }},
-        {"short binary", [](const auto& f) { std::ofstream(f, std::ios::binary) << std::string("SQLite format 3\0", 16); }},
-        {"random bytes", [](const auto& f) {
-             std::ofstream out(f, std::ios::binary);
-             for (int i = 0; i < 8192; ++i) out.put(static_cast<char>((i * 7919) & 0xFF));
-         }},
-        {"foreign SQLite", [&](const auto& f) { sqlite(f, "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('mine');"); }},
-        {"foreign SQLite in WAL mode", [&](const auto& f) {
-             sqlite(f, "PRAGMA journal_mode=WAL; CREATE TABLE keys(id); CREATE TABLE vals(key);");
-         }},
-        {"empty SQLite database", [&](const auto& f) { sqlite(f, "CREATE TABLE t(x); DROP TABLE t;"); }},
-        {"another application id", [&](const auto& f) {
-             sqlite(f, "PRAGMA application_id=1; PRAGMA user_version=1; CREATE TABLE keys(id); CREATE TABLE vals(key);");
-         }},
-        {"newer schema version", [&](const auto& f) {
-             sqlite(f, "PRAGMA application_id=1262637874; PRAGMA user_version=2;"
-                       " CREATE TABLE keys(id); CREATE TABLE vals(key); CREATE TABLE more(x);");
-         }},
-        {"our id without tables", [&](const auto& f) {
-             sqlite(f, "PRAGMA application_id=1262637874; PRAGMA user_version=1; CREATE TABLE other(x);");
-         }},
-    };
+void Sqlite(const std::filesystem::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// Every class operation on a hive file that `make` writes must fail with `refusal` (GetBool and
+// GetInteger included: an unusable hive is not a missing value) and leave the file, and the
+// folder around it, exactly as they were.
+void ExpectRefusedAndLeftAsItWas(const std::function<void(const std::filesystem::path&)>& make,
+                                 const std::function<std::string(const std::filesystem::path&)>& refusal) {
     const std::function<void()> operations[] = {
         [] { TAPIRegistry reg(kFolder, true); },
         [] { TAPIRegistry::GetString(kFolder, "v"); },
@@ -196,25 +173,89 @@ TEST_F(TAPIRegistryTest, AnUnusableHiveIsRefusedAndLeftAsItWas) {
         [] { TAPIRegistry::SetBool(kFolder, "v", true); },
         [] { TAPIRegistry::DelValue(kFolder, "v"); },
     };
-    const auto contents = [](const std::filesystem::path& f) {
-        std::ifstream in(f, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+    TempHive hive;
+    make(hive.File());
+    const std::string before = FileBytes(hive.File());
+    ASSERT_FALSE(before.empty());
+    for (std::size_t i = 0; i < std::size(operations); ++i) {
+        EXPECT_EQ(Outcome([&] { operations[i](); return std::string(); }), "!" + refusal(hive.File()))
+            << "operation " << i;
+    }
+    EXPECT_EQ(FileBytes(hive.File()) == before, true) << "the file changed";
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(hive.Dir()))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"hkcu.db"}) << "files were left beside it";
+}
+
+std::string OpenError(const std::filesystem::path&) { return kOpenError; }
+std::string DamagedError(const std::filesystem::path& file) {
+    return "The settings hive " + file.string() + " is damaged";
+}
+
+// Files that are not a hive of ours.
+TEST_F(TAPIRegistryTest, AnUnusableHiveIsRefusedAndLeftAsItWas) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const Case cases[] = {
+        {"plain text", [](const auto& f) { std::ofstream(f) << "Windows Registry Editor Version 5.00\r\n"; }},
+        {"short binary", [](const auto& f) { std::ofstream(f, std::ios::binary) << std::string("SQLite format 3\0", 16); }},
+        {"random bytes", [](const auto& f) {
+             std::ofstream out(f, std::ios::binary);
+             for (int i = 0; i < 8192; ++i) out.put(static_cast<char>((i * 7919) & 0xFF));
+         }},
+        {"foreign SQLite", [](const auto& f) { Sqlite(f, "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('mine');"); }},
+        {"foreign SQLite in WAL mode", [](const auto& f) {
+             Sqlite(f, "PRAGMA journal_mode=WAL; CREATE TABLE keys(id); CREATE TABLE vals(key);");
+         }},
+        {"empty SQLite database", [](const auto& f) { Sqlite(f, "CREATE TABLE t(x); DROP TABLE t;"); }},
+        {"another application id", [](const auto& f) {
+             Sqlite(f, "PRAGMA application_id=1; PRAGMA user_version=1; CREATE TABLE keys(id); CREATE TABLE vals(key);");
+         }},
+        {"newer schema version", [](const auto& f) {
+             Sqlite(f, "PRAGMA application_id=1262637874; PRAGMA user_version=2;"
+                       " CREATE TABLE keys(id); CREATE TABLE vals(key); CREATE TABLE more(x);");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempHive hive;
-        c.make(hive.File());
-        const std::string before = contents(hive.File());
-        ASSERT_FALSE(before.empty());
-        for (std::size_t i = 0; i < std::size(operations); ++i) {
-            EXPECT_EQ(Outcome([&] { operations[i](); return std::string(); }), "!" + kOpenError) << "operation " << i;
-        }
-        EXPECT_EQ(contents(hive.File()) == before, true) << "the file changed";
-        std::vector<std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(hive.Dir()))
-            files.push_back(entry.path().filename().string());
-        EXPECT_EQ(files, std::vector<std::string>{"hkcu.db"}) << "files were left beside it";
+        ExpectRefusedAndLeftAsItWas(c.make, OpenError);
     }
+}
+
+// A hive of ours that is damaged: refused for reads and writes alike with a message naming the
+// file, never half-used (a write into an undamaged page would otherwise succeed).
+TEST_F(TAPIRegistryTest, ADamagedHiveIsRefusedAndLeftAsItWas) {
+    // A real hive with some settings, folded into its main file so that a copy holds them all.
+    std::string real;
+    {
+        TempHive source;
+        for (int i = 0; i < 40; ++i) TAPIRegistry::SetString(kFolder, "App_Ormel_IP_" + std::to_string(i), "192.0.2.1");
+        TAPIRegistry::SetInteger(kFolder, "Left", -8);
+        Sqlite(source.File(), "PRAGMA wal_checkpoint(TRUNCATE)");
+        real = FileBytes(source.File());
+    }
+    const std::size_t pageSize = 256u * static_cast<unsigned char>(real[16]) + static_cast<unsigned char>(real[17]);
+    ASSERT_GE(pageSize, 512u);
+    const std::size_t pages = real.size() / pageSize;
+    ASSERT_GE(pages, 4u);
+    // Flipped bits in the b-tree header of every page (page 1's starts after the file header).
+    for (std::size_t page = 0; page < pages; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page + 1));
+        const std::size_t at = page * pageSize + (page == 0 ? 100 : 0);
+        ExpectRefusedAndLeftAsItWas(
+            [&](const auto& f) {
+                std::string copy = real;
+                for (std::size_t i = at; i < at + 8; ++i) copy[i] = static_cast<char>(copy[i] ^ 0x5A);
+                std::ofstream(f, std::ios::binary) << copy;
+            },
+            DamagedError);
+    }
+    ExpectRefusedAndLeftAsItWas(
+        [](const auto& f) { Sqlite(f, "PRAGMA application_id=1262637874; PRAGMA user_version=1; CREATE TABLE other(x);"); },
+        DamagedError);
 }
 #endif  // a hive file exists off Windows only
 }  // namespace

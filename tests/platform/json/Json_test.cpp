@@ -195,6 +195,8 @@ TEST(JsonParse, RefusesWhatIsNotOneJsonText) {
         "", "   ", "{", "{\"a\":}", "[1,]", "{}x", "{} {}", "nul", "{'a':1}", "01", "1.", "+1",
         "\"unterminated", "\"bad \\q escape\"", std::string("{\"a\":1}\0{", 9), "[NaN]", "{\"a\" 1}",
         "\"raw\ncontrol\"",
+        // Truncated replies: the first push onto the parser's own stack (a sanitizer abort once).
+        "{\"", "[", "[{\"a\":[", "{\"a\":{\"b\"",
     };
     for (const std::string& text : cases) {
         try {

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <optional>
 
@@ -106,5 +108,57 @@ TEST(HiveFileTest, AnExistingFolderKeepsItsMode) {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("\\Software\\Test", true));
     EXPECT_EQ(ModeOf(dir.Path() / "shared"), 0755u);
+}
+// A hive of ours made with a loose mode (by an older version, or an umask of 022 and a copy) is
+// made owner-only, with its -wal and -shm files, when it is next opened; so is the folder of the
+// default hive path.
+TEST(HiveFileTest, ALooseHiveIsTightenedWhenOpened) {
+    TempHive restore;
+    TempDir dir;
+    const auto folder = dir.Path() / "config" / "korvix-bs2";
+    const auto file = folder / "hkcu.db";
+    ScopedEnv env;
+    env.Set("BS2_REGISTRY", nullptr);
+    env.Set("XDG_CONFIG_HOME", (dir.Path() / "config").c_str());
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Test", true));
+        reg.WriteString("v", "kept");
+    }
+    {
+        TempHive elsewhere;  // another path: the process lets go of the first hive
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software", true));
+    }
+    // Another program holds the hive open, so its -wal and -shm files stay.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM vals", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::filesystem::path sides[] = {file.string() + "-wal", file.string() + "-shm"};
+    for (const auto& p : sides) ASSERT_TRUE(std::filesystem::exists(p)) << p;
+    chmod(folder.c_str(), 0755);
+    chmod(file.c_str(), 0644);
+    for (const auto& p : sides) chmod(p.c_str(), 0666);
+
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Test", false));
+    EXPECT_EQ(reg.ReadString("v"), "kept");
+    EXPECT_EQ(ModeOf(folder), 0700u);
+    EXPECT_EQ(ModeOf(file), 0600u);
+    for (const auto& p : sides) EXPECT_EQ(ModeOf(p), 0600u) << p;
+    sqlite3_close(other);
+}
+
+// A file that is not a hive of ours keeps its mode: it is not ours to change.
+TEST(HiveFileTest, AForeignFileKeepsItsMode) {
+    TempHive hive;
+    {
+        std::ofstream out(hive.File());
+        out << "not a hive";
+    }
+    chmod(hive.File().c_str(), 0644);
+    TRegistry reg;
+    EXPECT_FALSE(reg.OpenKey("\\Software", true));
+    EXPECT_EQ(ModeOf(hive.File()), 0644u);
 }
 }  // namespace

@@ -6,22 +6,23 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
-
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 namespace {
 
@@ -141,6 +142,70 @@ TEST_F(DoorctlExeTest, OtherRootsAreRefused) {
     const Outcome r = Run({"reg", "query", "HKLM\\SYSTEM"});
     EXPECT_EQ(r.status, 2);
     EXPECT_THAT(r.err, HasSubstr("Only HKEY_CURRENT_USER (HKCU) is available"));
+}
+
+// A hive damaged by a few flipped bits: every command refuses it, names the file, exits 1 and
+// leaves the file as it was (an add must not report success and write into it).
+TEST_F(DoorctlExeTest, ADamagedHiveIsRefusedByEveryCommand) {
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(Run({"reg", "add", "HKCU\\Doors", "/v", "App_Ormel_IP_" + std::to_string(i), "/d", "192.0.2.1"}).status, 0);
+    std::string bytes = FileBytes(hive_.File());
+    const std::size_t pageSize = 256u * static_cast<unsigned char>(bytes[16]) + static_cast<unsigned char>(bytes[17]);
+    ASSERT_GT(bytes.size(), 2 * pageSize);
+    for (std::size_t i = pageSize; i < pageSize + 8; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+    std::ofstream(hive_.File(), std::ios::binary | std::ios::trunc) << bytes;
+
+    const std::filesystem::path importFile = scratch_.Path() / "in.reg";
+    std::ofstream(importFile, std::ios::binary) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Doors]\n\"a\"=\"1\"\n";
+    const std::vector<std::vector<std::string>> commands = {
+        {"reg", "query", "HKCU\\Doors"},
+        {"reg", "add", "HKCU\\Doors", "/v", "App_Ormel_IP_0", "/d", "10.0.0.1", "/f"},
+        {"reg", "add", "HKCU\\Other", "/v", "x", "/d", "1"},
+        {"reg", "delete", "HKCU\\Doors", "/va", "/f"},
+        {"reg", "export", "HKCU\\Doors", (scratch_.Path() / "out.reg").string(), "/y"},
+        {"reg", "import", importFile.string()},
+    };
+    for (const auto& args : commands) {
+        const Outcome r = Run(args);
+        EXPECT_EQ(r.status, 1) << args[1];
+        EXPECT_THAT(r.err, HasSubstr("The settings hive " + hive_.File().string() + " is damaged")) << args[1];
+        EXPECT_THAT(r.out, Not(HasSubstr("successfully"))) << args[1];
+    }
+    EXPECT_EQ(FileBytes(hive_.File()) == bytes, true) << "the damaged file changed";
+    EXPECT_FALSE(std::filesystem::exists(scratch_.Path() / "out.reg"));
+}
+
+// An export is on disk before it replaces the earlier file: the new file is flushed before the
+// rename, and the folder after it. Seen from the system calls doorctl makes.
+TEST_F(DoorctlExeTest, ExportFlushesTheFileBeforeTheRenameAndTheFolderAfter) {
+    ASSERT_EQ(Run({"reg", "add", "HKCU\\Doors", "/v", "App_Ormel_IP_0", "/d", "192.0.2.1"}).status, 0);
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace can't trace here";
+    const std::filesystem::path file = scratch_.Path() / "doors.reg";
+    std::ofstream(file) << "an earlier export";
+    const std::filesystem::path trace = scratch_.Path() / "trace";
+    // LeakSanitizer can't run under a tracer: a sanitizer build checks leaks in the other tests.
+    const std::string cmd = "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" strace -f -qq -e trace=fsync,fdatasync,rename,renameat,renameat2 -o " + ShellQuoted(trace.string()) +
+                            " " + ShellQuoted(DOORCTL_EXE) + " reg export 'HKCU\\Doors' " + ShellQuoted(file.string()) +
+                            " /y >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    // One line per call: "PID fsync(3) = 0", "PID rename(\"...tmp\", \"...\") = 0".
+    std::vector<std::string> calls;
+    std::istringstream lines(FileBytes(trace));
+    for (std::string line; std::getline(lines, line);) {
+        for (const char* name : {"fsync(", "fdatasync(", "rename"}) {
+            if (line.find(name) != std::string::npos && line.find("= 0") != std::string::npos) {
+                calls.push_back(std::string(name).substr(0, 5));
+                break;
+            }
+        }
+    }
+    // The hive's own commits may fsync too; what matters is a flush right before and right after
+    // the rename of the export.
+    const auto rename = std::find(calls.begin(), calls.end(), "renam");
+    ASSERT_NE(rename, calls.end()) << FileBytes(trace);
+    EXPECT_NE(rename, calls.begin()) << "nothing flushed before the rename:\n" << FileBytes(trace);
+    EXPECT_NE(rename + 1, calls.end()) << "nothing flushed after the rename:\n" << FileBytes(trace);
+    EXPECT_THAT(FileBytes(file), Not(HasSubstr("earlier")));
 }
 
 // The stand-in controller as an operator runs it: in the background on a loopback address of its
