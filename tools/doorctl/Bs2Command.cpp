@@ -363,10 +363,11 @@ const Bs2Subcommand* FindSubcommand(const std::string& name) {
 }
 
 OptionSpec SpecOf(const Bs2Subcommand& s) {
-    OptionSpec spec{{"ip", "port", "user", "password-env", "ca-file"}, {"https", "http", "password-stdin", "table"}};
-    spec.withValue.insert(s.withValue.begin(), s.withValue.end());
-    spec.flags.insert(s.flags.begin(), s.flags.end());
-    return spec;
+    OptionSpec accepted{{"ip", "port", "user", "password-env", "ca-file"},
+                        {"https", "http", "password-stdin", "table"}};
+    accepted.withValue.insert(s.withValue.begin(), s.withValue.end());
+    accepted.flags.insert(s.flags.begin(), s.flags.end());
+    return accepted;
 }
 
 }  // namespace

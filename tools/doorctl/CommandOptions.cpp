@@ -11,7 +11,7 @@ std::optional<std::string> ParsedOptions::Value(const std::string& name) const {
     return it->second;
 }
 
-ParsedOptions ParseOptions(const std::vector<std::string>& args, const OptionSpec& spec) {
+ParsedOptions ParseOptions(const std::vector<std::string>& args, const OptionSpec& accepted) {
     ParsedOptions parsed;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -34,10 +34,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, const OptionSpe
             inlineValue = name.substr(eq + 1);
             name.resize(eq);
         }
-        if (spec.flags.count(name)) {
+        if (accepted.flags.count(name)) {
             if (inlineValue) throw UsageError{"--" + name + " takes no value."};
             parsed.flags.insert(name);
-        } else if (spec.withValue.count(name)) {
+        } else if (accepted.withValue.count(name)) {
             if (inlineValue) {
                 parsed.values[name] = *inlineValue;
             } else if (i + 1 < args.size()) {

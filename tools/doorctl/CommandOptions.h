@@ -29,9 +29,9 @@ struct ParsedOptions {
     std::optional<std::string> Value(const std::string& name) const;
 };
 
-// Raises UsageError for an option the spec doesn't name or one lacking its value. "--help" and
+// Raises UsageError for an option `accepted` doesn't name or one lacking its value. "--help" and
 // "-h" are always accepted, as the flag "help".
-ParsedOptions ParseOptions(const std::vector<std::string>& args, const OptionSpec& spec);
+ParsedOptions ParseOptions(const std::vector<std::string>& args, const OptionSpec& accepted);
 
 // A whole decimal number in [min, max] (the system's 32-bit integer rules); raises UsageError
 // naming `what` otherwise.
