@@ -1,6 +1,7 @@
 // The real doorctl executable: exit status, stdout and stderr, stdin that is no terminal. Each
 // test runs it against its own TempHive (the child inherits BS2_REGISTRY).
 #include "tests/support/FileBytes.h"
+#include "tests/support/OwnLoopbackAddress.h"
 #include "tests/support/TempHive.h"
 
 #include <gmock/gmock.h>
@@ -211,9 +212,7 @@ TEST_F(DoorctlExeTest, ExportFlushesTheFileBeforeTheRenameAndTheFolderAfter) {
 // The stand-in controller as an operator runs it: in the background on a loopback address of its
 // own, receiving a press from "doorctl doors open", stopped by Ctrl-C (SIGINT).
 TEST_F(DoorctlExeTest, SimulatorPrintsAPressFromDoorsOpenAndStopsOnInterrupt) {
-    const unsigned pid = static_cast<unsigned>(::getpid());
-    const std::string address = "127." + std::to_string(10 + pid % 200) + "." + std::to_string((pid / 200) % 250) +
-                                "." + std::to_string(1 + (pid / 50000) % 250);
+    const std::string address = OwnLoopbackAddress();
     const std::filesystem::path log = scratch_.Path() / "simulator.log";
     const std::string exe = DOORCTL_EXE;
     std::vector<std::string> words{exe, "simulate-controller", "--listen", address};

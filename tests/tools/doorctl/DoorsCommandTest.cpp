@@ -13,17 +13,12 @@
 #include "door_opener/DoorOpenerIdentity.h"
 #include "door_opener/RelayCommand.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/OwnLoopbackAddress.h"
 #include "tests/support/TempHive.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#include <process.h>
-#define getpid _getpid
-#else
-#include <unistd.h>
-#endif
 
 #include <chrono>
 #include <future>
@@ -201,14 +196,6 @@ TEST_F(DoorsCommandTest, AFailureHalfWayLeavesTheStoreAsItWas) {
     EXPECT_EQ(r.status, 1);
     EXPECT_THAT(r.err, HasSubstr("App_Ormel_RELAY_1"));
     EXPECT_EQ(FolderValues(), before);
-}
-
-// A loopback address of this process's own, so that controllers of tests running in parallel never
-// share 127.0.0.1:65442.
-std::string OwnLoopbackAddress() {
-    const unsigned pid = static_cast<unsigned>(getpid());
-    return "127." + std::to_string(10 + pid % 200) + "." + std::to_string((pid / 200) % 250) + "." +
-           std::to_string(1 + (pid / 50000) % 250);
 }
 
 // A one-connection controller on the door port: what it received and when, from accept to first byte.
