@@ -1,16 +1,14 @@
 // ReadJson for the JSON layer off Windows: forwards to the reader module, which the first call
-// opens (thread-safe, once per process; it stays loaded until the process ends). A program that
-// parses nothing so never maps the module nor simdjson behind it.
+// opens (once per process). A program that parses nothing so never maps the module nor the
+// simdjson library behind it.
 
 #include "platform/json/JsonReaderModule.h"
 #include "platform/json/JsonSimdReader.h"
 
-#include <dlfcn.h>
-
-#include <mutex>
 #include <string>
 
 #include "platform/base/Exception.h"
+#include "platform/base/RuntimeModule.h"
 
 namespace {
 
@@ -20,18 +18,12 @@ struct LoadedReader {
 };
 
 const LoadedReader& Reader() {
-    static LoadedReader reader;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        void* module = dlopen(json_detail::kReaderModule, RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
-            const char* why = dlerror();
-            reader.failure = why ? why : json_detail::kReaderModule;
-            return;
-        }
-        reader.entry = reinterpret_cast<json_detail::ReaderEntry>(dlsym(module, json_detail::kReaderEntry));
-        if (reader.entry == nullptr) reader.failure = std::string(json_detail::kReaderModule) + " has no reader";
-    });
+    static const LoadedReader reader = [] {
+        LoadedReader loaded;
+        loaded.entry = reinterpret_cast<json_detail::ReaderEntry>(
+            OpenModuleEntry(json_detail::kReaderModule, json_detail::kReaderEntry, loaded.failure));
+        return loaded;
+    }();
     return reader;
 }
 
