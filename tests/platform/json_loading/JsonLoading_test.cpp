@@ -3,24 +3,15 @@
 
 #include "platform/json/Json.h"
 
+#include "tests/support/MappedFiles.h"
+
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "platform/base/Exception.h"
 
 namespace {
-
-// Whether a file whose name holds `name` is mapped into this process.
-bool Mapped(const std::string& name) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.find(name) != std::string::npos) return true;
-    }
-    return false;
-}
 
 TEST(JsonLoading, TheReaderIsOpenedByTheFirstParseNotBefore) {
     // Documents made without reading a text load nothing.
