@@ -10,6 +10,10 @@
 // chain and its host name (or IP address) are always verified; nothing turns that off.
 // Connections are direct: there is no proxy, and the authentication settings are kept only for
 // callers that set them (this client sends no credentials).
+//
+// Off Windows the connection machinery (Beast, OpenSSL) is a module that the first Connect opens
+// (WebSocketModule.h); a client that never connected loads nothing and behaves as a closed one.
+// Connect raises Exception with the loader's reason when the module can't be loaded.
 
 #include <cstddef>
 #include <cstdint>
@@ -139,7 +143,7 @@ public:
     // cannot accept one that failed.
     std::function<void(const TServerCertificate& certificate, bool& accept)> OnSSLServerAuthentication;
 
-    struct TImpl;  // defined in the source file
+    struct TImpl;  // defined in the source file: the settings and the client's side of the events
 
 private:
     std::unique_ptr<TImpl> FImpl;

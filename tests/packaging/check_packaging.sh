@@ -38,6 +38,15 @@ for program in ormel-door-opener doorctl; do
   [ "$runpath" = "\$ORIGIN/../$(dirname "$module")" ] || fail "$program's run path is '$runpath'"
 done
 nm -D --defined-only "$work/stage/usr/$module" | grep -qw ormel_read_json || fail "the reader module has no entry point"
+# The WebSocket module brings OpenSSL; the programs themselves don't load it at start.
+websocket=$(grep '/libormel-websocket\.so$' "$expected")
+nm -D --defined-only "$work/stage/usr/$websocket" | grep -qw ormel_make_websocket_connection ||
+  fail "the WebSocket module has no entry point"
+readelf -d "$work/stage/usr/$websocket" | grep -q 'NEEDED.*libssl' || fail "the WebSocket module does not link OpenSSL"
+for program in ormel-door-opener doorctl; do
+  ! readelf -d "$work/stage/usr/bin/$program" | grep -Eq 'NEEDED.*(libssl|libcrypto)' ||
+    fail "$program links OpenSSL itself"
+done
 
 # 2. The .deb.
 cpack -G DEB -B "$work/deb" --config "$build/CPackConfig.cmake" >/dev/null
