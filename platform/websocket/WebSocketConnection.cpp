@@ -41,15 +41,7 @@ constexpr int CloseAbnormal = 1006;
 constexpr int CloseProtocolError = 1002;
 constexpr int CloseTooBig = 1009;
 
-std::string ErrorText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown error in the WebSocket client";
-    }
-}
+constexpr const char kUnknownError[] = "Unknown error in the WebSocket client";
 
 // A failure of the opening: the code for OnConnected and the reason Connect raises.
 struct TOpeningFailure {
@@ -375,8 +367,10 @@ bool TAsioConnection::Connected() const noexcept {
 std::optional<std::string> TAsioConnection::Connect(const TWebSocketOpening& opening) noexcept {
     try {
         return Reopen(opening);
+    } catch (const std::exception& e) {
+        return e.what();
     } catch (...) {
-        return ErrorText(std::current_exception());
+        return kUnknownError;
     }
 }
 
@@ -430,14 +424,19 @@ std::optional<std::string> TAsioConnection::Reopen(const TWebSocketOpening& open
     StartRead();
     reader = std::thread([this] {
         readerId.store(std::this_thread::get_id());
+        std::string why;
         try {
             io.restart();
             io.run();
+            return;
+        } catch (const std::exception& e) {
+            why = e.what();
         } catch (...) {
-            events.KeepError(ErrorText(std::current_exception()));
-            std::lock_guard guard(mutex);
-            state = TState::Closed;
+            why = kUnknownError;
         }
+        events.KeepError(why);
+        std::lock_guard guard(mutex);
+        state = TState::Closed;
     });
     return std::nullopt;
 }
@@ -466,8 +465,10 @@ void TAsioConnection::Disconnect() noexcept {
 std::optional<std::string> TAsioConnection::SendText(const std::string& text) noexcept {
     try {
         return Send(text);
+    } catch (const std::exception& e) {
+        return e.what();
     } catch (...) {
-        return ErrorText(std::current_exception());
+        return kUnknownError;
     }
 }
 

@@ -11,28 +11,18 @@
 
 #include <condition_variable>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "platform/base/Exception.h"
+#include "tests/support/MappedFiles.h"
 #include "tests/support/MessageOf.h"
 
 extern char** environ;
 
 namespace {
-
-// Whether a file whose name holds `name` is mapped into this process.
-bool Mapped(const std::string& name) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.find(name) != std::string::npos) return true;
-    }
-    return false;
-}
 
 // The wss echo server in a process of its own (its fixture links OpenSSL); ends when its input
 // closes.
