@@ -53,7 +53,8 @@ cpack -G DEB -B "$work/deb" --config "$build/CPackConfig.cmake" >/dev/null
 deb=$(ls "$work"/deb/*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 # libssl3: only the WebSocket module links it, so only its scan by dpkg-shlibdeps brings it in.
-for need in libc6 libstdc++6 libqt6widgets6 qt6-qpa-plugins libssl3; do
+# libcurl4: opened at the first request, so only the package's own list can name it.
+for need in libc6 libstdc++6 libqt6widgets6 qt6-qpa-plugins libssl3 libcurl4; do
   [[ ", $depends," == *", $need "* || ", $depends," == *", $need,"* ]] || fail "Depends lacks $need: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = ormel-door-opener ] || fail "package name"
