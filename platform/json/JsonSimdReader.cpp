@@ -55,40 +55,77 @@ private:
     std::string_view text_;
 };
 
-// The input copy simdjson reads, with the padding its vector loads may run into. Reused per
-// thread and grown to need.
-class PaddedInput {
+// The copy of the text simdjson reads, in the document's own arena with the padding simdjson's
+// vector loads may run into: the tree's strings without escapes, its keys and its numbers are
+// views into it, so the document owns them without a copy each.
+simdjson::padded_string_view CopyPadded(std::string_view text, TJSONDocument::Arena& arena) {
+    const std::size_t capacity = text.size() + simdjson::SIMDJSON_PADDING;
+    char* copy = arena.AllocateArray<char>(capacity);
+    std::memcpy(copy, text.data(), text.size());
+    std::memset(copy + text.size(), 0, simdjson::SIMDJSON_PADDING);
+    return simdjson::padded_string_view(copy, text.size(), capacity);
+}
+
+// A growable stack of trivially copyable items whose push inlines to a store; kept per thread, so
+// a reply's staging costs no allocation once the largest reply has been read.
+template <class T>
+class Stack {
 public:
-    simdjson::padded_string_view Load(std::string_view text) {
-        const std::size_t need = text.size() + simdjson::SIMDJSON_PADDING;
-        if (capacity_ < need) {
-            data_.reset(new char[need]);
-            capacity_ = need;
-        }
-        std::memcpy(data_.get(), text.data(), text.size());
-        std::memset(data_.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
-        return simdjson::padded_string_view(data_.get(), text.size(), capacity_);
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T* data() { return items_.get(); }
+    T& back() { return items_[size_ - 1]; }
+    T& operator[](std::size_t i) { return items_[i]; }
+    void push_back(const T& item) {
+        if (size_ == capacity_) [[unlikely]] Grow();
+        items_[size_++] = item;
     }
-    const char* Begin() const { return data_.get(); }
-    void Release() {
-        data_.reset();
-        capacity_ = 0;
-    }
+    void pop_back() { --size_; }
+    void resize(std::size_t size) { size_ = size; }  // shrinks only
+    void clear() { size_ = 0; }
 
 private:
-    std::unique_ptr<char[]> data_;
+    [[gnu::noinline]] void Grow() {
+        const std::size_t capacity = capacity_ ? capacity_ * 2 : 256;
+        std::unique_ptr<T[]> items(new T[capacity]);
+        if (size_) std::memcpy(static_cast<void*>(items.get()), items_.get(), size_ * sizeof(T));
+        items_ = std::move(items);
+        capacity_ = capacity;
+    }
+    std::unique_ptr<T[]> items_;
+    std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };
 
-// Builds the tree. Containers being read wait on a heap stack of frames; their children on two
-// heap stacks (values, and keys of object members), moved into one arena array when the container
-// ends. The text's nesting therefore costs heap, never call stack.
+// An open container. The iterators' ends carry nothing (simdjson compares with the one that is
+// open), so none is kept.
+struct Frame {
+    od::object_iterator field;
+    od::array_iterator element;
+    std::uint32_t count = 0;
+    bool object = false;
+    bool started = false;  // the first child has been read, so the next step moves on first
+};
+
+// What a thread keeps between reads: the parser and the staging stacks, grown to need.
+struct ThreadReader {
+    od::parser parser;
+    Stack<TJSONPair> members;
+    Stack<std::string_view> pendingKeys;
+    Stack<Frame> frames;
+};
+
+// Builds the tree. Containers being read wait on a heap stack of frames; their children on a heap
+// stack of members (a key, empty for array elements, and a value), moved into one arena array
+// when the container ends. The text's nesting therefore costs heap, never call stack.
 class Builder {
 public:
-    Builder(TJSONDocument::Arena& arena, std::string_view input) : arena_(arena), input_(input) {
-        values_.reserve(256);
-        keys_.reserve(256);
-        frames_.reserve(32);
+    Builder(ThreadReader& reader, TJSONDocument::Arena& arena, std::string_view input)
+        : arena_(arena), input_(input), members_(reader.members), pendingKeys_(reader.pendingKeys),
+          frames_(reader.frames) {
+        members_.clear();
+        pendingKeys_.clear();
+        frames_.clear();
     }
 
     TJSONValue ReadDocument(od::document& doc) {
@@ -108,101 +145,113 @@ public:
                 break;
             }
             default:
-                values_.push_back(ReadScalarDocument(doc, type));
+                members_.push_back({nullptr, 0, ReadScalarDocument(doc, type)});
                 break;
         }
         Run(doc);
         // Past the last token, the document has no current location; anything else is more text.
         const char* after = nullptr;
         if (doc.current_location().get(after) == simdjson::SUCCESS) Fail(simdjson::TRAILING_CONTENT, doc);
-        return values_.back();
+        return members_.back().FValue;
     }
 
 private:
-    struct Frame {
-        bool object;
-        od::object_iterator field;
-        od::object_iterator fieldsEnd;
-        od::array_iterator element;
-        od::array_iterator elementsEnd;
-        std::size_t count = 0;
-        bool started = false;  // the first child has been read, so the next step moves on first
-    };
-
     void Run(od::document& doc) {
         while (!frames_.empty()) {
             Frame& frame = frames_.back();
             if (frame.object) {
                 if (frame.started) ++frame.field;
                 frame.started = true;
-                if (!(frame.field != frame.fieldsEnd)) {
+                if (!(frame.field != od::object_iterator())) {
                     CloseObject(frame.count);
                     continue;
                 }
                 od::field field;
                 Check((*frame.field).get(field), doc);
-                std::string_view key;
-                Check(field.unescaped_key().get(key), doc);
-                keys_.push_back({arena_.CopyText(key.data(), key.size()), static_cast<std::uint32_t>(key.size())});
+                const std::string_view key = ReadKey(field, doc);
                 ++frame.count;
-                ReadValue(field.value(), doc);
+                ReadValue(field.value(), key, doc);
             } else {
                 if (frame.started) ++frame.element;
                 frame.started = true;
-                if (!(frame.element != frame.elementsEnd)) {
+                if (!(frame.element != od::array_iterator())) {
                     CloseArray(frame.count);
                     continue;
                 }
                 od::value value;
                 Check((*frame.element).get(value), doc);
                 ++frame.count;
-                ReadValue(value, doc);
+                ReadValue(value, {}, doc);
             }
         }
     }
 
-    // Pushes a scalar's node, or opens a container (its children follow in Run). May reallocate
+    // A key without escapes is a view into the text; one with escapes is unescaped into the arena.
+    std::string_view ReadKey(od::field& field, od::document& doc) {
+        const char* const first = field.key().raw();
+        // The text is padded and its strings are closed (stage 1 checked), so the scan ends.
+        const char* last = first;
+        while (*last != '"' && *last != '\\') ++last;
+        if (*last == '"') return {first, static_cast<std::size_t>(last - first)};
+        std::string_view key;
+        Check(field.unescaped_key().get(key), doc);
+        return {arena_.CopyText(key.data(), key.size()), key.size()};
+    }
+
+    // Pushes a scalar's member, or opens a container (its children follow in Run; its member is
+    // pushed when it closes, with `key`, which lives in the text or the arena). May reallocate
     // frames_: callers hold no Frame reference across it.
-    void ReadValue(od::value value, od::document& doc) {
+    void ReadValue(od::value value, std::string_view key, od::document& doc) {
         od::json_type type;
         Check(value.type().get(type), doc);
         switch (type) {
             case od::json_type::object: {
                 od::object object;
                 Check(value.get_object().get(object), doc);
+                pendingKeys_.push_back(key);
                 OpenObject(object, doc);
                 return;
             }
             case od::json_type::array: {
                 od::array array;
                 Check(value.get_array().get(array), doc);
+                pendingKeys_.push_back(key);
                 OpenArray(array, doc);
                 return;
             }
             case od::json_type::string: {
-                std::string_view text;
-                Check(value.get_string().get(text), doc);
-                values_.push_back(Node(TJSONKind::String, arena_.CopyText(text.data(), text.size()), text.size()));
+                // The token is the quoted text and the white space after it.
+                const std::string_view quoted = TrimTrailingSpace(value.raw_json_token());
+                const std::string_view raw = quoted.substr(1, quoted.size() - 2);
+                if (std::memchr(raw.data(), '\\', raw.size()) == nullptr) {
+                    od::raw_json_string consumed;
+                    Check(value.get_raw_json_string().get(consumed), doc);
+                    Push(key, Node(TJSONKind::String, raw.data(), raw.size()));
+                } else {
+                    std::string_view text;
+                    Check(value.get_string().get(text), doc);
+                    Push(key, Node(TJSONKind::String, arena_.CopyText(text.data(), text.size()), text.size()));
+                }
                 return;
             }
             case od::json_type::number: {
                 const std::string_view raw = TrimTrailingSpace(value.raw_json_token());
                 double ignored;
                 Check(value.get_double().get(ignored), doc);  // checks the number's syntax and range
-                values_.push_back(Node(TJSONKind::Number, arena_.CopyText(raw.data(), raw.size()), raw.size()));
+                Push(key, Node(TJSONKind::Number, raw.data(), raw.size()));
                 return;
             }
             case od::json_type::boolean: {
                 bool b;
                 Check(value.get_bool().get(b), doc);
-                values_.push_back(b ? Node(TJSONKind::True, kTrueText, 4) : Node(TJSONKind::False, kFalseText, 5));
+                Push(key, b ? Node(TJSONKind::True, kTrueText, 4) : Node(TJSONKind::False, kFalseText, 5));
                 return;
             }
             case od::json_type::null: {
                 bool isNull = false;
                 Check(value.is_null().get(isNull), doc);
                 if (!isNull) Fail(simdjson::N_ATOM_ERROR, doc);
-                values_.push_back(Node(TJSONKind::Null, kNullText, 4));
+                Push(key, Node(TJSONKind::Null, kNullText, 4));
                 return;
             }
         }
@@ -222,7 +271,7 @@ private:
                 raw = TrimTrailingSpace(raw);
                 double ignored;
                 Check(doc.get_double().get(ignored), doc);
-                return Node(TJSONKind::Number, arena_.CopyText(raw.data(), raw.size()), raw.size());
+                return Node(TJSONKind::Number, raw.data(), raw.size());
             }
             case od::json_type::boolean: {
                 bool b;
@@ -241,47 +290,55 @@ private:
     }
 
     void OpenObject(od::object& object, od::document& doc) {
-        Frame frame{true, {}, {}, {}, {}};
+        Frame frame;
+        frame.object = true;
         Check(object.begin().get(frame.field), doc);
-        Check(object.end().get(frame.fieldsEnd), doc);
         frames_.push_back(frame);
     }
 
     void OpenArray(od::array& array, od::document& doc) {
-        Frame frame{false, {}, {}, {}, {}};
+        Frame frame;
         Check(array.begin().get(frame.element), doc);
-        Check(array.end().get(frame.elementsEnd), doc);
         frames_.push_back(frame);
     }
 
-    void CloseObject(std::size_t count) {
+    void Push(std::string_view key, const TJSONValue& value) {
+        members_.push_back({key.data(), static_cast<std::uint32_t>(key.size()), value});
+    }
+
+    // Ends the container on top: its `count` members leave the stack for one arena array, and the
+    // container itself takes their place as a member of its own parent.
+    void CloseObject(std::uint32_t count) {
         frames_.pop_back();
         TJSONPair* pairs = nullptr;
         if (count > 0) {
             pairs = arena_.AllocateArray<TJSONPair>(count);
-            const std::size_t valueBase = values_.size() - count;
-            const std::size_t keyBase = keys_.size() - count;
-            for (std::size_t i = 0; i < count; ++i) {
-                pairs[i].FKey = keys_[keyBase + i].text;
-                pairs[i].FKeyLength = keys_[keyBase + i].length;
-                pairs[i].FValue = values_[valueBase + i];
-            }
-            values_.resize(valueBase);
-            keys_.resize(keyBase);
+            const std::size_t base = members_.size() - count;
+            std::memcpy(static_cast<void*>(pairs), members_.data() + base, count * sizeof(TJSONPair));
+            members_.resize(base);
         }
-        values_.push_back(TJSONValue{pairs, static_cast<std::uint32_t>(count), TJSONKind::Object});
+        PushClosed(TJSONValue{pairs, count, TJSONKind::Object});
     }
 
-    void CloseArray(std::size_t count) {
+    void CloseArray(std::uint32_t count) {
         frames_.pop_back();
         TJSONValue* elements = nullptr;
         if (count > 0) {
             elements = arena_.AllocateArray<TJSONValue>(count);
-            const std::size_t base = values_.size() - count;
-            std::memcpy(static_cast<void*>(elements), values_.data() + base, count * sizeof(TJSONValue));
-            values_.resize(base);
+            const std::size_t base = members_.size() - count;
+            for (std::size_t i = 0; i < count; ++i) elements[i] = members_[base + i].FValue;
+            members_.resize(base);
         }
-        values_.push_back(TJSONValue{elements, static_cast<std::uint32_t>(count), TJSONKind::Array});
+        PushClosed(TJSONValue{elements, count, TJSONKind::Array});
+    }
+
+    void PushClosed(const TJSONValue& value) {
+        if (pendingKeys_.empty()) {  // the root
+            members_.push_back({nullptr, 0, value});
+            return;
+        }
+        Push(pendingKeys_.back(), value);
+        pendingKeys_.pop_back();
     }
 
     static TJSONValue Node(TJSONKind kind, const char* text, std::size_t length) {
@@ -295,7 +352,7 @@ private:
     }
 
     void Check(simdjson::error_code code, od::document& doc) {
-        if (code != simdjson::SUCCESS) Fail(code, doc);
+        if (code != simdjson::SUCCESS) [[unlikely]] Fail(code, doc);
     }
 
     [[noreturn]] void Fail(simdjson::error_code code, od::document& doc) {
@@ -306,29 +363,19 @@ private:
         Failure(code, offset, input_).Raise();
     }
 
-    struct KeyRef {
-        const char* text;
-        std::uint32_t length;
-    };
-
     TJSONDocument::Arena& arena_;
     std::string_view input_;
-    std::vector<TJSONValue> values_;
-    std::vector<KeyRef> keys_;
-    std::vector<Frame> frames_;
-};
-
-struct ThreadReader {
-    od::parser parser;
-    PaddedInput input;
+    Stack<TJSONPair>& members_;
+    Stack<std::string_view>& pendingKeys_;  // the keys of the open containers, innermost last
+    Stack<Frame>& frames_;
 };
 
 TJSONValue Read(ThreadReader& reader, std::string_view text, TJSONDocument::Arena& arena) {
-    const simdjson::padded_string_view padded = reader.input.Load(text);
+    const simdjson::padded_string_view padded = CopyPadded(text, arena);
     od::document doc;
     const simdjson::error_code started = reader.parser.iterate(padded).get(doc);
     if (started != simdjson::SUCCESS) Failure(started, 0, text).Raise();
-    return Builder(arena, std::string_view(reader.input.Begin(), text.size())).ReadDocument(doc);
+    return Builder(reader, arena, std::string_view(padded.data(), text.size())).ReadDocument(doc);
 }
 
 }  // namespace
