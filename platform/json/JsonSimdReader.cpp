@@ -1,18 +1,28 @@
 #include "platform/json/JsonSimdReader.h"
 
-// simdjson's development checks (on in builds without NDEBUG) assume a text at most the parser's
-// depth limit deep (1024 levels) and abort beyond it. Nothing here needs that limit: the walk
-// keeps its own heap stack, and the on-demand parser counts depth without storing per level.
+// simdjson's development checks (on in builds without NDEBUG) are not wanted in a reader that
+// must take any depth; nothing here uses its depth-limited stage 2.
 #define SIMDJSON_DEVELOPMENT_CHECKS 0
 #include <simdjson.h>
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstring>
 #include <memory>
-#include <vector>
 
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
 
-namespace od = simdjson::ondemand;
+// How the text is read: simdjson's stage 1 (SIMD) checks UTF-8, finds every string and refuses
+// unescaped control characters in them, and lists the offsets of the structural characters and
+// of the first byte of every string and scalar. The tree is then built here from that list, in
+// one pass with heap stacks: simdjson's own second stage builds its tape, which keeps neither a
+// number's text nor a depth beyond its limit.
+//
+// What the tree points into: the padded copy of the text in the document's arena. A string
+// without escapes, every key without escapes, and every number are views into it; a string with
+// escapes is unescaped (by simdjson's string parser) into the arena.
 
 namespace {
 
@@ -20,9 +30,9 @@ const char kNullText[] = "null";
 const char kTrueText[] = "true";
 const char kFalseText[] = "false";
 
-// Texts above this size get a parser of their own, freed after the read, so a thread does not
-// keep several times such a text in parser buffers for ever.
-constexpr std::size_t kReusedParserMaxBytes = std::size_t{128} << 20;
+// Texts above this size get stage-1 buffers of their own, freed after the read, so a thread does
+// not keep several times such a text in index buffers for ever.
+constexpr std::size_t kReusedIndexMaxBytes = std::size_t{128} << 20;
 
 // Whether `text` holds a \u escape of a low surrogate (DC00-DFFF) that doesn't follow one of a
 // high surrogate: simdjson refuses such a string as any bad string; this names the reason.
@@ -38,32 +48,105 @@ bool EscapesLoneLowSurrogate(std::string_view text) {
     return false;
 }
 
-class Failure {
-public:
-    Failure(simdjson::error_code code, std::size_t offset, std::string_view text)
-        : code_(code), offset_(offset), text_(text) {}
-    [[noreturn]] void Raise() const {
-        const std::string at = IntToStr(static_cast<std::int64_t>(offset_));
-        if (code_ == simdjson::STRING_ERROR && EscapesLoneLowSurrogate(text_))
-            throw Exception("Invalid JSON: a \\u escape names a lone surrogate (before byte " + at + ")");
-        throw Exception(std::string("Invalid JSON: ") + simdjson::error_message(code_) + " (at byte " + at + ")");
+[[noreturn]] void Raise(simdjson::error_code code, std::size_t offset, std::string_view text) {
+    const std::string at = IntToStr(static_cast<std::int64_t>(offset));
+    if (code == simdjson::STRING_ERROR && EscapesLoneLowSurrogate(text))
+        throw Exception("Invalid JSON: a \\u escape names a lone surrogate (before byte " + at + ")");
+    throw Exception(std::string("Invalid JSON: ") + simdjson::error_message(code) + " (at byte " + at + ")");
+}
+
+// Whether `token` is a JSON number (RFC 8259's grammar) within the range of a double. Tiny
+// values (1e-400) are numbers too: they round to zero.
+bool IsNumber(std::string_view token) {
+    const char* p = token.data();
+    const char* const end = p + token.size();
+    const auto digit = [&p, end] { return p < end && *p >= '0' && *p <= '9'; };
+    if (p < end && *p == '-') ++p;
+    if (!digit()) return false;
+    const char* const intFirst = p;
+    if (*p == '0') {
+        ++p;
+    } else {
+        while (digit()) ++p;
     }
+    const std::size_t intDigits = static_cast<std::size_t>(p - intFirst);
+    bool plainInteger = true;
+    if (p < end && *p == '.') {
+        ++p;
+        if (!digit()) return false;
+        while (digit()) ++p;
+        plainInteger = false;
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-')) ++p;
+        if (!digit()) return false;
+        while (digit()) ++p;
+        plainInteger = false;
+    }
+    if (p != end) return false;
+    // Integers of up to 308 digits are below the largest double; the rest is checked by value.
+    if (plainInteger && intDigits <= 308) return true;
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(token.data(), end, value);
+    if (ec == std::errc()) return true;
+    if (ec != std::errc::result_out_of_range) return false;
+    // Out of range: too large (refused) or too small (zero). Which one the decimal exponent says.
+    long exponent = 0;
+    const char* e = std::find_if(token.data(), end, [](char c) { return c == 'e' || c == 'E'; });
+    if (e != end) {
+        const char* first = e + 1;
+        if (first < end && *first == '+') ++first;
+        if (std::from_chars(first, end, exponent).ec != std::errc()) exponent = (*first == '-') ? -100000 : 100000;
+    }
+    // Position of the first significant digit relative to the decimal point.
+    const char* q = token.data() + (token.front() == '-' ? 1 : 0);
+    long magnitude = 0;
+    bool seen = false;
+    long fractionZeros = 0;
+    for (bool fraction = false; q < e; ++q) {
+        if (*q == '.') {
+            fraction = true;
+        } else if (!fraction) {
+            if (seen || *q != '0') {
+                seen = true;
+                ++magnitude;
+            }
+        } else if (!seen) {
+            if (*q != '0') seen = true;
+            else ++fractionZeros;
+        }
+    }
+    if (magnitude == 0) magnitude = -fractionZeros;
+    return exponent + magnitude <= 0;
+}
 
-private:
-    simdjson::error_code code_;
-    std::size_t offset_;
-    std::string_view text_;
-};
-
-// The copy of the text simdjson reads, in the document's own arena with the padding simdjson's
-// vector loads may run into: the tree's strings without escapes, its keys and its numbers are
-// views into it, so the document owns them without a copy each.
-simdjson::padded_string_view CopyPadded(std::string_view text, TJSONDocument::Arena& arena) {
-    const std::size_t capacity = text.size() + simdjson::SIMDJSON_PADDING;
-    char* copy = arena.AllocateArray<char>(capacity);
-    std::memcpy(copy, text.data(), text.size());
-    std::memset(copy + text.size(), 0, simdjson::SIMDJSON_PADDING);
-    return simdjson::padded_string_view(copy, text.size(), capacity);
+// Whether the `length` bytes at `text` hold a backslash. Reads whole 8-byte words, up to 7 bytes
+// past the end: only for text inside the padded copy.
+bool HasBackslash(const char* text, std::size_t length) {
+    if constexpr (std::endian::native != std::endian::little) {
+        return std::memchr(text, '\\', length) != nullptr;
+    } else {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+        constexpr std::uint64_t kBackslashes = 0x5C5C5C5C5C5C5C5CULL;
+        // A byte of `x` that is zero (a backslash) gives its high bit; a flag above a real zero
+        // byte may be false, but then a real one lies below it, inside the same range.
+        const auto flags = [](std::uint64_t word) {
+            const std::uint64_t x = word ^ kBackslashes;
+            return (x - kOnes) & ~x & kHighs;
+        };
+        std::size_t i = 0;
+        for (; i + 8 <= length; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text + i, 8);
+            if (flags(word)) return true;
+        }
+        if (i == length) return false;
+        std::uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        return (flags(word) & ((std::uint64_t{1} << ((length - i) * 8)) - 1)) != 0;
+    }
 }
 
 // A growable stack of trivially copyable items whose push inlines to a store; kept per thread, so
@@ -97,291 +180,230 @@ private:
     std::size_t capacity_ = 0;
 };
 
-// An open container. The iterators' ends carry nothing (simdjson compares with the one that is
-// open), so none is kept.
+// An open container: where its members begin on the member stack, and its key in its parent.
 struct Frame {
-    od::object_iterator field;
-    od::array_iterator element;
-    std::uint32_t count = 0;
-    bool object = false;
-    bool started = false;  // the first child has been read, so the next step moves on first
+    std::size_t firstMember;
+    const char* key;
+    std::uint32_t keyLength;
+    bool object;
 };
 
-// What a thread keeps between reads: the parser and the staging stacks, grown to need.
+// What a thread keeps between reads: simdjson's stage-1 buffers and the staging stacks.
 struct ThreadReader {
-    od::parser parser;
+    std::unique_ptr<simdjson::internal::dom_parser_implementation> index;
     Stack<TJSONPair> members;
-    Stack<std::string_view> pendingKeys;
     Stack<Frame> frames;
 };
 
-// Builds the tree. Containers being read wait on a heap stack of frames; their children on a heap
-// stack of members (a key, empty for array elements, and a value), moved into one arena array
-// when the container ends. The text's nesting therefore costs heap, never call stack.
+// Builds the tree from the structural index. Containers being read wait on a heap stack of
+// frames; their members (a key, empty in arrays, and a value) on a heap stack, moved into one
+// arena array when the container ends. The text's nesting therefore costs heap, never call stack.
 class Builder {
 public:
-    Builder(ThreadReader& reader, TJSONDocument::Arena& arena, std::string_view input)
-        : arena_(arena), input_(input), members_(reader.members), pendingKeys_(reader.pendingKeys),
+    Builder(ThreadReader& reader, TJSONDocument::Arena& arena, const char* text, std::size_t length)
+        : arena_(arena), text_(text), length_(length), index_(reader.index->structural_indexes.get()),
+          count_(reader.index->n_structural_indexes), strings_(*reader.index), members_(reader.members),
           frames_(reader.frames) {
         members_.clear();
-        pendingKeys_.clear();
         frames_.clear();
     }
 
-    TJSONValue ReadDocument(od::document& doc) {
-        od::json_type type;
-        Check(doc.type().get(type), doc);
-        switch (type) {
-            case od::json_type::object: {
-                od::object object;
-                Check(doc.get_object().get(object), doc);
-                OpenObject(object, doc);
-                break;
+    TJSONValue Read() {
+        std::uint32_t i = 0;  // the next structural to read
+        std::string_view key;  // the key of the next value, empty in arrays
+    value:
+        switch (text_[index_[i]]) {
+            case '{':
+                Open(true, key, i);
+                ++i;
+                if (text_[index_[i]] == '}') {
+                    ++i;
+                    Close();
+                    goto after;
+                }
+                goto member;
+            case '[':
+                Open(false, key, i);
+                ++i;
+                if (text_[index_[i]] == ']') {
+                    ++i;
+                    Close();
+                    goto after;
+                }
+                key = {};
+                goto value;
+            case '"': {
+                const std::string_view text = String(i);
+                Push(key, Node(TJSONKind::String, text.data(), text.size()));
+                ++i;
+                goto after;
             }
-            case od::json_type::array: {
-                od::array array;
-                Check(doc.get_array().get(array), doc);
-                OpenArray(array, doc);
-                break;
+            case 't':
+                Literal(i, "true", simdjson::T_ATOM_ERROR);
+                Push(key, Node(TJSONKind::True, kTrueText, 4));
+                ++i;
+                goto after;
+            case 'f':
+                Literal(i, "false", simdjson::F_ATOM_ERROR);
+                Push(key, Node(TJSONKind::False, kFalseText, 5));
+                ++i;
+                goto after;
+            case 'n':
+                Literal(i, "null", simdjson::N_ATOM_ERROR);
+                Push(key, Node(TJSONKind::Null, kNullText, 4));
+                ++i;
+                goto after;
+            case '-': case '0': case '1': case '2': case '3': case '4':
+            case '5': case '6': case '7': case '8': case '9': {
+                const std::string_view token = Token(i);
+                if (!IsNumber(token)) Fail(simdjson::NUMBER_ERROR, i);
+                Push(key, Node(TJSONKind::Number, token.data(), token.size()));
+                ++i;
+                goto after;
             }
             default:
-                members_.push_back({nullptr, 0, ReadScalarDocument(doc, type)});
-                break;
+                Fail(i < count_ ? simdjson::TAPE_ERROR : simdjson::INCOMPLETE_ARRAY_OR_OBJECT, i);
         }
-        Run(doc);
-        // Past the last token, the document has no current location; anything else is more text.
-        const char* after = nullptr;
-        if (doc.current_location().get(after) == simdjson::SUCCESS) Fail(simdjson::TRAILING_CONTENT, doc);
-        return members_.back().FValue;
+
+    member:  // at an object's key
+        if (text_[index_[i]] != '"') Fail(i < count_ ? simdjson::TAPE_ERROR : simdjson::INCOMPLETE_ARRAY_OR_OBJECT, i);
+        key = String(i);
+        ++i;
+        if (text_[index_[i]] != ':') Fail(i < count_ ? simdjson::TAPE_ERROR : simdjson::INCOMPLETE_ARRAY_OR_OBJECT, i);
+        ++i;
+        goto value;
+
+    after:  // a value has been read
+        if (frames_.empty()) {
+            if (i != count_) Fail(simdjson::TRAILING_CONTENT, i);
+            return members_[0].FValue;
+        }
+        {
+            const char c = text_[index_[i]];
+            const bool object = frames_.back().object;
+            if (c == ',') {
+                ++i;
+                if (object) goto member;
+                key = {};
+                goto value;
+            }
+            if (c == (object ? '}' : ']')) {
+                ++i;
+                Close();
+                goto after;
+            }
+            Fail(i < count_ ? simdjson::TAPE_ERROR : simdjson::INCOMPLETE_ARRAY_OR_OBJECT, i);
+        }
     }
 
 private:
-    void Run(od::document& doc) {
-        while (!frames_.empty()) {
-            Frame& frame = frames_.back();
-            if (frame.object) {
-                if (frame.started) ++frame.field;
-                frame.started = true;
-                if (!(frame.field != od::object_iterator())) {
-                    CloseObject(frame.count);
-                    continue;
-                }
-                od::field field;
-                Check((*frame.field).get(field), doc);
-                const std::string_view key = ReadKey(field, doc);
-                ++frame.count;
-                ReadValue(field.value(), key, doc);
-            } else {
-                if (frame.started) ++frame.element;
-                frame.started = true;
-                if (!(frame.element != od::array_iterator())) {
-                    CloseArray(frame.count);
-                    continue;
-                }
-                od::value value;
-                Check((*frame.element).get(value), doc);
-                ++frame.count;
-                ReadValue(value, {}, doc);
+    // The text of structural `i` up to the next one, without the white space between.
+    std::string_view Token(std::uint32_t i) const {
+        std::size_t end = index_[i + 1];
+        while (end > index_[i] && IsSpace(text_[end - 1])) --end;
+        return {text_ + index_[i], end - index_[i]};
+    }
+
+    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    // The string at structural `i` (its opening quote): a view into the text when it has no
+    // escapes, else unescaped into the arena.
+    std::string_view String(std::uint32_t i) {
+        const std::string_view quoted = Token(i);  // stage 1 saw it closed: it ends with its quote
+        if (quoted.size() < 2 || quoted.back() != '"') Fail(simdjson::STRING_ERROR, i);
+        const std::string_view raw = quoted.substr(1, quoted.size() - 2);
+        if (!HasBackslash(raw.data(), raw.size())) return raw;
+        // simdjson's string parser writes in whole vector blocks: room for one more.
+        auto* out = arena_.AllocateArray<std::uint8_t>(raw.size() + simdjson::SIMDJSON_PADDING);
+        const std::uint8_t* end = strings_.parse_string(reinterpret_cast<const std::uint8_t*>(raw.data()), out);
+        if (end == nullptr) Fail(simdjson::STRING_ERROR, i);
+        return {reinterpret_cast<const char*>(out), static_cast<std::size_t>(end - out)};
+    }
+
+    void Literal(std::uint32_t i, std::string_view literal, simdjson::error_code error) const {
+        if (Token(i) != literal) Fail(error, i);
+    }
+
+    void Open(bool object, std::string_view key, std::uint32_t i) {
+        if (i >= count_) Fail(simdjson::INCOMPLETE_ARRAY_OR_OBJECT, i);
+        frames_.push_back({members_.size(), key.data(), static_cast<std::uint32_t>(key.size()), object});
+    }
+
+    // Ends the container on top: its members leave the stack for one arena array, and the
+    // container itself takes their place as a member of its own parent.
+    void Close() {
+        const Frame frame = frames_.back();
+        frames_.pop_back();
+        const std::size_t count = members_.size() - frame.firstMember;
+        if (count > 0xFFFFFFFFu) Fail(simdjson::CAPACITY, 0);
+        const void* children = nullptr;
+        if (frame.object) {
+            if (count > 0) {
+                TJSONPair* pairs = arena_.AllocateArray<TJSONPair>(count);
+                std::memcpy(static_cast<void*>(pairs), members_.data() + frame.firstMember, count * sizeof(TJSONPair));
+                children = pairs;
             }
+        } else if (count > 0) {
+            TJSONValue* elements = arena_.AllocateArray<TJSONValue>(count);
+            for (std::size_t k = 0; k < count; ++k) elements[k] = members_[frame.firstMember + k].FValue;
+            children = elements;
         }
-    }
-
-    // A key without escapes is a view into the text; one with escapes is unescaped into the arena.
-    std::string_view ReadKey(od::field& field, od::document& doc) {
-        const char* const first = field.key().raw();
-        // The text is padded and its strings are closed (stage 1 checked), so the scan ends.
-        const char* last = first;
-        while (*last != '"' && *last != '\\') ++last;
-        if (*last == '"') return {first, static_cast<std::size_t>(last - first)};
-        std::string_view key;
-        Check(field.unescaped_key().get(key), doc);
-        return {arena_.CopyText(key.data(), key.size()), key.size()};
-    }
-
-    // Pushes a scalar's member, or opens a container (its children follow in Run; its member is
-    // pushed when it closes, with `key`, which lives in the text or the arena). May reallocate
-    // frames_: callers hold no Frame reference across it.
-    void ReadValue(od::value value, std::string_view key, od::document& doc) {
-        od::json_type type;
-        Check(value.type().get(type), doc);
-        switch (type) {
-            case od::json_type::object: {
-                od::object object;
-                Check(value.get_object().get(object), doc);
-                pendingKeys_.push_back(key);
-                OpenObject(object, doc);
-                return;
-            }
-            case od::json_type::array: {
-                od::array array;
-                Check(value.get_array().get(array), doc);
-                pendingKeys_.push_back(key);
-                OpenArray(array, doc);
-                return;
-            }
-            case od::json_type::string: {
-                // The token is the quoted text and the white space after it.
-                const std::string_view quoted = TrimTrailingSpace(value.raw_json_token());
-                const std::string_view raw = quoted.substr(1, quoted.size() - 2);
-                if (std::memchr(raw.data(), '\\', raw.size()) == nullptr) {
-                    od::raw_json_string consumed;
-                    Check(value.get_raw_json_string().get(consumed), doc);
-                    Push(key, Node(TJSONKind::String, raw.data(), raw.size()));
-                } else {
-                    std::string_view text;
-                    Check(value.get_string().get(text), doc);
-                    Push(key, Node(TJSONKind::String, arena_.CopyText(text.data(), text.size()), text.size()));
-                }
-                return;
-            }
-            case od::json_type::number: {
-                const std::string_view raw = TrimTrailingSpace(value.raw_json_token());
-                double ignored;
-                Check(value.get_double().get(ignored), doc);  // checks the number's syntax and range
-                Push(key, Node(TJSONKind::Number, raw.data(), raw.size()));
-                return;
-            }
-            case od::json_type::boolean: {
-                bool b;
-                Check(value.get_bool().get(b), doc);
-                Push(key, b ? Node(TJSONKind::True, kTrueText, 4) : Node(TJSONKind::False, kFalseText, 5));
-                return;
-            }
-            case od::json_type::null: {
-                bool isNull = false;
-                Check(value.is_null().get(isNull), doc);
-                if (!isNull) Fail(simdjson::N_ATOM_ERROR, doc);
-                Push(key, Node(TJSONKind::Null, kNullText, 4));
-                return;
-            }
-        }
-        Fail(simdjson::INCORRECT_TYPE, doc);
-    }
-
-    TJSONValue ReadScalarDocument(od::document& doc, od::json_type type) {
-        switch (type) {
-            case od::json_type::string: {
-                std::string_view text;
-                Check(doc.get_string().get(text), doc);
-                return Node(TJSONKind::String, arena_.CopyText(text.data(), text.size()), text.size());
-            }
-            case od::json_type::number: {
-                std::string_view raw;
-                Check(doc.raw_json_token().get(raw), doc);
-                raw = TrimTrailingSpace(raw);
-                double ignored;
-                Check(doc.get_double().get(ignored), doc);
-                return Node(TJSONKind::Number, raw.data(), raw.size());
-            }
-            case od::json_type::boolean: {
-                bool b;
-                Check(doc.get_bool().get(b), doc);
-                return b ? Node(TJSONKind::True, kTrueText, 4) : Node(TJSONKind::False, kFalseText, 5);
-            }
-            case od::json_type::null: {
-                bool isNull = false;
-                Check(doc.is_null().get(isNull), doc);
-                if (!isNull) Fail(simdjson::N_ATOM_ERROR, doc);
-                return Node(TJSONKind::Null, kNullText, 4);
-            }
-            default:
-                Fail(simdjson::INCORRECT_TYPE, doc);
-        }
-    }
-
-    void OpenObject(od::object& object, od::document& doc) {
-        Frame frame;
-        frame.object = true;
-        Check(object.begin().get(frame.field), doc);
-        frames_.push_back(frame);
-    }
-
-    void OpenArray(od::array& array, od::document& doc) {
-        Frame frame;
-        Check(array.begin().get(frame.element), doc);
-        frames_.push_back(frame);
+        members_.resize(frame.firstMember);
+        members_.push_back({frame.key, frame.keyLength,
+                            TJSONValue{children, static_cast<std::uint32_t>(count),
+                                       frame.object ? TJSONKind::Object : TJSONKind::Array}});
     }
 
     void Push(std::string_view key, const TJSONValue& value) {
         members_.push_back({key.data(), static_cast<std::uint32_t>(key.size()), value});
     }
 
-    // Ends the container on top: its `count` members leave the stack for one arena array, and the
-    // container itself takes their place as a member of its own parent.
-    void CloseObject(std::uint32_t count) {
-        frames_.pop_back();
-        TJSONPair* pairs = nullptr;
-        if (count > 0) {
-            pairs = arena_.AllocateArray<TJSONPair>(count);
-            const std::size_t base = members_.size() - count;
-            std::memcpy(static_cast<void*>(pairs), members_.data() + base, count * sizeof(TJSONPair));
-            members_.resize(base);
-        }
-        PushClosed(TJSONValue{pairs, count, TJSONKind::Object});
-    }
-
-    void CloseArray(std::uint32_t count) {
-        frames_.pop_back();
-        TJSONValue* elements = nullptr;
-        if (count > 0) {
-            elements = arena_.AllocateArray<TJSONValue>(count);
-            const std::size_t base = members_.size() - count;
-            for (std::size_t i = 0; i < count; ++i) elements[i] = members_[base + i].FValue;
-            members_.resize(base);
-        }
-        PushClosed(TJSONValue{elements, count, TJSONKind::Array});
-    }
-
-    void PushClosed(const TJSONValue& value) {
-        if (pendingKeys_.empty()) {  // the root
-            members_.push_back({nullptr, 0, value});
-            return;
-        }
-        Push(pendingKeys_.back(), value);
-        pendingKeys_.pop_back();
-    }
-
     static TJSONValue Node(TJSONKind kind, const char* text, std::size_t length) {
         return TJSONValue{text, static_cast<std::uint32_t>(length), kind};
     }
 
-    static std::string_view TrimTrailingSpace(std::string_view text) {
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
-            text.remove_suffix(1);
-        return text;
-    }
-
-    void Check(simdjson::error_code code, od::document& doc) {
-        if (code != simdjson::SUCCESS) [[unlikely]] Fail(code, doc);
-    }
-
-    [[noreturn]] void Fail(simdjson::error_code code, od::document& doc) {
-        std::size_t offset = 0;
-        const char* at = nullptr;
-        if (doc.current_location().get(at) == simdjson::SUCCESS && at >= input_.data())
-            offset = static_cast<std::size_t>(at - input_.data());
-        Failure(code, offset, input_).Raise();
+    [[noreturn]] void Fail(simdjson::error_code code, std::uint32_t i) const {
+        const std::size_t at = i <= count_ ? std::min<std::size_t>(index_[i], length_) : length_;
+        Raise(code, at, std::string_view(text_, length_));
     }
 
     TJSONDocument::Arena& arena_;
-    std::string_view input_;
+    const char* text_;
+    std::size_t length_;
+    const std::uint32_t* index_;
+    std::uint32_t count_;
+    const simdjson::internal::dom_parser_implementation& strings_;
     Stack<TJSONPair>& members_;
-    Stack<std::string_view>& pendingKeys_;  // the keys of the open containers, innermost last
     Stack<Frame>& frames_;
 };
 
 TJSONValue Read(ThreadReader& reader, std::string_view text, TJSONDocument::Arena& arena) {
-    const simdjson::padded_string_view padded = CopyPadded(text, arena);
-    od::document doc;
-    const simdjson::error_code started = reader.parser.iterate(padded).get(doc);
-    if (started != simdjson::SUCCESS) Failure(started, 0, text).Raise();
-    return Builder(reader, arena, std::string_view(padded.data(), text.size())).ReadDocument(doc);
+    if (!reader.index || reader.index->capacity() < text.size()) {
+        const simdjson::error_code made =
+            reader.index ? reader.index->set_capacity(text.size())
+                         : simdjson::get_active_implementation()->create_dom_parser_implementation(text.size(), 1,
+                                                                                                    reader.index);
+        if (made != simdjson::SUCCESS) {
+            reader.index.reset();
+            Raise(made, 0, text);
+        }
+    }
+    // The padded copy simdjson reads (its vector loads may run past the end), in the arena: the
+    // tree's views point into it.
+    char* copy = arena.AllocateArray<char>(text.size() + simdjson::SIMDJSON_PADDING);
+    std::memcpy(copy, text.data(), text.size());
+    std::memset(copy + text.size(), 0, simdjson::SIMDJSON_PADDING);
+
+    const simdjson::error_code indexed =
+        reader.index->stage1(reinterpret_cast<const std::uint8_t*>(copy), text.size(), simdjson::stage1_mode::regular);
+    if (indexed != simdjson::SUCCESS) Raise(indexed, 0, text);
+    return Builder(reader, arena, copy, text.size()).Read();
 }
 
 }  // namespace
 
 TJSONValue ReadJson(std::string_view text, TJSONDocument::Arena& arena) {
-    if (text.size() > kReusedParserMaxBytes) {
+    if (text.size() > kReusedIndexMaxBytes) {
         ThreadReader own;
         return Read(own, text, arena);
     }
