@@ -1,12 +1,15 @@
 #pragma once
 // One user of the BioStar 2 server, with its group, custom fields and cards.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "bs2_api/RecordPool.h"
 #include "bs2_api/TCard.h"
 #include "bs2_api/TIdName.h"
 #include "platform/datetime/DateTime.h"
@@ -14,6 +17,10 @@
 
 class TUser {
 public:
+    // Lists hold many of these: their memory is kept per thread for the next list (RecordPool.h).
+    static void* operator new(std::size_t size) { return TRecordPool<TUser>::Allocate(size); }
+    static void operator delete(void* pointer, std::size_t size) noexcept { TRecordPool<TUser>::Release(pointer, size); }
+
     // Longest name held, in UTF-16 code units (the server's limit).
     static constexpr std::size_t kNameLength = 48;
 
@@ -71,6 +78,7 @@ public:
     void Load(const TJSONValue& jv, bool load_photo);
 
 private:
+    void AssignName(std::string_view value);  // SetName's rule
     void LoadCustomFields(const TJSONValue& fields);
     void LoadCards(const TJSONValue& cards);
 

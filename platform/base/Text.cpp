@@ -115,6 +115,9 @@ std::string Trim(std::string_view text) {
 }
 
 std::string LeftUtf16(std::string_view utf8, std::size_t units) {
+    // Every byte gives at most one unit (a four-byte character gives two), so a text of no more
+    // bytes than units is whole.
+    if (utf8.size() <= units) return std::string(utf8);
     std::size_t used = 0;
     std::size_t i = 0;
     while (i < utf8.size()) {
@@ -179,7 +182,14 @@ std::string AsciiUpper(std::string_view text) {
     return out;
 }
 
-bool SameTextAscii(std::string_view a, std::string_view b) { return AsciiLower(a) == AsciiLower(b); }
+bool SameTextAscii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
 
 std::string JSONEscape(std::string_view text) {
     static const char kHex[] = "0123456789abcdef";
