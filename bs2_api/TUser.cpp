@@ -1,5 +1,6 @@
 #include "bs2_api/TUser.h"
 
+#include <iterator>
 #include <string_view>
 
 #include "bs2_api/ReplyShape.h"
@@ -92,11 +93,121 @@ TUserKey UserKeyOf(std::string_view key) {
     return TUserKey::Other;
 }
 
+// The buffers of freed users, emptied and kept per thread for the next ones made: the text fields'
+// and both lists'. A buffer above kMaxKeptText bytes (a photo) or kMaxKeptEntries entries is
+// released instead, and a thread keeps at most kMaxKept users' buffers.
+struct TUserBuffers {
+    static constexpr std::size_t kTexts = 11;  // TUser::kTextFields
+    std::string texts[kTexts];
+    std::vector<std::unique_ptr<TIdName>> customFields;
+    std::vector<std::unique_ptr<TCard>> cards;
+    TUserBuffers* next = nullptr;
+};
+
+class TKeptUserBuffers {
+public:
+    static constexpr std::size_t kMaxKeptText = 256;
+    static constexpr std::size_t kMaxKeptEntries = 16;
+    static constexpr std::size_t kMaxKept = 1u << 17;
+
+    // Buffers to take, or nullptr.
+    static TUserBuffers* Take() {
+        TUserBuffers* buffers = kept.full;
+        if (buffers) {
+            kept.full = buffers->next;
+            --kept.count;
+        }
+        return buffers;
+    }
+    // A shell to fill with a freed user's buffers, or nullptr when the thread keeps no more.
+    static TUserBuffers* Shell() {
+        if (kept.closed || kept.count >= kMaxKept) return nullptr;
+        closer.Arm();
+        TUserBuffers* shell = kept.empty;
+        if (shell) {
+            kept.empty = shell->next;
+            return shell;
+        }
+        return new TUserBuffers;
+    }
+    static void Keep(TUserBuffers* buffers) {
+        buffers->next = kept.full;
+        kept.full = buffers;
+        ++kept.count;
+    }
+    // A shell emptied by Take, for a later Shell.
+    static void Return(TUserBuffers* shell) {
+        if (kept.closed) {
+            delete shell;
+            return;
+        }
+        closer.Arm();
+        shell->next = kept.empty;
+        kept.empty = shell;
+    }
+
+private:
+    // Trivially destructible, so valid until the thread's very end.
+    struct Kept {
+        TUserBuffers* full = nullptr;
+        TUserBuffers* empty = nullptr;
+        std::size_t count = 0;
+        bool closed = false;  // the thread is ending: keep nothing more
+    };
+    struct Closer {
+        ~Closer() {
+            for (TUserBuffers* list : {kept.full, kept.empty}) {
+                while (list) {
+                    TUserBuffers* next = list->next;
+                    delete list;
+                    list = next;
+                }
+            }
+            kept = Kept{nullptr, nullptr, 0, true};
+        }
+        void Arm() {}
+    };
+    static thread_local Kept kept;
+    static thread_local Closer closer;
+};
+
+thread_local TKeptUserBuffers::Kept TKeptUserBuffers::kept;
+thread_local TKeptUserBuffers::Closer TKeptUserBuffers::closer;
+
 }  // namespace
+
+TUser::TUser() {
+    static_assert(std::size(kTextFields) == TUserBuffers::kTexts);
+    if (TUserBuffers* buffers = TKeptUserBuffers::Take()) {
+        std::size_t k = 0;
+        for (std::string TUser::*text : kTextFields) (this->*text).swap(buffers->texts[k++]);
+        CampsAfegits.swap(buffers->customFields);
+        Cards.swap(buffers->cards);
+        TKeptUserBuffers::Return(buffers);
+        FDisabled.assign("false");
+    }
+}
+
+TUser::~TUser() {
+    TUserBuffers* shell = TKeptUserBuffers::Shell();
+    if (!shell) return;
+    const auto keep = [](std::string& text, std::string& into) {
+        if (text.capacity() > TKeptUserBuffers::kMaxKeptText) return;
+        text.clear();
+        into.swap(text);
+    };
+    std::size_t k = 0;
+    for (std::string TUser::*text : kTextFields) keep(this->*text, shell->texts[k++]);
+    CampsAfegits.clear();
+    Cards.clear();
+    if (CampsAfegits.capacity() <= TKeptUserBuffers::kMaxKeptEntries) shell->customFields.swap(CampsAfegits);
+    if (Cards.capacity() <= TKeptUserBuffers::kMaxKeptEntries) shell->cards.swap(Cards);
+    TKeptUserBuffers::Keep(shell);
+}
 
 void TUser::SetName(const std::string& value) { AssignName(value); }
 
-void TUser::AssignName(std::string_view value) { FName = LeftUtf16(value, kNameLength); }
+void TUser::AssignName(std::string_view value) { FName.assign(value.substr(0, LeftUtf16Bytes(value, kNameLength))); }
 
 void TUser::Load(const TJSONValue& jv, bool load_photo) {
     for (const TJSONPair& pair : PairsOf(jv, "user")) {

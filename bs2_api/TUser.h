@@ -24,6 +24,15 @@ public:
     // Longest name held, in UTF-16 code units (the server's limit).
     static constexpr std::size_t kNameLength = 48;
 
+    // A new user takes the emptied text and list buffers of one freed earlier on its thread, if
+    // any (see TUser.cpp), so a list read after another allocates no text of its own.
+    TUser();
+    ~TUser();
+    TUser(TUser&&) noexcept = default;
+    TUser& operator=(TUser&&) noexcept = default;
+    TUser(const TUser&) = delete;
+    TUser& operator=(const TUser&) = delete;
+
     const std::string& UserId() const { return FUserId; }
     void SetUserId(std::string value) { FUserId = std::move(value); }
     const std::string& Name() const { return FName; }
@@ -101,4 +110,10 @@ private:
     TDateTime FExpiryDatetime;
     bool FExpired = false;
     std::string FUserTitle;
+
+    // The text fields, whose buffers a freed user leaves to the next one made (TUser.cpp).
+    static constexpr std::string TUser::*kTextFields[] = {
+        &TUser::FUserId,       &TUser::FName,       &TUser::FDisabled, &TUser::FEmail,
+        &TUser::FPhoneNumber,  &TUser::FPasswordExist, &TUser::FPhotoExist, &TUser::FPhoto,
+        &TUser::FPinExist,     &TUser::FStatus,     &TUser::FUserTitle};
 };

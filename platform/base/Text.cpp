@@ -114,10 +114,10 @@ std::string Trim(std::string_view text) {
     return std::string(text.substr(b, e - b));
 }
 
-std::string LeftUtf16(std::string_view utf8, std::size_t units) {
+std::size_t LeftUtf16Bytes(std::string_view utf8, std::size_t units) {
     // Every byte gives at most one unit (a four-byte character gives two), so a text of no more
     // bytes than units is whole.
-    if (utf8.size() <= units) return std::string(utf8);
+    if (utf8.size() <= units) return utf8.size();
     std::size_t used = 0;
     std::size_t i = 0;
     while (i < utf8.size()) {
@@ -127,7 +127,11 @@ std::string LeftUtf16(std::string_view utf8, std::size_t units) {
         used += UnitsOf(cp);
         i = next;
     }
-    return std::string(utf8.substr(0, i));
+    return i;
+}
+
+std::string LeftUtf16(std::string_view utf8, std::size_t units) {
+    return std::string(utf8.substr(0, LeftUtf16Bytes(utf8, units)));
 }
 
 std::size_t Utf16Length(std::string_view utf8) {
