@@ -104,6 +104,9 @@ struct TUserBuffers {
     TUserBuffers* next = nullptr;
 };
 
+// What a std::string holds without a buffer of its own.
+const std::size_t kLocalCapacity = std::string().capacity();
+
 class TKeptUserBuffers {
 public:
     static constexpr std::size_t kMaxKeptText = 256;
@@ -180,7 +183,10 @@ TUser::TUser() {
     static_assert(std::size(kTextFields) == TUserBuffers::kTexts);
     if (TUserBuffers* buffers = TKeptUserBuffers::Take()) {
         std::size_t k = 0;
-        for (std::string TUser::*text : kTextFields) (this->*text).swap(buffers->texts[k++]);
+        for (std::string TUser::*text : kTextFields) {
+            std::string& kept = buffers->texts[k++];
+            if (kept.capacity() > kLocalCapacity) (this->*text).swap(kept);
+        }
         CampsAfegits.swap(buffers->customFields);
         Cards.swap(buffers->cards);
         TKeptUserBuffers::Return(buffers);
@@ -191,8 +197,9 @@ TUser::TUser() {
 TUser::~TUser() {
     TUserBuffers* shell = TKeptUserBuffers::Shell();
     if (!shell) return;
+    // Only buffers of their own are worth keeping; the shell's texts hold none (see TUser()).
     const auto keep = [](std::string& text, std::string& into) {
-        if (text.capacity() > TKeptUserBuffers::kMaxKeptText) return;
+        if (text.capacity() <= kLocalCapacity || text.capacity() > TKeptUserBuffers::kMaxKeptText) return;
         text.clear();
         into.swap(text);
     };

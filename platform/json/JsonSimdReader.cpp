@@ -121,31 +121,23 @@ bool IsNumber(std::string_view token) {
     return exponent + magnitude <= 0;
 }
 
-// Whether the `length` bytes at `text` hold a backslash. Reads whole 8-byte words, up to 7 bytes
-// past the end: only for text inside the padded copy.
-bool HasBackslash(const char* text, std::size_t length) {
+// Whether the `length` bytes at `text` may hold a backslash: false only when they hold none.
+// Reads whole 8-byte words, up to 7 bytes past the end (so it may answer true for a backslash
+// just after them): only for text inside the padded copy.
+bool MayHaveBackslash(const char* text, std::size_t length) {
     if constexpr (std::endian::native != std::endian::little) {
         return std::memchr(text, '\\', length) != nullptr;
     } else {
         constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
         constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
         constexpr std::uint64_t kBackslashes = 0x5C5C5C5C5C5C5C5CULL;
-        // A byte of `x` that is zero (a backslash) gives its high bit; a flag above a real zero
-        // byte may be false, but then a real one lies below it, inside the same range.
-        const auto flags = [](std::uint64_t word) {
-            const std::uint64_t x = word ^ kBackslashes;
-            return (x - kOnes) & ~x & kHighs;
-        };
-        std::size_t i = 0;
-        for (; i + 8 <= length; i += 8) {
+        for (std::size_t i = 0; i < length; i += 8) {
             std::uint64_t word;
             std::memcpy(&word, text + i, 8);
-            if (flags(word)) return true;
+            const std::uint64_t x = word ^ kBackslashes;  // a zero byte where a backslash was
+            if ((x - kOnes) & ~x & kHighs) return true;
         }
-        if (i == length) return false;
-        std::uint64_t word;
-        std::memcpy(&word, text + i, 8);
-        return (flags(word) & ((std::uint64_t{1} << ((length - i) * 8)) - 1)) != 0;
+        return false;
     }
 }
 
@@ -308,11 +300,16 @@ private:
 
     // The string at structural `i` (its opening quote): a view into the text when it has no
     // escapes, else unescaped into the arena.
-    std::string_view String(std::uint32_t i) {
+    [[gnu::always_inline]] std::string_view String(std::uint32_t i) {
         const std::string_view quoted = Token(i);  // stage 1 saw it closed: it ends with its quote
         if (quoted.size() < 2 || quoted.back() != '"') Fail(simdjson::STRING_ERROR, i);
         const std::string_view raw = quoted.substr(1, quoted.size() - 2);
-        if (!HasBackslash(raw.data(), raw.size())) return raw;
+        if (!MayHaveBackslash(raw.data(), raw.size())) return raw;
+        return Unescape(raw, i);
+    }
+
+    // The string `raw` (between its quotes) unescaped into the arena.
+    [[gnu::noinline]] std::string_view Unescape(std::string_view raw, std::uint32_t i) {
         // simdjson's string parser writes in whole vector blocks: room for one more.
         auto* out = arena_.AllocateArray<std::uint8_t>(raw.size() + simdjson::SIMDJSON_PADDING);
         const std::uint8_t* end = strings_.parse_string(reinterpret_cast<const std::uint8_t*>(raw.data()), out);
