@@ -1,6 +1,7 @@
 #include "bs2_api/TUser.h"
 
 #include <iterator>
+#include <new>
 #include <string_view>
 
 #include "bs2_api/ReplyShape.h"
@@ -95,13 +96,13 @@ TUserKey UserKeyOf(std::string_view key) {
 
 // The buffers of freed users, emptied and kept per thread for the next ones made: the text fields'
 // and both lists'. A buffer above kMaxKeptText bytes (a photo) or kMaxKeptEntries entries is
-// released instead, and a thread keeps at most kMaxKept users' buffers.
+// released instead, and a thread keeps at most kMaxKept users' buffers, side by side in one array
+// (a list is freed and read in order, so they are used in order too).
 struct TUserBuffers {
     static constexpr std::size_t kTexts = 11;  // TUser::kTextFields
     std::string texts[kTexts];
     std::vector<std::unique_ptr<TIdName>> customFields;
     std::vector<std::unique_ptr<TCard>> cards;
-    TUserBuffers* next = nullptr;
 };
 
 // What a std::string holds without a buffer of its own.
@@ -113,60 +114,41 @@ public:
     static constexpr std::size_t kMaxKeptEntries = 16;
     static constexpr std::size_t kMaxKept = 1u << 17;
 
-    // Buffers to take, or nullptr.
-    static TUserBuffers* Take() {
-        TUserBuffers* buffers = kept.full;
-        if (buffers) {
-            kept.full = buffers->next;
-            --kept.count;
-        }
-        return buffers;
-    }
-    // A shell to fill with a freed user's buffers, or nullptr when the thread keeps no more.
-    static TUserBuffers* Shell() {
-        if (kept.closed || kept.count >= kMaxKept) return nullptr;
+    // The buffers a freed user left last, to take from (emptied by the taker), or nullptr.
+    static TUserBuffers* Take() { return kept.count ? &kept.slots[--kept.count] : nullptr; }
+    // A slot for a freed user's buffers, to fill and then Keep, or nullptr when the thread keeps
+    // no more. A slot holds no buffer of its own.
+    static TUserBuffers* Slot() {
+        if (kept.closed) return nullptr;
+        if (kept.count == kept.capacity && !Grow()) return nullptr;
         closer.Arm();
-        TUserBuffers* shell = kept.empty;
-        if (shell) {
-            kept.empty = shell->next;
-            return shell;
-        }
-        return new TUserBuffers;
+        return &kept.slots[kept.count];
     }
-    static void Keep(TUserBuffers* buffers) {
-        buffers->next = kept.full;
-        kept.full = buffers;
-        ++kept.count;
-    }
-    // A shell emptied by Take, for a later Shell.
-    static void Return(TUserBuffers* shell) {
-        if (kept.closed) {
-            delete shell;
-            return;
-        }
-        closer.Arm();
-        shell->next = kept.empty;
-        kept.empty = shell;
-    }
+    static void Keep() { ++kept.count; }
 
 private:
+    static bool Grow() {
+        if (kept.capacity >= kMaxKept) return false;
+        const std::size_t capacity = kept.capacity ? kept.capacity * 2 : 1024;
+        TUserBuffers* slots = new (std::nothrow) TUserBuffers[capacity];
+        if (!slots) return false;
+        for (std::size_t i = 0; i < kept.count; ++i) slots[i] = std::move(kept.slots[i]);
+        delete[] kept.slots;
+        kept.slots = slots;
+        kept.capacity = capacity;
+        return true;
+    }
     // Trivially destructible, so valid until the thread's very end.
     struct Kept {
-        TUserBuffers* full = nullptr;
-        TUserBuffers* empty = nullptr;
+        TUserBuffers* slots = nullptr;
         std::size_t count = 0;
+        std::size_t capacity = 0;
         bool closed = false;  // the thread is ending: keep nothing more
     };
     struct Closer {
         ~Closer() {
-            for (TUserBuffers* list : {kept.full, kept.empty}) {
-                while (list) {
-                    TUserBuffers* next = list->next;
-                    delete list;
-                    list = next;
-                }
-            }
-            kept = Kept{nullptr, nullptr, 0, true};
+            delete[] kept.slots;
+            kept = Kept{nullptr, 0, 0, true};
         }
         void Arm() {}
     };
@@ -189,27 +171,26 @@ TUser::TUser() {
         }
         CampsAfegits.swap(buffers->customFields);
         Cards.swap(buffers->cards);
-        TKeptUserBuffers::Return(buffers);
         FDisabled.assign("false");
     }
 }
 
 TUser::~TUser() {
-    TUserBuffers* shell = TKeptUserBuffers::Shell();
-    if (!shell) return;
-    // Only buffers of their own are worth keeping; the shell's texts hold none (see TUser()).
+    TUserBuffers* slot = TKeptUserBuffers::Slot();
+    if (!slot) return;
+    // Only buffers of their own are worth keeping; the slot's texts hold none (see TUser()).
     const auto keep = [](std::string& text, std::string& into) {
         if (text.capacity() <= kLocalCapacity || text.capacity() > TKeptUserBuffers::kMaxKeptText) return;
         text.clear();
         into.swap(text);
     };
     std::size_t k = 0;
-    for (std::string TUser::*text : kTextFields) keep(this->*text, shell->texts[k++]);
+    for (std::string TUser::*text : kTextFields) keep(this->*text, slot->texts[k++]);
     CampsAfegits.clear();
     Cards.clear();
-    if (CampsAfegits.capacity() <= TKeptUserBuffers::kMaxKeptEntries) shell->customFields.swap(CampsAfegits);
-    if (Cards.capacity() <= TKeptUserBuffers::kMaxKeptEntries) shell->cards.swap(Cards);
-    TKeptUserBuffers::Keep(shell);
+    if (CampsAfegits.capacity() <= TKeptUserBuffers::kMaxKeptEntries) slot->customFields.swap(CampsAfegits);
+    if (Cards.capacity() <= TKeptUserBuffers::kMaxKeptEntries) slot->cards.swap(Cards);
+    TKeptUserBuffers::Keep();
 }
 
 void TUser::SetName(const std::string& value) { AssignName(value); }
