@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -92,18 +93,21 @@ bool IsNumber(std::string_view token) {
     if (ec == std::errc()) return true;
     if (ec != std::errc::result_out_of_range) return false;
     // Out of range: too large (refused) or too small (zero). Which one the decimal exponent says.
-    long exponent = 0;
+    // Both are held far from overflow: a text is below 4 GiB, the exponent is clamped.
+    constexpr std::int64_t kFar = 1'000'000;
+    std::int64_t exponent = 0;
     const char* e = std::find_if(token.data(), end, [](char c) { return c == 'e' || c == 'E'; });
     if (e != end) {
         const char* first = e + 1;
         if (first < end && *first == '+') ++first;
-        if (std::from_chars(first, end, exponent).ec != std::errc()) exponent = (*first == '-') ? -100000 : 100000;
+        if (std::from_chars(first, end, exponent).ec != std::errc()) exponent = (*first == '-') ? -kFar : kFar;
+        exponent = std::clamp(exponent, -kFar, kFar);
     }
     // Position of the first significant digit relative to the decimal point.
     const char* q = token.data() + (token.front() == '-' ? 1 : 0);
-    long magnitude = 0;
+    std::int64_t magnitude = 0;
     bool seen = false;
-    long fractionZeros = 0;
+    std::int64_t fractionZeros = 0;
     for (bool fraction = false; q < e; ++q) {
         if (*q == '.') {
             fraction = true;

@@ -269,12 +269,14 @@ TEST(JsonParse, NumbersOfAnyLength) {
     const std::string longInteger = "1" + std::string(400, '0');
     const std::string tiny = "0." + std::string(400, '0') + "1";
     for (const std::string& number : {std::string("1e-400"), std::string("-1E-99999999999999999999999"), tiny,
-                                      std::string(300, '9'), std::string("1.7976931348623157e308")}) {
+                                      std::string(300, '9'), std::string("1.7976931348623157e308"),
+                                      std::string("1e-9223372036854775807")}) {
         const TJSONDocument doc = Parse("[" + number + "]");
         EXPECT_EQ(doc.Root().Elements()[0].Text(), number);
         EXPECT_EQ(Parse(number).Root().Text(), number);
     }
     for (const std::string& number : {longInteger, std::string("1.8e308"), std::string("-1e99999999999999999999"),
+                                      std::string("1e9223372036854775807"),
                                       "0." + std::string(400, '0') + "1e800"}) {
         EXPECT_THROW(Parse("[" + number + "]"), Exception) << number;
     }
