@@ -2,12 +2,19 @@
 // One card of the BioStar 2 server. Filled by the card lookup (getCard) and by a user's "cards"
 // (TUser::Load), which convert the flags differently; see there.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 
+#include "bs2_api/RecordPool.h"
+
 class TCard {
 public:
+    // Lists hold many of these: their memory is kept per thread for the next list (RecordPool.h).
+    static void* operator new(std::size_t size) { return TRecordPool<TCard>::Allocate(size); }
+    static void operator delete(void* pointer, std::size_t size) noexcept { TRecordPool<TCard>::Release(pointer, size); }
+
     const std::string& Id() const { return FId; }  // the server's id of the card
     void SetId(std::string value) { FId = std::move(value); }
     const std::string& CardId() const { return FCardId; }  // the card number

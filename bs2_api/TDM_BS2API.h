@@ -179,11 +179,6 @@ public:
     // PUT "users/<t_user_id>" with the caller's `body` as it stands.
     const TJSONObject& putUser(TResponse& response, const std::string& t_user_id, const std::string& body);
 
-private:
-    // Appends one user per element of `rows` to `usrs` (see the list walks).
-    static void AppendUsers(TUsers& usrs, const TJSONValue& rows);
-
-public:
     // ===== User groups and cards =============================================================
 
     // The group calls append one entry per element of "UserGroupCollection.rows" (in the list

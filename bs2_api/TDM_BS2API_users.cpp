@@ -55,13 +55,6 @@ const TJSONObject& TDM_BS2API::getUsersParams(TResponse& response, const std::st
     return Request(response, "users?" + parameters, TRESTRequestMethod::rmGET);
 }
 
-void TDM_BS2API::AppendUsers(TUsers& usrs, const TJSONValue& rows) {
-    for (const TJSONValue& row : ElementsOf(rows, "UserCollection.rows")) {
-        usrs.user.push_back(std::make_unique<TUser>());
-        usrs.user.back()->Load(row, false);
-    }
-}
-
 namespace {
 
 // Each "UserCollection.rows" of the reply, in order.
@@ -82,7 +75,7 @@ const TJSONObject& TDM_BS2API::getUsersList(TResponse& response, TUsers& usrs, c
         const TJSONObject& reply = getUsers(response, search_text);
         ReadResponseStatus(response, reply);
         if (!response.ok) return TJSONDocument::EmptyObject();
-        ForEachUserRows(reply, [&](const TJSONValue& rows) { AppendUsers(usrs, rows); });
+        ForEachUserRows(reply, [&](const TJSONValue& rows) { usrs.AppendRows(rows); });
         return reply;
     } catch (...) {
         RaiseAsPlainError();
@@ -95,7 +88,7 @@ const TJSONObject& TDM_BS2API::getUsersList(TResponse& response, TUsers& usrs, s
         const TJSONObject& reply = getUsers(response, group_id, order_by);
         ReadResponseStatus(response, reply);
         if (!response.ok) return TJSONDocument::EmptyObject();
-        ForEachUserRows(reply, [&](const TJSONValue& rows) { AppendUsers(usrs, rows); });
+        ForEachUserRows(reply, [&](const TJSONValue& rows) { usrs.AppendRows(rows); });
         return reply;
     } catch (...) {
         throw Exception("1" + CaughtMessage());
@@ -115,7 +108,7 @@ const TJSONObject& TDM_BS2API::getUsersParamsList(TResponse& response, TUsers& u
             if (total->AsInteger() > 0) {
                 const TJSONValue* rows = reply->FindPath("UserCollection.rows");
                 if (!rows) throw Exception("The reply's 'UserCollection' holds no 'rows'");
-                AppendUsers(usrs, *rows);
+                usrs.AppendRows(*rows);
             }
         }
         return *reply;

@@ -1,12 +1,15 @@
 #pragma once
 // One user of the BioStar 2 server, with its group, custom fields and cards.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "bs2_api/RecordPool.h"
 #include "bs2_api/TCard.h"
 #include "bs2_api/TIdName.h"
 #include "platform/datetime/DateTime.h"
@@ -14,8 +17,21 @@
 
 class TUser {
 public:
+    // Lists hold many of these: their memory is kept per thread for the next list (RecordPool.h).
+    static void* operator new(std::size_t size) { return TRecordPool<TUser>::Allocate(size); }
+    static void operator delete(void* pointer, std::size_t size) noexcept { TRecordPool<TUser>::Release(pointer, size); }
+
     // Longest name held, in UTF-16 code units (the server's limit).
     static constexpr std::size_t kNameLength = 48;
+
+    // A new user takes the emptied text and list buffers of one freed earlier on its thread, if
+    // any (see TUser.cpp), so a list read after another allocates no text of its own.
+    TUser();
+    ~TUser();
+    TUser(TUser&&) noexcept = default;
+    TUser& operator=(TUser&&) noexcept = default;
+    TUser(const TUser&) = delete;
+    TUser& operator=(const TUser&) = delete;
 
     const std::string& UserId() const { return FUserId; }
     void SetUserId(std::string value) { FUserId = std::move(value); }
@@ -71,6 +87,7 @@ public:
     void Load(const TJSONValue& jv, bool load_photo);
 
 private:
+    void AssignName(std::string_view value);  // SetName's rule
     void LoadCustomFields(const TJSONValue& fields);
     void LoadCards(const TJSONValue& cards);
 
@@ -93,4 +110,10 @@ private:
     TDateTime FExpiryDatetime;
     bool FExpired = false;
     std::string FUserTitle;
+
+    // The text fields, whose buffers a freed user leaves to the next one made (TUser.cpp).
+    static constexpr std::string TUser::*kTextFields[] = {
+        &TUser::FUserId,       &TUser::FName,       &TUser::FDisabled, &TUser::FEmail,
+        &TUser::FPhoneNumber,  &TUser::FPasswordExist, &TUser::FPhotoExist, &TUser::FPhoto,
+        &TUser::FPinExist,     &TUser::FStatus,     &TUser::FUserTitle};
 };

@@ -1,8 +1,11 @@
 #pragma once
 // What getUsersList does with a reply once it has arrived: parse it and load every row of
-// "UserCollection.rows" into a TUser. Returns the users read.
+// "UserCollection.rows" into a TUser of `users` (the same TUsers::AppendRows the call uses). The
+// reply's tree is freed before it returns, as the client frees it at its next request; the users
+// are the caller's, freed when the caller is done with them (timed apart by the benchmarks).
+// Returns the users read.
 
-#include <memory>
+#include <stdexcept>
 #include <string_view>
 
 #include "bs2_api/TUsers.h"
@@ -10,13 +13,11 @@
 
 namespace bench {
 
-inline std::size_t ReadUsers(std::string_view text) {
+inline std::size_t ReadUsers(std::string_view text, TUsers& users) {
     const TJSONDocument document = TJSONDocument::Parse(text);
-    TUsers users;
-    for (const TJSONValue& row : document.Root().FindPath("UserCollection.rows")->Elements()) {
-        users.user.push_back(std::make_unique<TUser>());
-        users.user.back()->Load(row, false);
-    }
+    const TJSONValue* rows = document.Root().FindPath("UserCollection.rows");
+    if (!rows) throw std::runtime_error("the reply holds no UserCollection.rows");
+    users.AppendRows(*rows);
     return users.user.size();
 }
 

@@ -114,7 +114,10 @@ std::string Trim(std::string_view text) {
     return std::string(text.substr(b, e - b));
 }
 
-std::string LeftUtf16(std::string_view utf8, std::size_t units) {
+std::size_t LeftUtf16Bytes(std::string_view utf8, std::size_t units) {
+    // Every byte gives at most one unit (a four-byte character gives two), so a text of no more
+    // bytes than units is whole.
+    if (utf8.size() <= units) return utf8.size();
     std::size_t used = 0;
     std::size_t i = 0;
     while (i < utf8.size()) {
@@ -124,7 +127,11 @@ std::string LeftUtf16(std::string_view utf8, std::size_t units) {
         used += UnitsOf(cp);
         i = next;
     }
-    return std::string(utf8.substr(0, i));
+    return i;
+}
+
+std::string LeftUtf16(std::string_view utf8, std::size_t units) {
+    return std::string(utf8.substr(0, LeftUtf16Bytes(utf8, units)));
 }
 
 std::size_t Utf16Length(std::string_view utf8) {
@@ -179,7 +186,14 @@ std::string AsciiUpper(std::string_view text) {
     return out;
 }
 
-bool SameTextAscii(std::string_view a, std::string_view b) { return AsciiLower(a) == AsciiLower(b); }
+bool SameTextAscii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
 
 std::string JSONEscape(std::string_view text) {
     static const char kHex[] = "0123456789abcdef";

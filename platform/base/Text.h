@@ -16,8 +16,9 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 std::string Trim(std::string_view text);
 
 // The first `units` UTF-16 code units of `utf8`; when the cut would fall inside a surrogate pair
-// the pair is dropped whole.
+// the pair is dropped whole. LeftUtf16Bytes: the length in bytes of what LeftUtf16 keeps.
 std::string LeftUtf16(std::string_view utf8, std::size_t units);
+std::size_t LeftUtf16Bytes(std::string_view utf8, std::size_t units);
 std::size_t Utf16Length(std::string_view utf8);
 
 // 32-bit signed decimal: an optional sign and one or more digits, nothing else (no spaces, no hex).

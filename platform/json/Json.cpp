@@ -50,18 +50,24 @@ const TJSONValue& TJSONDocument::EmptyObject() { return kEmptyObject; }
 
 TJSONDocument TJSONDocument::Parse(std::string_view text) {
     if (text.size() >= 0xFFFFFFFFu) throw Exception("JSON text too large");
-    if (const std::size_t bad = InvalidUtf8Offset(text); bad != std::string_view::npos) {
-        throw Exception("Invalid JSON: the text is not valid UTF-8 (at byte " +
-                        IntToStr(static_cast<std::int64_t>(bad)) + ")");
-    }
 
     TJSONDocument document;
-    // Sized to need: the tree of a typical reply takes up to about three times its text (a member
-    // is 32 bytes, its text often less), so one block usually holds it; the arena grows beyond.
-    document.FArena = std::make_unique<Arena>(text.size() * 3 + 256);
+    // Sized to need: the text's copy, and the nodes of a typical reply (up to about twice its
+    // text: a member is 32 bytes), so one block usually holds it; the arena grows beyond.
+    document.FArena = std::make_unique<Arena>(text.size() * 3 + 512);
     Arena& arena = *document.FArena;
     TJSONValue* root = arena.AllocateArray<TJSONValue>(1);
-    *root = ReadJson(text, arena);
+    try {
+        *root = ReadJson(text, arena);
+    } catch (const Exception&) {
+        // The reader checks UTF-8 before anything else; this names where it fails, and takes the
+        // place of any other reason, as the text is not JSON from that byte on.
+        if (const std::size_t bad = InvalidUtf8Offset(text); bad != std::string_view::npos) {
+            throw Exception("Invalid JSON: the text is not valid UTF-8 (at byte " +
+                            IntToStr(static_cast<std::int64_t>(bad)) + ")");
+        }
+        throw;
+    }
     document.FRoot = root;
     return document;
 }

@@ -1,18 +1,29 @@
 #include "platform/json/JsonSimdReader.h"
 
-// simdjson's development checks (on in builds without NDEBUG) assume a text at most the parser's
-// depth limit deep (1024 levels) and abort beyond it. Nothing here needs that limit: the walk
-// keeps its own heap stack, and the on-demand parser counts depth without storing per level.
+// simdjson's development checks (on in builds without NDEBUG) are not wanted in a reader that
+// must take any depth; nothing here uses its depth-limited stage 2.
 #define SIMDJSON_DEVELOPMENT_CHECKS 0
 #include <simdjson.h>
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <memory>
-#include <vector>
 
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
 
-namespace od = simdjson::ondemand;
+// How the text is read: simdjson's stage 1 (SIMD) checks UTF-8, finds every string and refuses
+// unescaped control characters in them, and lists the offsets of the structural characters and
+// of the first byte of every string and scalar. The tree is then built here from that list, in
+// one pass with heap stacks: simdjson's own second stage builds its tape, which keeps neither a
+// number's text nor a depth beyond its limit.
+//
+// What the tree points into: the padded copy of the text in the document's arena. A string
+// without escapes, every key without escapes, and every number are views into it; a string with
+// escapes is unescaped (by simdjson's string parser) into the arena.
 
 namespace {
 
@@ -20,9 +31,9 @@ const char kNullText[] = "null";
 const char kTrueText[] = "true";
 const char kFalseText[] = "false";
 
-// Texts above this size get a parser of their own, freed after the read, so a thread does not
-// keep several times such a text in parser buffers for ever.
-constexpr std::size_t kReusedParserMaxBytes = std::size_t{128} << 20;
+// Texts above this size get stage-1 buffers of their own, freed after the read, so a thread does
+// not keep several times such a text in index buffers for ever.
+constexpr std::size_t kReusedIndexMaxBytes = std::size_t{128} << 20;
 
 // Whether `text` holds a \u escape of a low surrogate (DC00-DFFF) that doesn't follow one of a
 // high surrogate: simdjson refuses such a string as any bad string; this names the reason.
@@ -38,303 +49,362 @@ bool EscapesLoneLowSurrogate(std::string_view text) {
     return false;
 }
 
-class Failure {
-public:
-    Failure(simdjson::error_code code, std::size_t offset, std::string_view text)
-        : code_(code), offset_(offset), text_(text) {}
-    [[noreturn]] void Raise() const {
-        const std::string at = IntToStr(static_cast<std::int64_t>(offset_));
-        if (code_ == simdjson::STRING_ERROR && EscapesLoneLowSurrogate(text_))
-            throw Exception("Invalid JSON: a \\u escape names a lone surrogate (before byte " + at + ")");
-        throw Exception(std::string("Invalid JSON: ") + simdjson::error_message(code_) + " (at byte " + at + ")");
+[[noreturn]] void Raise(simdjson::error_code code, std::size_t offset, std::string_view text) {
+    const std::string at = IntToStr(static_cast<std::int64_t>(offset));
+    if (code == simdjson::STRING_ERROR && EscapesLoneLowSurrogate(text))
+        throw Exception("Invalid JSON: a \\u escape names a lone surrogate (before byte " + at + ")");
+    throw Exception(std::string("Invalid JSON: ") + simdjson::error_message(code) + " (at byte " + at + ")");
+}
+
+// Whether `token` is a JSON number (RFC 8259's grammar) within the range of a double. Tiny
+// values (1e-400) are numbers too: they round to zero.
+bool IsNumber(std::string_view token) {
+    const char* p = token.data();
+    const char* const end = p + token.size();
+    const auto digit = [&p, end] { return p < end && *p >= '0' && *p <= '9'; };
+    if (p < end && *p == '-') ++p;
+    if (!digit()) return false;
+    const char* const intFirst = p;
+    if (*p == '0') {
+        ++p;
+    } else {
+        while (digit()) ++p;
     }
-
-private:
-    simdjson::error_code code_;
-    std::size_t offset_;
-    std::string_view text_;
-};
-
-// The input copy simdjson reads, with the padding its vector loads may run into. Reused per
-// thread and grown to need.
-class PaddedInput {
-public:
-    simdjson::padded_string_view Load(std::string_view text) {
-        const std::size_t need = text.size() + simdjson::SIMDJSON_PADDING;
-        if (capacity_ < need) {
-            data_.reset(new char[need]);
-            capacity_ = need;
+    const std::size_t intDigits = static_cast<std::size_t>(p - intFirst);
+    bool plainInteger = true;
+    if (p < end && *p == '.') {
+        ++p;
+        if (!digit()) return false;
+        while (digit()) ++p;
+        plainInteger = false;
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-')) ++p;
+        if (!digit()) return false;
+        while (digit()) ++p;
+        plainInteger = false;
+    }
+    if (p != end) return false;
+    // Integers of up to 308 digits are below the largest double; the rest is checked by value.
+    if (plainInteger && intDigits <= 308) return true;
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(token.data(), end, value);
+    if (ec == std::errc()) return true;
+    if (ec != std::errc::result_out_of_range) return false;
+    // Out of range: too large (refused) or too small (zero). Which one the decimal exponent says.
+    // Both are held far from overflow: a text is below 4 GiB, the exponent is clamped.
+    constexpr std::int64_t kFar = 1'000'000;
+    std::int64_t exponent = 0;
+    const char* e = std::find_if(token.data(), end, [](char c) { return c == 'e' || c == 'E'; });
+    if (e != end) {
+        const char* first = e + 1;
+        if (first < end && *first == '+') ++first;
+        if (std::from_chars(first, end, exponent).ec != std::errc()) exponent = (*first == '-') ? -kFar : kFar;
+        exponent = std::clamp(exponent, -kFar, kFar);
+    }
+    // Position of the first significant digit relative to the decimal point.
+    const char* q = token.data() + (token.front() == '-' ? 1 : 0);
+    std::int64_t magnitude = 0;
+    bool seen = false;
+    std::int64_t fractionZeros = 0;
+    for (bool fraction = false; q < e; ++q) {
+        if (*q == '.') {
+            fraction = true;
+        } else if (!fraction) {
+            if (seen || *q != '0') {
+                seen = true;
+                ++magnitude;
+            }
+        } else if (!seen) {
+            if (*q != '0') seen = true;
+            else ++fractionZeros;
         }
-        std::memcpy(data_.get(), text.data(), text.size());
-        std::memset(data_.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
-        return simdjson::padded_string_view(data_.get(), text.size(), capacity_);
     }
-    const char* Begin() const { return data_.get(); }
-    void Release() {
-        data_.reset();
-        capacity_ = 0;
+    if (magnitude == 0) magnitude = -fractionZeros;
+    return exponent + magnitude <= 0;
+}
+
+// Whether the `length` bytes at `text` may hold a backslash: false only when they hold none.
+// Reads whole 8-byte words, up to 7 bytes past the end (so it may answer true for a backslash
+// just after them): only for text inside the padded copy.
+bool MayHaveBackslash(const char* text, std::size_t length) {
+    if constexpr (std::endian::native != std::endian::little) {
+        return std::memchr(text, '\\', length) != nullptr;
+    } else {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+        constexpr std::uint64_t kBackslashes = 0x5C5C5C5C5C5C5C5CULL;
+        for (std::size_t i = 0; i < length; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text + i, 8);
+            const std::uint64_t x = word ^ kBackslashes;  // a zero byte where a backslash was
+            if ((x - kOnes) & ~x & kHighs) return true;
+        }
+        return false;
     }
+}
+
+// A growable stack of trivially copyable items whose push inlines to a store; kept per thread, so
+// a reply's staging costs no allocation once the largest reply has been read.
+template <class T>
+class Stack {
+public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T* data() { return items_.get(); }
+    T& back() { return items_[size_ - 1]; }
+    T& operator[](std::size_t i) { return items_[i]; }
+    void push_back(const T& item) {
+        if (size_ == capacity_) [[unlikely]] Grow();
+        items_[size_++] = item;
+    }
+    void pop_back() { --size_; }
+    void resize(std::size_t size) { size_ = size; }  // shrinks only
+    void clear() { size_ = 0; }
 
 private:
-    std::unique_ptr<char[]> data_;
+    [[gnu::noinline]] void Grow() {
+        const std::size_t capacity = capacity_ ? capacity_ * 2 : 256;
+        std::unique_ptr<T[]> items(new T[capacity]);
+        if (size_) std::memcpy(static_cast<void*>(items.get()), items_.get(), size_ * sizeof(T));
+        items_ = std::move(items);
+        capacity_ = capacity;
+    }
+    std::unique_ptr<T[]> items_;
+    std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };
 
-// Builds the tree. Containers being read wait on a heap stack of frames; their children on two
-// heap stacks (values, and keys of object members), moved into one arena array when the container
-// ends. The text's nesting therefore costs heap, never call stack.
+// An open container: where its members begin on the member stack, and its key in its parent.
+struct Frame {
+    std::size_t firstMember;
+    const char* key;
+    std::uint32_t keyLength;
+    bool object;
+};
+
+// What a thread keeps between reads: simdjson's stage-1 buffers and the staging stacks.
+struct ThreadReader {
+    std::unique_ptr<simdjson::internal::dom_parser_implementation> index;
+    Stack<TJSONPair> members;
+    Stack<Frame> frames;
+};
+
+// Builds the tree from the structural index. Containers being read wait on a heap stack of
+// frames; their members (a key, empty in arrays, and a value) on a heap stack, moved into one
+// arena array when the container ends. The text's nesting therefore costs heap, never call stack.
 class Builder {
 public:
-    Builder(TJSONDocument::Arena& arena, std::string_view input) : arena_(arena), input_(input) {
-        values_.reserve(256);
-        keys_.reserve(256);
-        frames_.reserve(32);
+    Builder(ThreadReader& reader, TJSONDocument::Arena& arena, const char* text, std::size_t length)
+        : arena_(arena), text_(text), length_(length), index_(reader.index->structural_indexes.get()),
+          count_(reader.index->n_structural_indexes), strings_(*reader.index), members_(reader.members),
+          frames_(reader.frames) {
+        members_.clear();
+        frames_.clear();
     }
 
-    TJSONValue ReadDocument(od::document& doc) {
-        od::json_type type;
-        Check(doc.type().get(type), doc);
-        switch (type) {
-            case od::json_type::object: {
-                od::object object;
-                Check(doc.get_object().get(object), doc);
-                OpenObject(object, doc);
-                break;
+    TJSONValue Read() {
+        std::uint32_t i = 0;  // the next structural to read
+        std::string_view key;  // the key of the next value, empty in arrays
+    value:
+        switch (text_[index_[i]]) {
+            case '{':
+                Open(true, key, i);
+                ++i;
+                if (text_[index_[i]] == '}') {
+                    ++i;
+                    Close();
+                    goto after;
+                }
+                goto member;
+            case '[':
+                Open(false, key, i);
+                ++i;
+                if (text_[index_[i]] == ']') {
+                    ++i;
+                    Close();
+                    goto after;
+                }
+                key = {};
+                goto value;
+            case '"': {
+                const std::string_view text = String(i);
+                Push(key, Node(TJSONKind::String, text.data(), text.size()));
+                ++i;
+                goto after;
             }
-            case od::json_type::array: {
-                od::array array;
-                Check(doc.get_array().get(array), doc);
-                OpenArray(array, doc);
-                break;
+            case 't':
+                Literal(i, "true", simdjson::T_ATOM_ERROR);
+                Push(key, Node(TJSONKind::True, kTrueText, 4));
+                ++i;
+                goto after;
+            case 'f':
+                Literal(i, "false", simdjson::F_ATOM_ERROR);
+                Push(key, Node(TJSONKind::False, kFalseText, 5));
+                ++i;
+                goto after;
+            case 'n':
+                Literal(i, "null", simdjson::N_ATOM_ERROR);
+                Push(key, Node(TJSONKind::Null, kNullText, 4));
+                ++i;
+                goto after;
+            case '-': case '0': case '1': case '2': case '3': case '4':
+            case '5': case '6': case '7': case '8': case '9': {
+                const std::string_view token = Token(i);
+                if (!IsNumber(token)) Fail(simdjson::NUMBER_ERROR, i);
+                Push(key, Node(TJSONKind::Number, token.data(), token.size()));
+                ++i;
+                goto after;
             }
             default:
-                values_.push_back(ReadScalarDocument(doc, type));
-                break;
+                Fail(i < count_ ? simdjson::TAPE_ERROR : simdjson::INCOMPLETE_ARRAY_OR_OBJECT, i);
         }
-        Run(doc);
-        // Past the last token, the document has no current location; anything else is more text.
-        const char* after = nullptr;
-        if (doc.current_location().get(after) == simdjson::SUCCESS) Fail(simdjson::TRAILING_CONTENT, doc);
-        return values_.back();
+
+    member:  // at an object's key
+        if (text_[index_[i]] != '"') Fail(i < count_ ? simdjson::TAPE_ERROR : simdjson::INCOMPLETE_ARRAY_OR_OBJECT, i);
+        key = String(i);
+        ++i;
+        if (text_[index_[i]] != ':') Fail(i < count_ ? simdjson::TAPE_ERROR : simdjson::INCOMPLETE_ARRAY_OR_OBJECT, i);
+        ++i;
+        goto value;
+
+    after:  // a value has been read
+        if (frames_.empty()) {
+            if (i != count_) Fail(simdjson::TRAILING_CONTENT, i);
+            return members_[0].FValue;
+        }
+        {
+            const char c = text_[index_[i]];
+            const bool object = frames_.back().object;
+            if (c == ',') {
+                ++i;
+                if (object) goto member;
+                key = {};
+                goto value;
+            }
+            if (c == (object ? '}' : ']')) {
+                ++i;
+                Close();
+                goto after;
+            }
+            Fail(i < count_ ? simdjson::TAPE_ERROR : simdjson::INCOMPLETE_ARRAY_OR_OBJECT, i);
+        }
     }
 
 private:
-    struct Frame {
-        bool object;
-        od::object_iterator field;
-        od::object_iterator fieldsEnd;
-        od::array_iterator element;
-        od::array_iterator elementsEnd;
-        std::size_t count = 0;
-        bool started = false;  // the first child has been read, so the next step moves on first
-    };
-
-    void Run(od::document& doc) {
-        while (!frames_.empty()) {
-            Frame& frame = frames_.back();
-            if (frame.object) {
-                if (frame.started) ++frame.field;
-                frame.started = true;
-                if (!(frame.field != frame.fieldsEnd)) {
-                    CloseObject(frame.count);
-                    continue;
-                }
-                od::field field;
-                Check((*frame.field).get(field), doc);
-                std::string_view key;
-                Check(field.unescaped_key().get(key), doc);
-                keys_.push_back({arena_.CopyText(key.data(), key.size()), static_cast<std::uint32_t>(key.size())});
-                ++frame.count;
-                ReadValue(field.value(), doc);
-            } else {
-                if (frame.started) ++frame.element;
-                frame.started = true;
-                if (!(frame.element != frame.elementsEnd)) {
-                    CloseArray(frame.count);
-                    continue;
-                }
-                od::value value;
-                Check((*frame.element).get(value), doc);
-                ++frame.count;
-                ReadValue(value, doc);
-            }
-        }
+    // The text of structural `i` up to the next one, without the white space between.
+    std::string_view Token(std::uint32_t i) const {
+        std::size_t end = index_[i + 1];
+        while (end > index_[i] && IsSpace(text_[end - 1])) --end;
+        return {text_ + index_[i], end - index_[i]};
     }
 
-    // Pushes a scalar's node, or opens a container (its children follow in Run). May reallocate
-    // frames_: callers hold no Frame reference across it.
-    void ReadValue(od::value value, od::document& doc) {
-        od::json_type type;
-        Check(value.type().get(type), doc);
-        switch (type) {
-            case od::json_type::object: {
-                od::object object;
-                Check(value.get_object().get(object), doc);
-                OpenObject(object, doc);
-                return;
-            }
-            case od::json_type::array: {
-                od::array array;
-                Check(value.get_array().get(array), doc);
-                OpenArray(array, doc);
-                return;
-            }
-            case od::json_type::string: {
-                std::string_view text;
-                Check(value.get_string().get(text), doc);
-                values_.push_back(Node(TJSONKind::String, arena_.CopyText(text.data(), text.size()), text.size()));
-                return;
-            }
-            case od::json_type::number: {
-                const std::string_view raw = TrimTrailingSpace(value.raw_json_token());
-                double ignored;
-                Check(value.get_double().get(ignored), doc);  // checks the number's syntax and range
-                values_.push_back(Node(TJSONKind::Number, arena_.CopyText(raw.data(), raw.size()), raw.size()));
-                return;
-            }
-            case od::json_type::boolean: {
-                bool b;
-                Check(value.get_bool().get(b), doc);
-                values_.push_back(b ? Node(TJSONKind::True, kTrueText, 4) : Node(TJSONKind::False, kFalseText, 5));
-                return;
-            }
-            case od::json_type::null: {
-                bool isNull = false;
-                Check(value.is_null().get(isNull), doc);
-                if (!isNull) Fail(simdjson::N_ATOM_ERROR, doc);
-                values_.push_back(Node(TJSONKind::Null, kNullText, 4));
-                return;
-            }
-        }
-        Fail(simdjson::INCORRECT_TYPE, doc);
+    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    // The string at structural `i` (its opening quote): a view into the text when it has no
+    // escapes, else unescaped into the arena.
+    [[gnu::always_inline]] std::string_view String(std::uint32_t i) {
+        const std::string_view quoted = Token(i);  // stage 1 saw it closed: it ends with its quote
+        if (quoted.size() < 2 || quoted.back() != '"') Fail(simdjson::STRING_ERROR, i);
+        const std::string_view raw = quoted.substr(1, quoted.size() - 2);
+        if (!MayHaveBackslash(raw.data(), raw.size())) return raw;
+        return Unescape(raw, i);
     }
 
-    TJSONValue ReadScalarDocument(od::document& doc, od::json_type type) {
-        switch (type) {
-            case od::json_type::string: {
-                std::string_view text;
-                Check(doc.get_string().get(text), doc);
-                return Node(TJSONKind::String, arena_.CopyText(text.data(), text.size()), text.size());
-            }
-            case od::json_type::number: {
-                std::string_view raw;
-                Check(doc.raw_json_token().get(raw), doc);
-                raw = TrimTrailingSpace(raw);
-                double ignored;
-                Check(doc.get_double().get(ignored), doc);
-                return Node(TJSONKind::Number, arena_.CopyText(raw.data(), raw.size()), raw.size());
-            }
-            case od::json_type::boolean: {
-                bool b;
-                Check(doc.get_bool().get(b), doc);
-                return b ? Node(TJSONKind::True, kTrueText, 4) : Node(TJSONKind::False, kFalseText, 5);
-            }
-            case od::json_type::null: {
-                bool isNull = false;
-                Check(doc.is_null().get(isNull), doc);
-                if (!isNull) Fail(simdjson::N_ATOM_ERROR, doc);
-                return Node(TJSONKind::Null, kNullText, 4);
-            }
-            default:
-                Fail(simdjson::INCORRECT_TYPE, doc);
-        }
+    // The string `raw` (between its quotes) unescaped into the arena.
+    [[gnu::noinline]] std::string_view Unescape(std::string_view raw, std::uint32_t i) {
+        // simdjson's string parser writes in whole vector blocks: room for one more.
+        auto* out = arena_.AllocateArray<std::uint8_t>(raw.size() + simdjson::SIMDJSON_PADDING);
+        const std::uint8_t* end = strings_.parse_string(reinterpret_cast<const std::uint8_t*>(raw.data()), out);
+        if (end == nullptr) Fail(simdjson::STRING_ERROR, i);
+        return {reinterpret_cast<const char*>(out), static_cast<std::size_t>(end - out)};
     }
 
-    void OpenObject(od::object& object, od::document& doc) {
-        Frame frame{true, {}, {}, {}, {}};
-        Check(object.begin().get(frame.field), doc);
-        Check(object.end().get(frame.fieldsEnd), doc);
-        frames_.push_back(frame);
+    void Literal(std::uint32_t i, std::string_view literal, simdjson::error_code error) const {
+        if (Token(i) != literal) Fail(error, i);
     }
 
-    void OpenArray(od::array& array, od::document& doc) {
-        Frame frame{false, {}, {}, {}, {}};
-        Check(array.begin().get(frame.element), doc);
-        Check(array.end().get(frame.elementsEnd), doc);
-        frames_.push_back(frame);
+    void Open(bool object, std::string_view key, std::uint32_t i) {
+        if (i >= count_) Fail(simdjson::INCOMPLETE_ARRAY_OR_OBJECT, i);
+        frames_.push_back({members_.size(), key.data(), static_cast<std::uint32_t>(key.size()), object});
     }
 
-    void CloseObject(std::size_t count) {
+    // Ends the container on top: its members leave the stack for one arena array, and the
+    // container itself takes their place as a member of its own parent.
+    void Close() {
+        const Frame frame = frames_.back();
         frames_.pop_back();
-        TJSONPair* pairs = nullptr;
-        if (count > 0) {
-            pairs = arena_.AllocateArray<TJSONPair>(count);
-            const std::size_t valueBase = values_.size() - count;
-            const std::size_t keyBase = keys_.size() - count;
-            for (std::size_t i = 0; i < count; ++i) {
-                pairs[i].FKey = keys_[keyBase + i].text;
-                pairs[i].FKeyLength = keys_[keyBase + i].length;
-                pairs[i].FValue = values_[valueBase + i];
+        const std::size_t count = members_.size() - frame.firstMember;
+        if (count > 0xFFFFFFFFu) Fail(simdjson::CAPACITY, 0);
+        const void* children = nullptr;
+        if (frame.object) {
+            if (count > 0) {
+                TJSONPair* pairs = arena_.AllocateArray<TJSONPair>(count);
+                std::memcpy(static_cast<void*>(pairs), members_.data() + frame.firstMember, count * sizeof(TJSONPair));
+                children = pairs;
             }
-            values_.resize(valueBase);
-            keys_.resize(keyBase);
+        } else if (count > 0) {
+            TJSONValue* elements = arena_.AllocateArray<TJSONValue>(count);
+            for (std::size_t k = 0; k < count; ++k) elements[k] = members_[frame.firstMember + k].FValue;
+            children = elements;
         }
-        values_.push_back(TJSONValue{pairs, static_cast<std::uint32_t>(count), TJSONKind::Object});
+        members_.resize(frame.firstMember);
+        members_.push_back({frame.key, frame.keyLength,
+                            TJSONValue{children, static_cast<std::uint32_t>(count),
+                                       frame.object ? TJSONKind::Object : TJSONKind::Array}});
     }
 
-    void CloseArray(std::size_t count) {
-        frames_.pop_back();
-        TJSONValue* elements = nullptr;
-        if (count > 0) {
-            elements = arena_.AllocateArray<TJSONValue>(count);
-            const std::size_t base = values_.size() - count;
-            std::memcpy(static_cast<void*>(elements), values_.data() + base, count * sizeof(TJSONValue));
-            values_.resize(base);
-        }
-        values_.push_back(TJSONValue{elements, static_cast<std::uint32_t>(count), TJSONKind::Array});
+    void Push(std::string_view key, const TJSONValue& value) {
+        members_.push_back({key.data(), static_cast<std::uint32_t>(key.size()), value});
     }
 
     static TJSONValue Node(TJSONKind kind, const char* text, std::size_t length) {
         return TJSONValue{text, static_cast<std::uint32_t>(length), kind};
     }
 
-    static std::string_view TrimTrailingSpace(std::string_view text) {
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
-            text.remove_suffix(1);
-        return text;
+    [[noreturn]] void Fail(simdjson::error_code code, std::uint32_t i) const {
+        const std::size_t at = i <= count_ ? std::min<std::size_t>(index_[i], length_) : length_;
+        Raise(code, at, std::string_view(text_, length_));
     }
-
-    void Check(simdjson::error_code code, od::document& doc) {
-        if (code != simdjson::SUCCESS) Fail(code, doc);
-    }
-
-    [[noreturn]] void Fail(simdjson::error_code code, od::document& doc) {
-        std::size_t offset = 0;
-        const char* at = nullptr;
-        if (doc.current_location().get(at) == simdjson::SUCCESS && at >= input_.data())
-            offset = static_cast<std::size_t>(at - input_.data());
-        Failure(code, offset, input_).Raise();
-    }
-
-    struct KeyRef {
-        const char* text;
-        std::uint32_t length;
-    };
 
     TJSONDocument::Arena& arena_;
-    std::string_view input_;
-    std::vector<TJSONValue> values_;
-    std::vector<KeyRef> keys_;
-    std::vector<Frame> frames_;
-};
-
-struct ThreadReader {
-    od::parser parser;
-    PaddedInput input;
+    const char* text_;
+    std::size_t length_;
+    const std::uint32_t* index_;
+    std::uint32_t count_;
+    const simdjson::internal::dom_parser_implementation& strings_;
+    Stack<TJSONPair>& members_;
+    Stack<Frame>& frames_;
 };
 
 TJSONValue Read(ThreadReader& reader, std::string_view text, TJSONDocument::Arena& arena) {
-    const simdjson::padded_string_view padded = reader.input.Load(text);
-    od::document doc;
-    const simdjson::error_code started = reader.parser.iterate(padded).get(doc);
-    if (started != simdjson::SUCCESS) Failure(started, 0, text).Raise();
-    return Builder(arena, std::string_view(reader.input.Begin(), text.size())).ReadDocument(doc);
+    if (!reader.index || reader.index->capacity() < text.size()) {
+        const simdjson::error_code made =
+            reader.index ? reader.index->set_capacity(text.size())
+                         : simdjson::get_active_implementation()->create_dom_parser_implementation(text.size(), 1,
+                                                                                                    reader.index);
+        if (made != simdjson::SUCCESS) {
+            reader.index.reset();
+            Raise(made, 0, text);
+        }
+    }
+    // The padded copy simdjson reads (its vector loads may run past the end), in the arena: the
+    // tree's views point into it.
+    char* copy = arena.AllocateArray<char>(text.size() + simdjson::SIMDJSON_PADDING);
+    std::memcpy(copy, text.data(), text.size());
+    std::memset(copy + text.size(), 0, simdjson::SIMDJSON_PADDING);
+
+    const simdjson::error_code indexed =
+        reader.index->stage1(reinterpret_cast<const std::uint8_t*>(copy), text.size(), simdjson::stage1_mode::regular);
+    if (indexed != simdjson::SUCCESS) Raise(indexed, 0, text);
+    return Builder(reader, arena, copy, text.size()).Read();
 }
 
 }  // namespace
 
 TJSONValue ReadJson(std::string_view text, TJSONDocument::Arena& arena) {
-    if (text.size() > kReusedParserMaxBytes) {
+    if (text.size() > kReusedIndexMaxBytes) {
         ThreadReader own;
         return Read(own, text, arena);
     }

@@ -1,17 +1,20 @@
 #pragma once
-// The reader of JSON texts (private to platform/json), on simdjson's on-demand parser: members
+// The reader of JSON texts (private to platform/json): simdjson's stage 1 (UTF-8 checked, strings
+// and structural characters found), then the tree built here in one pass over its index: members
 // in the order of the text, duplicates kept, numbers as their text (checked for syntax and for
-// the range of a double). simdjson checks that the whole text is valid UTF-8 before anything
-// else. The walk keeps its own heap stack, so nesting depth never costs call stack.
+// the range of a double). The pass keeps its own heap stacks, so nesting depth never costs call
+// stack.
 //
-// Buffers: simdjson's parser and the padded copy of the text it reads are kept per thread and
-// reused, grown to the largest text read (texts above 128 MiB get their own, freed after).
+// Buffers: simdjson's stage-1 index and the staging stacks are kept per thread and reused, grown
+// to the largest text read (texts above 128 MiB get their own, freed after). The padded copy of
+// the text simdjson reads lives in the document's arena; strings without escapes, keys and
+// numbers are views into it.
 
 #include <string_view>
 
 #include "platform/json/Json.h"
 #include "platform/json/JsonArena.h"
 
-// The root of `text`, its tree (nodes and copies of every text) in `arena`. Raises
+// The root of `text`, its tree (nodes and the copy of the text) in `arena`. Raises
 // Exception("Invalid JSON: <reason> (at byte N)") when the text is not one JSON text.
 TJSONValue ReadJson(std::string_view text, TJSONDocument::Arena& arena);

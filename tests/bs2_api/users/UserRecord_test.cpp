@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "bs2_api/TUsers.h"
 #include "tests/bs2_api/groups/LoggedInClient.h"
@@ -92,6 +93,23 @@ TEST(UserRecord, LoadFillsEveryFieldWithItsConversion) {
     EXPECT_EQ(user.Cards[1]->CardId(), "");
 }
 
+// A card is read as looking each key up: the first member of a name counts, and nothing of an
+// element without "id" is read, not even a status that would not convert.
+TEST(UserRecord, CardsTakeTheFirstMemberOfEachName) {
+    TUser user;
+    user.Load(TJSONDocument::Parse(R"({"cards": [
+        {"status": "bad", "card_id": "no id"},
+        {"card_id": "A", "id": "1", "status": "2", "status": "bad", "card_id": "B", "id": "9",
+         "mobile_card": "true", "mobile_card": "false"},
+        "not an object", 5, null
+    ]})").Root(), false);
+    ASSERT_EQ(user.Cards.size(), 1u);
+    EXPECT_EQ(user.Cards[0]->Id(), "1");
+    EXPECT_EQ(user.Cards[0]->CardId(), "A");
+    EXPECT_EQ(user.Cards[0]->Status(), 2);
+    EXPECT_TRUE(user.Cards[0]->MobileCard());
+}
+
 TEST(UserRecord, LoadWithoutPhotoKeepsThePhotoAndNeverClears) {
     TUser user;
     user.SetPhoto("kept");
@@ -166,6 +184,67 @@ TEST(UserRecord, NameKeepsTheFirst48Utf16UnitsWithoutSplittingACharacter) {
     // The same rule holds for a name that comes from a reply.
     user.Load(TJSONDocument::Parse(R"({"name": ")" + sixty + "\"}").Root(), false);
     EXPECT_EQ(user.Name(), std::string(48, 'n'));
+}
+
+// A user made after others were freed on its thread reuses their buffers: it must still start as
+// a new one, and hold only what it is given.
+TEST(UserRecord, AUserMadeAfterOthersWereFreedStartsEmpty) {
+    const std::string longText(40, 'x');
+    const std::string photo(5000, 'p');  // above what is kept
+    const TJSONDocument reply = TJSONDocument::Parse(R"({"user_id": ")" + longText + R"(", "name": ")" + longText +
+        R"(", "disabled": ")" + longText + R"(", "email": ")" + longText + R"(", "phone": ")" + longText +
+        R"(", "password_exists": ")" + longText + R"(", "photo_exists": ")" + longText + R"(", "photo": ")" + photo +
+        R"(", "pin_exists": ")" + longText + R"(", "status": ")" + longText + R"(", "user_title": ")" + longText +
+        R"(", "user_custom_fields": [{"item": "v", "custom_field": {"id": "1", "name": "n"}}],)"
+        R"( "cards": [{"id": "1"}, {"id": "2"}]})");
+    for (int round = 0; round < 2; ++round) {
+        {
+            TUsers used;
+            for (int i = 0; i < 3; ++i) {
+                used.user.push_back(std::make_unique<TUser>());
+                used.user.back()->Load(reply.Root(), true);
+                ASSERT_EQ(used.user.back()->Photo(), photo);
+            }
+        }
+        TUser fresh;
+        for (const std::string& text : {fresh.UserId(), fresh.Name(), fresh.Email(), fresh.PhoneNumber(),
+                                        fresh.PasswordExist(), fresh.PhotoExist(), fresh.Photo(), fresh.PinExist(),
+                                        fresh.Status(), fresh.UserTitle()}) {
+            EXPECT_EQ(text, "");
+        }
+        EXPECT_EQ(fresh.Disabled(), "false");
+        EXPECT_TRUE(fresh.CampsAfegits.empty());
+        EXPECT_TRUE(fresh.Cards.empty());
+        fresh.Load(TJSONDocument::Parse(R"({"user_id": "7", "cards": [{"id": "3"}]})").Root(), false);
+        EXPECT_EQ(fresh.UserId(), "7");
+        EXPECT_EQ(fresh.Name(), "");
+        ASSERT_EQ(fresh.Cards.size(), 1u);
+        EXPECT_EQ(fresh.Cards[0]->Id(), "3");
+        EXPECT_EQ(fresh.Cards[0]->CardId(), "");
+        EXPECT_TRUE(fresh.CampsAfegits.empty());
+    }
+}
+
+// Users freed on another thread than the one that made them, and made again there.
+TEST(UserRecord, UsersCrossThreads) {
+    const TJSONDocument reply = TJSONDocument::Parse(kFullUser);
+    auto users = std::make_unique<TUsers>();
+    for (int i = 0; i < 50; ++i) {
+        users->user.push_back(std::make_unique<TUser>());
+        users->user.back()->Load(reply.Root(), true);
+    }
+    std::thread([&users, &reply] {
+        users.reset();
+        TUser again;
+        EXPECT_EQ(again.Name(), "");
+        again.Load(reply.Root(), false);
+        EXPECT_EQ(again.Name(), "Ann Example");
+        EXPECT_EQ(again.Photo(), "");
+        EXPECT_EQ(again.CampsAfegits.size(), 2u);
+    }).join();
+    TUser here;
+    here.Load(reply.Root(), false);
+    EXPECT_EQ(here.Email(), "ann@example.com");
 }
 
 TEST(UserCollection, FindGivesTheFirstPositionOrMinusOne) {

@@ -256,6 +256,44 @@ TEST(JsonParse, ScalarsAtTheTopAreJSONToo) {
     EXPECT_TRUE(Parse(" 42 ").Root().IsNumber());
     EXPECT_TRUE(Parse("\"s\"").Root().IsString());
     EXPECT_TRUE(Parse("null").Root().IsNull());
+    // White space around a literal is no part of it; a longer word is no literal.
+    EXPECT_TRUE(Parse("null ").Root().IsNull());
+    EXPECT_EQ(Parse("\ttrue\r\n").Root().Kind(), TJSONKind::True);
+    EXPECT_EQ(Parse(" \"s\" ").Root().Text(), "s");
+    for (const char* text : {"nulll ", "truee", "fals", "null x"}) EXPECT_THROW(Parse(text), Exception) << text;
+}
+
+// Numbers keep their text at any length; a value beyond a double is refused, one too small for it
+// is a number (it rounds to zero).
+TEST(JsonParse, NumbersOfAnyLength) {
+    const std::string longInteger = "1" + std::string(400, '0');
+    const std::string tiny = "0." + std::string(400, '0') + "1";
+    for (const std::string& number : {std::string("1e-400"), std::string("-1E-99999999999999999999999"), tiny,
+                                      std::string(300, '9'), std::string("1.7976931348623157e308"),
+                                      std::string("1e-9223372036854775807")}) {
+        const TJSONDocument doc = Parse("[" + number + "]");
+        EXPECT_EQ(doc.Root().Elements()[0].Text(), number);
+        EXPECT_EQ(Parse(number).Root().Text(), number);
+    }
+    for (const std::string& number : {longInteger, std::string("1.8e308"), std::string("-1e99999999999999999999"),
+                                      std::string("1e9223372036854775807"),
+                                      "0." + std::string(400, '0') + "1e800"}) {
+        EXPECT_THROW(Parse("[" + number + "]"), Exception) << number;
+    }
+}
+
+// Strings and keys without escapes are read in place, the others decoded: side by side, each must
+// end where it ends (a backslash just after a string is not in it).
+TEST(JsonStrings, PlainAndEscapedSideBySide) {
+    const TJSONDocument doc = Parse(R"({"a":"abc","b\"c":"x\ny","":"","\u0041":"\\","k":"1234567","l":"12345678\t"})");
+    const std::pair<const char*, const char*> expected[] = {
+        {"a", "abc"}, {"b\"c", "x\ny"}, {"", ""}, {"A", "\\"}, {"k", "1234567"}, {"l", "12345678\t"}};
+    const auto pairs = doc.Root().Pairs();
+    ASSERT_EQ(pairs.size(), std::size(expected));
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        EXPECT_EQ(pairs[i].Key(), expected[i].first);
+        EXPECT_EQ(pairs[i].Value().Text(), expected[i].second);
+    }
 }
 
 // A hostile reply nested 100,000 levels deep: parsing, walking, printing, copying and freeing must

@@ -18,8 +18,6 @@ TEST(JsonLoading, TheReaderIsOpenedByTheFirstParseNotBefore) {
     const TJSONDocument empty = TJSONDocument::NewObject();
     EXPECT_TRUE(empty.Root().IsObject());
     EXPECT_EQ(TJSONDocument::Copy(TJSONDocument::EmptyObject()).Root().ToJSON(), "{}");
-    // A text refused before it reaches the reader (not UTF-8) loads nothing either.
-    EXPECT_THROW(TJSONDocument::Parse("\"\xff\""), Exception);
     EXPECT_FALSE(Mapped("libormel-json-reader")) << "the reader module was loaded before any parse";
     EXPECT_FALSE(Mapped("libsimdjson")) << "simdjson was loaded before any parse";
 
@@ -35,6 +33,13 @@ TEST(JsonLoading, TheReaderIsOpenedByTheFirstParseNotBefore) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message().rfind("Invalid JSON: ", 0), 0u) << e.Message();
         EXPECT_NE(e.Message().find("(at byte "), std::string::npos) << e.Message();
+    }
+    // Text that is not UTF-8 is refused by the reader's first step, and named as such.
+    try {
+        TJSONDocument::Parse("\"\xff\"");
+        FAIL() << "a byte FF was accepted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Invalid JSON: the text is not valid UTF-8 (at byte 1)");
     }
 }
 

@@ -1,0 +1,78 @@
+#pragma once
+// Memory for the records a list walk makes in bulk (users, their cards and custom fields): like
+// global new, except that each thread keeps the objects of one class it frees, up to 64 MiB of
+// them, for the next ones it makes. A client reads one large list after another; through the C
+// library alone, the memory of a 100,000-user list went back to the system when the list was
+// freed, and touching fresh pages for the next list cost as much as reading it. An object freed on
+// another thread than the one that made it joins that thread's list. Sanitizer builds use plain
+// new and delete, so that a use after free is still caught.
+//
+// A class uses it with a class-specific operator new and sized operator delete.
+
+#include <cstddef>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORMEL_RECORD_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORMEL_RECORD_POOL 0
+#endif
+#endif
+#ifndef ORMEL_RECORD_POOL
+#define ORMEL_RECORD_POOL 1
+#endif
+
+template <class T>
+class TRecordPool {
+public:
+    static void* Allocate(std::size_t size) {
+        if (ORMEL_RECORD_POOL && size == sizeof(T) && kept.head) {
+            Node* node = kept.head;
+            kept.head = node->next;
+            --kept.count;
+            return node;
+        }
+        return ::operator new(size);
+    }
+
+    static void Release(void* pointer, std::size_t size) noexcept {
+        if (ORMEL_RECORD_POOL && size == sizeof(T) && !kept.closed && kept.count < kMaxKept) {
+            closer.Arm();
+            Node* node = static_cast<Node*>(pointer);
+            node->next = kept.head;
+            kept.head = node;
+            ++kept.count;
+            return;
+        }
+        ::operator delete(pointer);
+    }
+
+private:
+    struct Node {
+        Node* next;
+    };
+    static_assert(sizeof(T) >= sizeof(Node));
+    // Trivially destructible, so valid until the thread's very end.
+    struct Kept {
+        Node* head = nullptr;
+        std::size_t count = 0;
+        bool closed = false;  // the thread is ending: keep nothing more
+    };
+    // Frees the kept objects when the thread ends.
+    struct Closer {
+        ~Closer() {
+            while (kept.head) {
+                Node* node = kept.head;
+                kept.head = node->next;
+                ::operator delete(node);
+            }
+            kept.count = 0;
+            kept.closed = true;
+        }
+        void Arm() {}
+    };
+    static constexpr std::size_t kMaxKept = (std::size_t{64} << 20) / sizeof(T);
+    static inline thread_local Kept kept;
+    static inline thread_local Closer closer;
+};
