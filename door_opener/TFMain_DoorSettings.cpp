@@ -8,6 +8,7 @@
 #include "config_frame/ControlTags.h"
 #include "config_frame/MessageSeam.h"
 #include "config_frame/TListBox.h"
+#include "door_opener/DoorRowList.h"
 #include "door_opener/CharFilter.h"
 #include "door_opener/CharFilterValidator.h"
 #include "door_opener/DoorButton.h"
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -74,9 +74,10 @@ TListBoxItem* TFMain::RowOf(const QObject* control) {
 
 int TFMain::RowIndexOf(const QObject* control) { return Tag(RowOf(control)); }
 
-void TFMain::SetRowIndex(TListBoxItem* row, int index) {
-    SetTag(row, index);
-    if (auto* open = row->findChild<TDoorButton*>(kRowBtnOpen)) SetTag(open, index);
+void TFMain::SetRowIndex(int position, int index) {
+    LB_Settings->SetTagAt(position, index);
+    if (TListBoxItem* row = LB_Settings->ItemByIndex(position))
+        if (auto* open = row->findChild<TDoorButton*>(kRowBtnOpen)) SetTag(open, index);
 }
 
 void TFMain::BuildSettingsPage() {
@@ -113,18 +114,10 @@ void TFMain::BuildSettingsPage() {
     LB_aplicacio->setObjectName("LB_aplicacio");
     auto* lists = new QVBoxLayout(LB_aplicacio);
     lists->setContentsMargins(0, 0, 0, 0);
-    LB_Settings = new TListBox(LB_aplicacio);
+    // The door rows sit on the list's base colour, scroll sideways when wider than the window,
+    // and a click on a row selects it.
+    LB_Settings = new TDoorRowList(kDoorRowHeight, LB_aplicacio);
     LB_Settings->setObjectName("LB_Settings");
-    // Unlike the frame's transparent settings list: the door rows sit on the list's own base
-    // colour, scroll sideways when wider than the window, and a click on a row selects it.
-    LB_Settings->viewport()->setAutoFillBackground(true);
-    LB_Settings->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    LB_Settings->SetSelectOnPress(true);
-    // Rows come into view by scrolling, and by a taller view (the range changes with it).
-    connect(LB_Settings->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            Guarded([this](auto&&...) { FillVisibleDoorRows(); }));
-    connect(LB_Settings->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-            Guarded([this](auto&&...) { FillVisibleDoorRows(); }));
     lists->addWidget(LB_Settings);
     page->addWidget(LB_aplicacio, 1);
 
@@ -143,35 +136,44 @@ void TFMain::BuildSettingsPage() {
 }
 
 void TFMain::BuildDoorSettings() {
-    LB_Settings->BeginUpdate();
     std::optional<std::string> failure;
-    // Building a row stores its door's relay and opening time: all of them go to the hive in one
-    // commit instead of two per door.
+    DoorListReading reading;
+    bool read = false;
+    std::size_t rows = 0;
+    // Building a row stores its door's relay and opening time: they are stored for every door now,
+    // as if every row had been built, all in one commit instead of two per door.
     std::optional<RegistryTransaction> stores;
     try {
         stores.emplace();
         TAPIRegistry reg(registry_folder, true);
         // Row 0 always, to start from; none only when door 0 can't be read.
-        const DoorListReading reading = ReadDoorList(reg, FirstDoor::Always);
+        reading = ReadDoorList(reg, FirstDoor::Always);
+        read = true;
         failure = reading.failure;
-        LB_Settings->Clear();
-        // Every row at once, empty; its controls when it comes into view. What building a row
-        // stores is stored for every door now, as if every row had been built.
-        for (std::size_t n = 0; n < reading.doors.size(); ++n) {
-            NewDoorRow(static_cast<int>(n), -1);
-            StoreDoorRowValues(reg, reading.doors[n], static_cast<int>(n));
+        while (rows < reading.doors.size()) {
+            ++rows;  // a row whose stores fail is shown, as a row whose building failed
+            StoreDoorRowValues(reg, reading.doors[rows - 1], static_cast<int>(rows - 1));
         }
-        FillVisibleDoorRows();
     } catch (const std::exception& e) {
         failure = e.what();
     }
-    // What the rows built before a failure stored is kept, as when each store committed.
+    // What was stored before a failure is kept, as when each store committed.
     try {
         if (stores) stores->Commit();
     } catch (const std::exception& e) {
         if (!failure) failure = e.what();
     }
-    LB_Settings->EndUpdate();
+    // The rows near the view are made now, from the doors just read; the others as they come
+    // into view, each reading its door afresh (so renumbered doors show right).
+    if (read) {
+        try {
+            doorsJustRead_ = &reading.doors;
+            LB_Settings->Reset(static_cast<int>(rows), [this](TListBoxItem* row) { FillDoorRow(row); });
+        } catch (const std::exception& e) {
+            if (!failure) failure = e.what();
+        }
+        doorsJustRead_ = nullptr;
+    }
     if (failure)
         ShowError("Error on configuration parameters: " + QString::fromUtf8(failure->c_str()));
 }
@@ -182,74 +184,35 @@ void TFMain::StoreDoorRowValues(TRegistry& reg, const DoorRecord& door, int inde
         reg.WriteInteger(DoorOpenTimeValueName(index), StrToInt(time));
 }
 
-void TFMain::FillVisibleDoorRows() {
-    const int count = LB_Settings->Count();
-    if (count == 0) return;
-    // Before the first layout the viewport has no size yet: a screenful of the window's default
-    // height. Half a screenful before and after the view, so Tab and small scrolls find rows made.
-    const int height = std::max(LB_Settings->viewport()->height(), 640);
-    const int top = std::max(0, LB_Settings->verticalScrollBar()->value() - height / 2);
-    const int first = top / kDoorRowHeight;
-    const int last = std::min(count - 1, (top + 2 * height) / kDoorRowHeight);
-    for (int i = first; i <= last; ++i) FillDoorRow(LB_Settings->ItemByIndex(i));
-}
-
 void TFMain::FillDoorRow(TListBoxItem* row) {
-    if (!row || row->findChild<QLineEdit*>(kRowEditIP)) return;  // filled already
-    {
-        TAPIRegistry reg(registry_folder, true);
-        AddDoorSettingsRow(reg, row, Tag(row));
+    const int index = Tag(row);
+    if (doorsJustRead_ && index >= 0 && static_cast<std::size_t>(index) < doorsJustRead_->size()) {
+        MakeDoorRowControls((*doorsJustRead_)[static_cast<std::size_t>(index)], row, index);
+        return;
     }
-    // Into the Tab chain where the row stands, between the nearest filled rows around it (a new
-    // control would otherwise come last, after rows filled before it further down).
-    QList<QWidget*> controls;
-    for (QWidget* w : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (w->focusPolicy() & Qt::TabFocus) controls << w;
-    if (controls.isEmpty()) return;
-    QWidget* before = nullptr;
-    const int position = LB_Settings->IndexOf(row);
-    for (int i = position - 1; i >= 0 && !before; --i) {
-        const auto previous = LB_Settings->ItemByIndex(i)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-        for (auto it = previous.rbegin(); it != previous.rend() && !before; ++it)
-            if ((*it)->focusPolicy() & Qt::TabFocus) before = *it;
-    }
-    for (int i = position + 1; i < LB_Settings->Count() && !before; ++i) {
-        for (QWidget* w : LB_Settings->ItemByIndex(i)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (w->focusPolicy() & Qt::TabFocus) {
-                before = w->previousInFocusChain();
-                break;
-            }
-        }
-    }
-    if (!before) return;
-    for (QWidget* w : controls) {
-        QWidget::setTabOrder(before, w);
-        before = w;
-    }
-}
-
-TListBoxItem* TFMain::NewDoorRow(int index, int position) {
-    auto* row = new TListBoxItem;
-    row->SetItemHeight(kDoorRowHeight);
-    SetTag(row, index);
-    if (position < 0)
-        LB_Settings->AddItem(row);
-    else
-        LB_Settings->InsertItem(position, row);
-    return row;
+    TAPIRegistry reg(registry_folder, true);
+    MakeDoorRowControls(ReadDoor(reg, index), row, index);
 }
 
 void TFMain::AddDoorSettingsRow(TRegistry& reg, TListBoxItem* row, int index) {
-    AddDoorSettingsRow(ReadDoor(reg, index), row, index);
+    try {
+        const DoorRecord door = ReadDoor(reg, index);
+        MakeDoorRowControls(door, row, index);
+        StoreDoorRowValues(reg, door, index);
+    } catch (const std::exception& e) {
+        throw Exception(e.what());
+    }
 }
 
-void TFMain::AddDoorSettingsRow(const DoorRecord& door, TListBoxItem* row, int index) {
+void TFMain::MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int index) {
     try {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
 
-        // 1. IP: text first, then the handler, so building writes no IP.
+        // Each control gets its value before its handler: making a row writes nothing (what
+        // building a row stores, StoreDoorRowValues stores).
+        // 1. IP.
         layout->addSpacing(4);
         auto* ipLabel = Sized(new QLabel("IP:", row), "LabelIP", 21);
         layout->addWidget(ipLabel);
@@ -268,7 +231,7 @@ void TFMain::AddDoorSettingsRow(const DoorRecord& door, TListBoxItem* row, int i
         layout->addWidget(open);
         Wire(open, &TDoorButton::clicked, &TFMain::DoorOpenClick);
 
-        // 3. Name: text first, then the handler, so building writes no name.
+        // 3. Name.
         layout->addSpacing(10);
         auto* editName = Sized(new QLineEdit(row), kRowEditName, 100);
         editName->setPlaceholderText("Door Name");
@@ -277,30 +240,23 @@ void TFMain::AddDoorSettingsRow(const DoorRecord& door, TListBoxItem* row, int i
         Wire(editName, &QLineEdit::textChanged, &TFMain::EditChangeTracking_ButtonName);
 
         // 4. Relay. A combo selects its first item by itself, so it is filled first and put back
-        // to no selection; selecting the stored relay is then a change, which stores it. A stored
-        // relay outside 0-2 selects nothing and so stores nothing.
+        // to no selection. A stored relay outside 0-2 selects nothing.
         layout->addSpacing(10);
         auto* relay = Sized(new QComboBox(row), kRowCBRelay, 40);
         relay->addItems({"0", "1", "2"});
         relay->setCurrentIndex(-1);
         relay->setPlaceholderText("Relay");
         layout->addWidget(relay);
-        if (const std::optional<int> storedRelay = RelayToSelect(door)) {
-            relay->setCurrentIndex(*storedRelay);
-            ComboBoxChange_Relay(relay);  // the change from no selection stores the relay
-        }
+        if (const std::optional<int> storedRelay = RelayToSelect(door)) relay->setCurrentIndex(*storedRelay);
         Wire(relay, &QComboBox::currentIndexChanged, &TFMain::ComboBoxChange_Relay);
 
-        // 5. Opening time. The filter applies to this text too: a stored -10 shows as 10, and
-        // the change from the empty text stores it back so.
+        // 5. Opening time. The filter applies to this text too: a stored -10 shows as 10.
         layout->addSpacing(10);
         auto* editTime = Sized(new QLineEdit(row), kRowEditOpenTime, 50);
         editTime->setPlaceholderText("Open Time");
         editTime->setValidator(new TCharFilterValidator(kOpenTimeChars, editTime));
         layout->addWidget(editTime);
-        const QString timeText = QString::fromStdString(OpenTimeText(door));
-        editTime->setText(timeText);
-        if (!timeText.isEmpty()) EditChangeTracking_EditOpenTime(editTime);
+        editTime->setText(QString::fromStdString(OpenTimeText(door)));
         Wire(editTime, &QLineEdit::textChanged, &TFMain::EditChangeTracking_EditOpenTime);
 
         // 6, 7. Insert after this row, delete this row: at the right end.
@@ -318,14 +274,18 @@ void TFMain::AddDoorSettingsRow(const DoorRecord& door, TListBoxItem* row, int i
     }
 }
 
+// Each handler first keeps its row made as the operator leaves it (an emptied time, a cleared
+// name's empty caption), wherever the list scrolls.
 void TFMain::EditChangeTracking_EditIP(QObject* Sender) {
     const auto* edit = qobject_cast<QLineEdit*>(Sender);
+    LB_Settings->KeepItem(RowOf(edit));
     TAPIRegistry::SetString(registry_folder, DoorIpValueName(RowIndexOf(edit)),
                             edit->text().toStdString());
 }
 
 void TFMain::EditChangeTracking_ButtonName(QObject* Sender) {
     const auto* edit = qobject_cast<QLineEdit*>(Sender);
+    LB_Settings->KeepItem(RowOf(edit));
     auto* open = RowOf(edit)->findChild<TDoorButton*>(kRowBtnOpen);
     if (!open) throw Exception("The door row has no open button");
     open->SetCaption(edit->text());
@@ -336,6 +296,7 @@ void TFMain::EditChangeTracking_ButtonName(QObject* Sender) {
 
 void TFMain::ComboBoxChange_Relay(QObject* Sender) {
     const auto* relay = qobject_cast<QComboBox*>(Sender);
+    LB_Settings->KeepItem(RowOf(relay));
     if (relay->currentIndex() < 0) return;  // no selection: nothing to store
     TAPIRegistry::SetInteger(registry_folder, DoorRelayValueName(RowIndexOf(relay)),
                              relay->currentIndex());
@@ -343,6 +304,7 @@ void TFMain::ComboBoxChange_Relay(QObject* Sender) {
 
 void TFMain::EditChangeTracking_EditOpenTime(QObject* Sender) {
     const auto* edit = qobject_cast<QLineEdit*>(Sender);
+    LB_Settings->KeepItem(RowOf(edit));
     TAPIRegistry::SetInteger(registry_folder, DoorOpenTimeValueName(RowIndexOf(edit)),
                              StrToInt(edit->text().toStdString()));
 }

@@ -13,6 +13,7 @@
 #include "config_frame/MessageSeam.h"
 #include "config_frame/TListBox.h"
 #include "door_opener/DoorButtonList.h"
+#include "door_opener/DoorRowList.h"
 #include "door_opener/DoorList.h"
 #include "door_opener/TFMain.h"
 #include "platform/registry/Registry.h"
