@@ -19,6 +19,14 @@ QList<QWidget*> TabStops(const QWidget* row) {
         if (w->focusPolicy() & Qt::TabFocus) stops << w;
     return stops;
 }
+
+// The nearest widget before `w` in the focus chain that can take focus, outside `row`: a widget
+// that takes none can't be put before another (setTabOrder ignores it). Null when there is none.
+QWidget* PreviousFocusable(QWidget* w, const QWidget* row) {
+    for (QWidget* p = w->previousInFocusChain(); p && p != w; p = p->previousInFocusChain())
+        if (p->focusPolicy() != Qt::NoFocus && !row->isAncestorOf(p)) return p;
+    return nullptr;
+}
 }  // namespace
 
 TDoorRowList::TDoorRowList(int rowHeight, QWidget* parent)
@@ -105,9 +113,10 @@ void TDoorRowList::InsertItem(int position, int tag) {
     slot.tag = tag;
     slots_.insert(slots_.begin() + position, slot);
     if (selected_ >= position) ++selected_;
-    SizeContent();
-    PlaceRows();
-    UpdateMadeRowsLater();
+    HoldMaking([this] {
+        SizeContent();
+        PlaceRows();
+    });
 }
 
 void TDoorRowList::RemoveItem(TListBoxItem* row) {
@@ -121,9 +130,10 @@ void TDoorRowList::RemoveItem(TListBoxItem* row) {
     row->removeEventFilter(this);
     row->hide();
     slots_.erase(slots_.begin() + position);
-    SizeContent();
-    PlaceRows();
-    UpdateMadeRowsLater();
+    HoldMaking([this] {
+        SizeContent();
+        PlaceRows();
+    });
 }
 
 void TDoorRowList::KeepItem(TListBoxItem* row) {
@@ -143,6 +153,10 @@ void TDoorRowList::SetItemIndex(int position) {
 }
 
 void TDoorRowList::UpdateMadeRows() {
+    if (holdMaking_) {
+        UpdateMadeRowsLater();
+        return;
+    }
     updatePending_ = false;
     if (slots_.empty()) return;
     const int height = std::max(viewport()->height(), rowHeight_);
@@ -166,6 +180,14 @@ void TDoorRowList::UpdateMadeRowsLater() {
     updatePending_ = true;
     QMetaObject::invokeMethod(this, Guarded([this] { if (updatePending_) UpdateMadeRows(); }),
                               Qt::QueuedConnection);
+}
+
+void TDoorRowList::HoldMaking(const std::function<void()>& step) {
+    const bool held = holdMaking_;
+    holdMaking_ = true;
+    step();
+    holdMaking_ = held;
+    UpdateMadeRowsLater();
 }
 
 void TDoorRowList::FreeRow(Slot& slot) {
@@ -193,7 +215,8 @@ int TDoorRowList::PositionHolding(const QWidget* w) const {
 }
 
 void TDoorRowList::FitIntoTabOrder(int position) {
-    const QList<QWidget*> stops = TabStops(slots_[static_cast<std::size_t>(position)].row);
+    const TListBoxItem* row = slots_[static_cast<std::size_t>(position)].row;
+    const QList<QWidget*> stops = TabStops(row);
     if (stops.isEmpty()) return;
     QWidget* before = nullptr;
     for (int i = position - 1; i >= 0 && !before; --i)
@@ -201,7 +224,7 @@ void TDoorRowList::FitIntoTabOrder(int position) {
             if (const QList<QWidget*> s = TabStops(above); !s.isEmpty()) before = s.last();
     for (int i = position + 1; i < Count() && !before; ++i)
         if (const TListBoxItem* below = slots_[static_cast<std::size_t>(i)].row)
-            if (const QList<QWidget*> s = TabStops(below); !s.isEmpty()) before = s.first()->previousInFocusChain();
+            if (const QList<QWidget*> s = TabStops(below); !s.isEmpty()) before = PreviousFocusable(s.first(), row);
     if (!before) return;  // the only made row: its controls stay where they were made
     for (QWidget* w : stops) {
         QWidget::setTabOrder(before, w);

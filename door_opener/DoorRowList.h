@@ -77,6 +77,9 @@ private:
     // away, unless kept or holding the focus.
     void UpdateMadeRows();
     void UpdateMadeRowsLater();
+    // Runs `step` (which may resize the content and so scroll) making no row meanwhile; the rows
+    // near the view are made once the caller's event is over.
+    void HoldMaking(const std::function<void()>& step);
     void FreeRow(Slot& slot);
     void PlaceRows();
     void SizeContent();
@@ -92,4 +95,5 @@ private:
     int selected_ = -1;
     int rowWidth_ = 0;  // the width a row's controls need, known from the first row made
     bool updatePending_ = false;
+    bool holdMaking_ = false;
 };

@@ -7,6 +7,7 @@
 #include "config_frame/ControlTags.h"
 #include "config_frame/TListBox.h"
 #include "door_opener/DoorList.h"
+#include "door_opener/DoorRowList.h"
 #include "door_opener/TFMain.h"
 #include "tests/door_opener/support/DoorTestSupport.h"
 #include "tests/door_opener/support/TestMain.h"
@@ -37,10 +38,10 @@ void StoreImportedList() {
     tx.Commit();
 }
 
-// The next widget Tab stops at after `w` in the focus chain.
+// The next widget Tab stops at after `w` in the focus chain (a shown one).
 QWidget* NextTabStop(QWidget* w) {
     for (QWidget* next = w->nextInFocusChain(); next && next != w; next = next->nextInFocusChain())
-        if (next->focusPolicy() & Qt::TabFocus) return next;
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(w->window())) return next;
     return nullptr;
 }
 
@@ -70,15 +71,27 @@ private slots:
         auto w = OpenEditor();
         QCOMPARE(w->LB_Settings->Count(), kDoors);
         QVERIFY(IpEdit(*w, 0) != nullptr);
-        QVERIFY(IpEdit(*w, kDoors - 1) == nullptr);  // far below: not made
+        QVERIFY(w->LB_Settings->ItemByIndex(kDoors - 1) == nullptr);  // far below: no widget at all
+        QVERIFY(w->LB_Settings->MadeCount() < 30);
         for (int n = 0; n < kDoors; ++n) {
             QCOMPARE(StoredInteger(DoorRelayValueName(n)), std::optional<std::int32_t>(0));
             QCOMPARE(StoredInteger(DoorOpenTimeValueName(n)), std::optional<std::int32_t>(10));
-            QCOMPARE(Tag(w->LB_Settings->ItemByIndex(n)), n);
+            QCOMPARE(w->LB_Settings->TagAt(n), n);
         }
-        ScrollTo(*w, w->LB_Settings->verticalScrollBar()->maximum());
-        QVERIFY(IpEdit(*w, kDoors - 1) != nullptr);
-        QCOMPARE(IpEdit(*w, kDoors - 1)->text().toStdString(), Ip(kDoors - 1));
+        // A screenful at a time down to the end: every row shows its door as it comes into view,
+        // and the rows left behind are freed.
+        const int page = w->LB_Settings->viewport()->height();
+        for (int value = 0;; value += page) {
+            ScrollTo(*w, value);
+            for (int n = value / TFMain::kDoorRowHeight; n < std::min(kDoors, (value + page) / TFMain::kDoorRowHeight); ++n) {
+                QVERIFY(IpEdit(*w, n) != nullptr);
+                QCOMPARE(Tag(w->LB_Settings->ItemByIndex(n)), n);
+                QCOMPARE(IpEdit(*w, n)->text().toStdString(), Ip(n));
+            }
+            QVERIFY(w->LB_Settings->MadeCount() < 80);
+            if (value >= w->LB_Settings->verticalScrollBar()->maximum()) break;
+        }
+        QVERIFY(w->LB_Settings->ItemByIndex(0) == nullptr);
         QVERIFY(log_->Messages().isEmpty());
         w->close();
     }
@@ -112,37 +125,39 @@ private slots:
         w->close();
     }
 
-    // Rows made bottom first (a jump to the end, then back to the top) still Tab in row order.
+    // Rows made bottom first (a jump to the end, then back up a few rows at a time, each step
+    // making rows above those made before, and freeing those far below) still Tab in row order.
     void tabWalksTheRowsInOrderWhateverOrderTheyWereMadeIn() {
         StoreImportedList();
         auto w = OpenEditor();
-        // Up from the end, a few rows at a time: each step makes rows above those made before.
-        const int max = w->LB_Settings->verticalScrollBar()->maximum();
-        for (int value = max; value > max - 3000; value -= 4 * TFMain::kDoorRowHeight) ScrollTo(*w, value);
-        // Every made row's last control leads to the next made row's first control.
         int checked = 0;
-        QWidget* previousLast = nullptr;
-        for (int i = 0; i < w->LB_Settings->Count(); ++i) {
-            QLineEdit* first = IpEdit(*w, i);
-            if (!first) {
-                previousLast = nullptr;
-                continue;
-            }
-            if (previousLast) {
-                QCOMPARE(NextTabStop(previousLast), static_cast<QWidget*>(first));
-                ++checked;
-            }
-            previousLast = w->LB_Settings->ItemByIndex(i)->findChild<QToolButton*>(TFMain::kRowBtnDel);
-            // Within a row: IP, try, name, relay, time, insert, delete.
-            QWidget* w0 = first;
-            for (const char* next : {TFMain::kRowBtnOpen, TFMain::kRowEditName, TFMain::kRowCBRelay,
-                                     TFMain::kRowEditOpenTime, TFMain::kRowBtnAdd, TFMain::kRowBtnDel}) {
-                QWidget* expected = w->LB_Settings->ItemByIndex(i)->findChild<QWidget*>(next);
-                QCOMPARE(NextTabStop(w0), expected);
-                w0 = expected;
+        const int max = w->LB_Settings->verticalScrollBar()->maximum();
+        for (int value = max; value > max - 3000; value -= 4 * TFMain::kDoorRowHeight) {
+            ScrollTo(*w, value);
+            // Every made row's last control leads to the next made row's first control.
+            QWidget* previousLast = nullptr;
+            for (int i = 0; i < w->LB_Settings->Count(); ++i) {
+                QLineEdit* first = IpEdit(*w, i);
+                if (!first) {
+                    previousLast = nullptr;
+                    continue;
+                }
+                if (previousLast) {
+                    QCOMPARE(NextTabStop(previousLast), static_cast<QWidget*>(first));
+                    ++checked;
+                }
+                previousLast = w->LB_Settings->ItemByIndex(i)->findChild<QToolButton*>(TFMain::kRowBtnDel);
+                // Within a row: IP, try, name, relay, time, insert, delete.
+                QWidget* w0 = first;
+                for (const char* next : {TFMain::kRowBtnOpen, TFMain::kRowEditName, TFMain::kRowCBRelay,
+                                         TFMain::kRowEditOpenTime, TFMain::kRowBtnAdd, TFMain::kRowBtnDel}) {
+                    QWidget* expected = w->LB_Settings->ItemByIndex(i)->findChild<QWidget*>(next);
+                    QCOMPARE(NextTabStop(w0), expected);
+                    w0 = expected;
+                }
             }
         }
-        QVERIFY2(checked > 40, "too few rows were made to check the order across rows");
+        QVERIFY2(checked > 400, "too few rows were made to check the order across rows");
         w->close();
     }
 };
