@@ -5,7 +5,6 @@
 #include "config_frame/TListBox.h"
 
 #include <QEvent>
-#include <QLayout>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -42,6 +41,12 @@ TDoorRowList::TDoorRowList(int rowHeight, QWidget* parent)
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, Guarded([this](int) { UpdateMadeRows(); }));
 }
 
+void TDoorRowList::SetRowMinimumWidth(int width) {
+    rowWidth_ = width;
+    SizeContent();
+    PlaceRows();
+}
+
 void TDoorRowList::Reset(int count, TFillRow fill) {
     for (Slot& slot : slots_) delete slot.row;
     slots_.assign(static_cast<std::size_t>(std::max(0, count)), Slot{});
@@ -75,10 +80,6 @@ TListBoxItem* TDoorRowList::MakeItem(int position, const TFillRow& fill) {
         row->show();
         FitIntoTabOrder(position);
         throw;
-    }
-    if (rowWidth_ == 0 && row->layout()) {
-        rowWidth_ = row->layout()->minimumSize().width();
-        SizeContent();
     }
     row->show();
     FitIntoTabOrder(position);
@@ -161,9 +162,9 @@ void TDoorRowList::UpdateMadeRows() {
     if (slots_.empty()) return;
     const int height = std::max(viewport()->height(), rowHeight_);
     const int top = verticalScrollBar()->value();
-    // Made: the rows in the view and one beyond each edge, so Tab finds the next row there.
-    const int first = std::max(0, top / rowHeight_ - 1);
-    const int last = std::min(Count() - 1, (top + height) / rowHeight_ + 1);
+    // Made: the rows in the view (Tab makes the next one itself, focusNextPrevChild).
+    const int first = top / rowHeight_;
+    const int last = std::min(Count() - 1, (top + height - 1) / rowHeight_);
     // Freed: rows more than a screenful away. Scrolling back and forth a little makes nothing.
     const int keepFirst = std::max(0, (top - height) / rowHeight_ - 1);
     const int keepLast = (top + 2 * height) / rowHeight_ + 1;

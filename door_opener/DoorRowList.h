@@ -24,6 +24,8 @@ public:
     using TFillRow = std::function<void(TListBoxItem* row)>;
 
     TDoorRowList(int rowHeight, QWidget* parent = nullptr);
+    // Rows are as wide as the view, and at least `width`: a narrower view scrolls sideways.
+    void SetRowMinimumWidth(int width);
 
     // Frees every row and shows `count` rows tagged 0..count-1, made by `fill` as they come near
     // the view; those near it are made now (a failure in `fill` then escapes to the caller, the
@@ -93,7 +95,7 @@ private:
     std::vector<Slot> slots_;
     TFillRow fill_;
     int selected_ = -1;
-    int rowWidth_ = 0;  // the width a row's controls need, known from the first row made
+    int rowWidth_ = 0;  // the least width of a row
     bool updatePending_ = false;
     bool holdMaking_ = false;
 };

@@ -8,8 +8,8 @@
 #include "config_frame/ControlTags.h"
 #include "config_frame/MessageSeam.h"
 #include "config_frame/TListBox.h"
-#include "door_opener/DoorRowList.h"
 #include "door_opener/DoorList.h"
+#include "door_opener/DoorRowList.h"
 
 // No rollback: a failure half-way leaves the steps already done, as the message says.
 void TFMain::NewOmrelDoor(QObject* Sender) {

@@ -8,11 +8,11 @@
 #include "config_frame/ControlTags.h"
 #include "config_frame/MessageSeam.h"
 #include "config_frame/TListBox.h"
-#include "door_opener/DoorRowList.h"
 #include "door_opener/CharFilter.h"
 #include "door_opener/CharFilterValidator.h"
 #include "door_opener/DoorButton.h"
 #include "door_opener/DoorList.h"
+#include "door_opener/DoorRowList.h"
 #include "door_opener/Icons.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
@@ -27,11 +27,27 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <optional>
 
 namespace {
-constexpr int kControlHeight = TFMain::kDoorRowHeight - 6 - 6;  // top and bottom margins of 6
+// A row's controls, left to right: the "IP:" label, the IP, the try button, the name, the relay and
+// the opening time, 10 apart; the insert and delete buttons at the right end, 6 apart. In pixels.
+constexpr int kRowControlTop = 6;
+constexpr int kControlHeight = TFMain::kDoorRowHeight - 2 * kRowControlTop;
+constexpr int kRowLabelLeft = 4;
+constexpr int kRowLabelWidth = 21;
+constexpr int kRowIpLeft = kRowLabelLeft + kRowLabelWidth;
+constexpr int kRowGap = 10;
+constexpr int kRowEditWidth = 100;
+constexpr int kRowRelayWidth = 40;
+constexpr int kRowTimeWidth = 50;
+constexpr int kRowToolWidth = 23;
+constexpr int kRowToolGap = 6;
+constexpr int NextLeft(int left, int width) { return left + width + kRowGap; }
+// What a row needs to show all of its controls; a narrower list scrolls sideways.
+constexpr int kRowMinimumWidth =
+    NextLeft(NextLeft(NextLeft(kRowIpLeft, kRowEditWidth), kRowEditWidth), kRowEditWidth) + kRowRelayWidth +
+    kRowGap + kRowTimeWidth + 2 * kRowToolGap + 2 * kRowToolWidth;
 constexpr const char* kOpenTimeChars = "0123456789";
 constexpr std::int32_t kDefaultRelay = 0;
 constexpr std::int32_t kDefaultOpenTime = 10;
@@ -55,9 +71,16 @@ W* Sized(W* widget, const char* objectName, int width) {
     return widget;
 }
 
+// A row control at `left`, `width` wide, at the row's control height.
+template <class W>
+W* Placed(W* widget, const char* objectName, int left, int width) {
+    Sized(widget, objectName, width)->move(left, kRowControlTop);
+    return widget;
+}
+
 QToolButton* RowToolButton(QWidget* row, const char* objectName, const QIcon& icon,
                            const char* toolTip) {
-    auto* button = Sized(new QToolButton(row), objectName, 23);
+    auto* button = Sized(new QToolButton(row), objectName, kRowToolWidth);
     button->setAutoRaise(true);
     button->setIcon(icon);
     button->setIconSize(QSize(17, 17));
@@ -118,6 +141,7 @@ void TFMain::BuildSettingsPage() {
     // and a click on a row selects it.
     LB_Settings = new TDoorRowList(kDoorRowHeight, LB_aplicacio);
     LB_Settings->setObjectName("LB_Settings");
+    LB_Settings->SetRowMinimumWidth(kRowMinimumWidth);
     lists->addWidget(LB_Settings);
     page->addWidget(LB_aplicacio, 1);
 
@@ -179,9 +203,14 @@ void TFMain::BuildDoorSettings() {
 }
 
 void TFMain::StoreDoorRowValues(TRegistry& reg, const DoorRecord& door, int index) {
-    if (const std::optional<int> relay = RelayToSelect(door)) reg.WriteInteger(DoorRelayValueName(index), *relay);
-    if (const std::string time = OpenTimeText(door); !time.empty())
-        reg.WriteInteger(DoorOpenTimeValueName(index), StrToInt(time));
+    // A value already stored as it would be written (an integer of that value) is left as it is:
+    // writing it again would change nothing, at a write per door on every open.
+    if (const std::optional<int> relay = RelayToSelect(door); relay && door.relay != *relay)
+        reg.WriteInteger(DoorRelayValueName(index), *relay);
+    if (const std::string time = OpenTimeText(door); !time.empty()) {
+        const std::int32_t openTime = StrToInt(time);
+        if (door.openTime != openTime) reg.WriteInteger(DoorOpenTimeValueName(index), openTime);
+    }
 }
 
 void TFMain::FillDoorRow(TListBoxItem* row) {
@@ -206,68 +235,52 @@ void TFMain::AddDoorSettingsRow(TRegistry& reg, TListBoxItem* row, int index) {
 
 void TFMain::MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int index) {
     try {
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-
         // Each control gets its value before its handler: making a row writes nothing (what
-        // building a row stores, StoreDoorRowValues stores).
+        // building a row stores, StoreDoorRowValues stores). Controls are placed by hand, left to
+        // right, the insert and delete buttons docked at the right end.
         // 1. IP.
-        layout->addSpacing(4);
-        auto* ipLabel = Sized(new QLabel("IP:", row), "LabelIP", 21);
-        layout->addWidget(ipLabel);
-        auto* editIP = Sized(new QLineEdit(row), kRowEditIP, 100);
+        Placed(new QLabel("IP:", row), "LabelIP", kRowLabelLeft, kRowLabelWidth);
+        auto* editIP = Placed(new QLineEdit(row), kRowEditIP, kRowIpLeft, kRowEditWidth);
         editIP->setText(QString::fromStdString(door.ip));
-        layout->addWidget(editIP);
         Wire(editIP, &QLineEdit::textChanged, &TFMain::EditChangeTracking_EditIP);
 
         // 2. The try button: the same handler as the panel's door buttons.
         const std::string& name = door.name;
-        layout->addSpacing(10);
-        auto* open = Sized(new TDoorButton(row), kRowBtnOpen, 100);
+        auto* open = Placed(new TDoorButton(row), kRowBtnOpen, NextLeft(kRowIpLeft, kRowEditWidth), kRowEditWidth);
         SetTag(open, index);
         open->SetCaption(QString::fromStdString(name.empty() ? kNoDoorName : name));
         open->setEnabled(!name.empty());
-        layout->addWidget(open);
         Wire(open, &TDoorButton::clicked, &TFMain::DoorOpenClick);
 
         // 3. Name.
-        layout->addSpacing(10);
-        auto* editName = Sized(new QLineEdit(row), kRowEditName, 100);
+        auto* editName = Placed(new QLineEdit(row), kRowEditName, NextLeft(open->x(), kRowEditWidth), kRowEditWidth);
         editName->setPlaceholderText("Door Name");
         editName->setText(QString::fromStdString(name));
-        layout->addWidget(editName);
         Wire(editName, &QLineEdit::textChanged, &TFMain::EditChangeTracking_ButtonName);
 
         // 4. Relay. A combo selects its first item by itself, so it is filled first and put back
         // to no selection. A stored relay outside 0-2 selects nothing.
-        layout->addSpacing(10);
-        auto* relay = Sized(new QComboBox(row), kRowCBRelay, 40);
+        auto* relay = Placed(new QComboBox(row), kRowCBRelay, NextLeft(editName->x(), kRowEditWidth), kRowRelayWidth);
         relay->addItems({"0", "1", "2"});
         relay->setCurrentIndex(-1);
         relay->setPlaceholderText("Relay");
-        layout->addWidget(relay);
         if (const std::optional<int> storedRelay = RelayToSelect(door)) relay->setCurrentIndex(*storedRelay);
         Wire(relay, &QComboBox::currentIndexChanged, &TFMain::ComboBoxChange_Relay);
 
         // 5. Opening time. The filter applies to this text too: a stored -10 shows as 10.
-        layout->addSpacing(10);
-        auto* editTime = Sized(new QLineEdit(row), kRowEditOpenTime, 50);
+        auto* editTime = Placed(new QLineEdit(row), kRowEditOpenTime, NextLeft(relay->x(), kRowRelayWidth), kRowTimeWidth);
         editTime->setPlaceholderText("Open Time");
         editTime->setValidator(new TCharFilterValidator(kOpenTimeChars, editTime));
-        layout->addWidget(editTime);
         editTime->setText(QString::fromStdString(OpenTimeText(door)));
         Wire(editTime, &QLineEdit::textChanged, &TFMain::EditChangeTracking_EditOpenTime);
 
         // 6, 7. Insert after this row, delete this row: at the right end.
-        layout->addStretch(1);
         auto* add = RowToolButton(row, kRowBtnAdd, addIcon_, "Insert a door after this one");
-        layout->addWidget(add);
-        layout->addSpacing(6);
+        row->DockChild(add, TListBoxItem::Dock::Right, kRowToolWidth,
+                       QMargins(0, kRowControlTop, 2 * kRowToolGap + kRowToolWidth, kRowControlTop));
         Wire(add, &QToolButton::clicked, &TFMain::NewOmrelDoor);
         auto* del = RowToolButton(row, kRowBtnDel, deleteIcon_, "Delete this door");
-        layout->addWidget(del);
-        layout->addSpacing(6);
+        row->DockChild(del, TListBoxItem::Dock::Right, kRowToolWidth, QMargins(0, kRowControlTop, kRowToolGap, kRowControlTop));
         Wire(del, &QToolButton::clicked, &TFMain::DelOmrelDoor);
     } catch (const std::exception& e) {
         throw Exception(e.what());
