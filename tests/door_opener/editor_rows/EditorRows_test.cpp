@@ -226,8 +226,9 @@ private slots:
         w->close();
     }
 
-    // The row being edited is never freed: scrolled far away and back, the same edit still has the
-    // focus, its cursor where it was, and typing goes on where it left off.
+    // The row holding the focus is never freed: scrolled far away and back, the same edit still
+    // has the focus and its selection, and typing goes on there. (Nothing is typed before the
+    // scrolling: a row once changed is kept for that alone.)
     void focusAndAnEditInProgressSurviveScrolling() {
         StoreImportedList();
         auto w = OpenActiveEditor();
@@ -235,20 +236,24 @@ private slots:
         QPointer<QLineEdit> edit = Control<QLineEdit>(*w, 3, TFMain::kRowEditName);
         QPointer<TListBoxItem> row = w->LB_Settings->ItemByIndex(3);
         edit->setFocus();
-        QTest::keyClicks(edit, "xy");
-        QTest::keyClick(edit, Qt::Key_Left);
-        QCOMPARE(edit->cursorPosition(), 7);  // "Door 3x|y"
+        QTest::keyClick(edit, Qt::Key_Home);
+        QTest::keyClick(edit, Qt::Key_Right);
+        QTest::keyClick(edit, Qt::Key_Right);
+        QTest::keyClick(edit, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(edit->selectedText(), QString("o"));  // "Do[o]r 3"
         for (int value : {w->LB_Settings->verticalScrollBar()->maximum(), 3000, 0}) {
             ScrollTo(*w, value);
             QVERIFY(edit && row);
             QCOMPARE(w->LB_Settings->ItemByIndex(3), row.data());
+            QVERIFY(row->isVisibleTo(w.get()));
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit.data()));
-            QCOMPARE(edit->cursorPosition(), 7);
+            QCOMPARE(edit->selectionStart(), 2);
+            QCOMPARE(edit->selectedText(), QString("o"));
             QVERIFY(w->LB_Settings->MadeCount() < 80);
         }
         QTest::keyClick(edit, 'z');
-        QCOMPARE(StoredString(DoorNameValueName(3)), std::string("Door 3xzy"));
-        QCOMPARE(Control<QPushButton>(*w, 3, TFMain::kRowBtnOpen)->text(), QString("Door 3xzy"));
+        QCOMPARE(StoredString(DoorNameValueName(3)), std::string("Dozr 3"));
+        QCOMPARE(Control<QPushButton>(*w, 3, TFMain::kRowBtnOpen)->text(), QString("Dozr 3"));
         w->close();
     }
 
@@ -274,6 +279,7 @@ private slots:
         QCOMPARE(Control<QPushButton>(*w, 2, TFMain::kRowBtnOpen)->text(), QString());
         QVERIFY(!Control<QPushButton>(*w, 2, TFMain::kRowBtnOpen)->isEnabled());
         // A row no one changed is made afresh when it comes back.
+        QVERIFY(Control<QPushButton>(*w, 1, TFMain::kRowBtnOpen));
         QCOMPARE(Control<QPushButton>(*w, 1, TFMain::kRowBtnOpen)->text(), QString("Door 1"));
         w->close();
     }
@@ -359,6 +365,42 @@ private slots:
             }
         }
         QVERIFY(log_->Messages().isEmpty());
+        w->close();
+    }
+
+    // From a row with the focus but out of view (scrolled far away: its neighbours have no
+    // widget), or ending exactly at the view's edge, Tab goes on into the row after it and
+    // Shift+Tab into the row before it, scrolled into view.
+    void tabFromARowOutOfViewGoesToItsNeighbour_data() {
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<int>("scrollToRow");  // -1: the focused row ends at the view's bottom edge
+        QTest::newRow("Tab, scrolled far away") << true << 250;
+        QTest::newRow("Shift+Tab, scrolled far away") << false << 250;
+        QTest::newRow("Tab, at the bottom edge") << true << -1;
+    }
+    void tabFromARowOutOfViewGoesToItsNeighbour() {
+        QFETCH(bool, forward);
+        QFETCH(int, scrollToRow);
+        StoreImportedList();
+        auto w = OpenActiveEditor();
+        QVERIFY(w);
+        const int focusedRow = 100;
+        ScrollToRow(*w, focusedRow);
+        Control<QWidget>(*w, focusedRow, forward ? TFMain::kRowBtnDel : TFMain::kRowEditIP)->setFocus();
+        if (scrollToRow >= 0) {
+            ScrollToRow(*w, scrollToRow);
+        } else {
+            ScrollTo(*w, (focusedRow + 1) * TFMain::kDoorRowHeight - w->LB_Settings->viewport()->height());
+        }
+        const int neighbour = forward ? focusedRow + 1 : focusedRow - 1;
+        if (scrollToRow >= 0) QVERIFY(w->LB_Settings->ItemByIndex(neighbour) == nullptr);
+        QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                        forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), QString(forward ? TFMain::kRowEditIP : TFMain::kRowBtnDel));
+        QCOMPARE(Tag(RowOf(focused)), neighbour);
+        QVERIFY(InView(*w, focused));
         w->close();
     }
 };
