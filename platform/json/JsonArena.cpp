@@ -73,8 +73,6 @@ thread_local RecycledBlocks::Release RecycledBlocks::release;
 
 namespace json_detail {
 
-const char kEmptyText[] = "";
-
 std::pmr::memory_resource& ArenaBlocks() { return RecycledBlocks::Get(); }
 
 }  // namespace json_detail

@@ -11,7 +11,8 @@
 
 namespace json_detail {
 std::pmr::memory_resource& ArenaBlocks();
-extern const char kEmptyText[];
+// Every empty text of a tree points here (inline: the reader module has its own copy).
+inline constexpr char kEmptyText[] = "";
 }  // namespace json_detail
 
 struct TJSONDocument::Arena {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # check_packaging.sh BUILD_DIR EXPECTED_FILES
+# (EXPECTED_FILES: the configured list, one path below the prefix a line)
 # Installs the built tree into a temporary prefix and checks what lands there; validates the
 # launcher entry and the metainfo as a desktop would; packs the .deb and checks its control data,
 # its file list, and that it installs into and removes from a scratch dpkg root without a trace.
@@ -30,6 +31,13 @@ done
 gzip -t "$share/man/man1/doorctl.1.gz" || fail "the manual page is no gzip file"
 bash -n "$share/bash-completion/completions/doorctl" || fail "the completion script does not parse"
 "$work/stage/usr/bin/doorctl" --version >/dev/null || fail "the installed doorctl does not run"
+# The programs open the JSON reader module through their run path, relative to where they lie.
+module=$(grep '/libormel-json-reader\.so$' "$expected")
+for program in ormel-door-opener doorctl; do
+  runpath=$(readelf -d "$work/stage/usr/bin/$program" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+  [ "$runpath" = "\$ORIGIN/../$(dirname "$module")" ] || fail "$program's run path is '$runpath'"
+done
+nm -D --defined-only "$work/stage/usr/$module" | grep -qw ormel_read_json || fail "the reader module has no entry point"
 
 # 2. The .deb.
 cpack -G DEB -B "$work/deb" --config "$build/CPackConfig.cmake" >/dev/null

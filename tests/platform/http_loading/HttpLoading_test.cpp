@@ -4,22 +4,13 @@
 #include "platform/http/HttpClient.h"
 #include "tests/fixtures/bs2_server/TestServer.h"
 
+#include "tests/support/MappedFiles.h"
+
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 namespace {
-
-// Whether a file whose name holds `name` is mapped into this process.
-bool Mapped(const std::string& name) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.find(name) != std::string::npos) return true;
-    }
-    return false;
-}
 
 TEST(HttpLoading, LibcurlIsOpenedByTheFirstTransferNotBefore) {
     THttpClient client;  // a client made and configured sends nothing and loads nothing
