@@ -144,7 +144,7 @@ private:
     // by BuildDoorSettings, or, later, as read afresh.
     void FillDoorRow(TListBoxItem* row);
     // Stores through `reg` (the settings folder) what building door `index`'s row stores: its
-    // relay and opening time.
+    // relay and opening time, each only where the value stored differs from it.
     static void StoreDoorRowValues(TRegistry& reg, const DoorRecord& door, int index);
 
     static constexpr int kDoorTimeoutSeconds = 3;
