@@ -72,6 +72,12 @@ void TListBoxItem::LayoutDocked() {
                     x, area.top() + d.margins.top(), w,
                     std::max(0, area.height() - d.margins.top() - d.margins.bottom()));
                 break;
+            case Dock::Right: {
+                const int width = std::min(d.size, w);
+                d.widget->setGeometry(area.right() + 1 - d.margins.right() - width, area.top() + d.margins.top(),
+                                      width, std::max(0, area.height() - d.margins.top() - d.margins.bottom()));
+                break;
+            }
         }
     }
 }

@@ -16,7 +16,7 @@ class QVBoxLayout;
 class TListBoxItem : public QFrame {
     Q_OBJECT
 public:
-    enum class Dock { Top, Bottom, Client };
+    enum class Dock { Top, Bottom, Client, Right };
 
     explicit TListBoxItem(QWidget* parent = nullptr);
 
@@ -24,7 +24,8 @@ public:
     int ItemHeight() const { return height_; }
 
     // Keeps `child` docked: Top/Bottom take the full width minus margins and `size` in height;
-    // Client fills what the margins leave (`size` unused). The item must be the child's parent.
+    // Client fills what the margins leave (`size` unused); Right keeps `size` in width at the
+    // right end, the full height minus margins. The item must be the child's parent.
     void DockChild(QWidget* child, Dock dock, int size, QMargins margins = {});
 
     // Selected items show a tint of the highlight colour. The list keeps its one selection in

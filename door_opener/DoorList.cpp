@@ -18,7 +18,7 @@ std::int64_t ReadDoorCount(TRegistry& reg) {
 namespace {
 std::optional<std::int32_t> ReadOptionalInteger(TRegistry& reg, const std::string& name) {
     try {
-        return reg.ReadInteger(name);
+        return reg.ReadIntegerIfStored(name);
     } catch (const Exception&) {
         return std::nullopt;
     }

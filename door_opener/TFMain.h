@@ -32,7 +32,7 @@ class QToolButton;
 class TFAppConfig;
 class TPageControl;
 class TRegistry;
-class TListBox;
+class TDoorRowList;
 class TListBoxItem;
 class TDoorButton;
 class TDoorButtonList;
@@ -91,7 +91,7 @@ public:
     QLabel* L_aplicacio_header = nullptr;
     QToolButton* imgConfig = nullptr;
     QFrame* LB_aplicacio = nullptr;
-    TListBox* LB_Settings = nullptr;  // one row per door; a row's tag is the door index it stands for
+    TDoorRowList* LB_Settings = nullptr;  // one row per door; a row's tag is the door index it stands for
     QFrame* P_AccesAplicacio = nullptr;
     QPushButton* Btn_AccesViewer = nullptr;
 
@@ -133,21 +133,18 @@ private:
     // The row a row control belongs to, and the door index the row stands for now.
     static TListBoxItem* RowOf(const QObject* control);
     static int RowIndexOf(const QObject* control);
-    // Sets the door index of a row: the row's tag and its open button's tag, so the button keeps
-    // opening the door its row stands for after a renumbering.
-    static void SetRowIndex(TListBoxItem* row, int index);
-    // Fills `row` with the controls of door `index` from its stored values `door`.
-    void AddDoorSettingsRow(const DoorRecord& door, TListBoxItem* row, int index);
-    // A new, empty editor row standing for door `index`, added at the end (position < 0) or
-    // inserted at `position`.
-    TListBoxItem* NewDoorRow(int index, int position);
-    // The editor makes a row's controls only when the row is first scrolled near the view (rows
-    // are all there, empty, at their height): a list of hundreds of doors opens as fast as a
-    // screenful. Each filled row reads its door afresh, so renumbered doors show right.
-    void FillVisibleDoorRows();
+    // Sets the door index of the editor row at `position`: its tag and, while the row is made,
+    // its open button's tag, so the button keeps opening the door its row stands for after a
+    // renumbering.
+    void SetRowIndex(int position, int index);
+    // Fills `row` with the controls of door `index` showing its stored values `door`; stores
+    // nothing.
+    void MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int index);
+    // The editor list's fill: a row made as it comes near the view shows its door as just read
+    // by BuildDoorSettings, or, later, as read afresh.
     void FillDoorRow(TListBoxItem* row);
     // Stores through `reg` (the settings folder) what building door `index`'s row stores: its
-    // relay and opening time.
+    // relay and opening time, each only where the value stored differs from it.
     static void StoreDoorRowValues(TRegistry& reg, const DoorRecord& door, int index);
 
     static constexpr int kDoorTimeoutSeconds = 3;
@@ -157,6 +154,8 @@ private:
     void BeginPress(QObject* button);
     void EndPress(bool delivered);
 
+    // The doors BuildDoorSettings read, while it makes the first rows; null otherwise.
+    const std::vector<DoorRecord>* doorsJustRead_ = nullptr;
     bool closed_ = false;
     bool pressing_ = false;
     QPointer<TDoorButton> pressedButton_;

@@ -12,6 +12,7 @@
 #include "door_opener/CharFilterValidator.h"
 #include "door_opener/DoorButton.h"
 #include "door_opener/DoorList.h"
+#include "door_opener/DoorRowList.h"
 #include "door_opener/Icons.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
@@ -23,15 +24,30 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <optional>
 
 namespace {
-constexpr int kControlHeight = TFMain::kDoorRowHeight - 6 - 6;  // top and bottom margins of 6
+// A row's controls, left to right: the "IP:" label, the IP, the try button, the name, the relay and
+// the opening time, 10 apart; the insert and delete buttons at the right end, 6 apart. In pixels.
+constexpr int kRowControlTop = 6;
+constexpr int kControlHeight = TFMain::kDoorRowHeight - 2 * kRowControlTop;
+constexpr int kRowLabelLeft = 4;
+constexpr int kRowLabelWidth = 21;
+constexpr int kRowIpLeft = kRowLabelLeft + kRowLabelWidth;
+constexpr int kRowGap = 10;
+constexpr int kRowEditWidth = 100;
+constexpr int kRowRelayWidth = 40;
+constexpr int kRowTimeWidth = 50;
+constexpr int kRowToolWidth = 23;
+constexpr int kRowToolGap = 6;
+constexpr int NextLeft(int left, int width) { return left + width + kRowGap; }
+// What a row needs to show all of its controls; a narrower list scrolls sideways.
+constexpr int kRowMinimumWidth =
+    NextLeft(NextLeft(NextLeft(kRowIpLeft, kRowEditWidth), kRowEditWidth), kRowEditWidth) + kRowRelayWidth +
+    kRowGap + kRowTimeWidth + 2 * kRowToolGap + 2 * kRowToolWidth;
 constexpr const char* kOpenTimeChars = "0123456789";
 constexpr std::int32_t kDefaultRelay = 0;
 constexpr std::int32_t kDefaultOpenTime = 10;
@@ -55,9 +71,16 @@ W* Sized(W* widget, const char* objectName, int width) {
     return widget;
 }
 
+// A row control at `left`, `width` wide, at the row's control height.
+template <class W>
+W* Placed(W* widget, const char* objectName, int left, int width) {
+    Sized(widget, objectName, width)->move(left, kRowControlTop);
+    return widget;
+}
+
 QToolButton* RowToolButton(QWidget* row, const char* objectName, const QIcon& icon,
                            const char* toolTip) {
-    auto* button = Sized(new QToolButton(row), objectName, 23);
+    auto* button = Sized(new QToolButton(row), objectName, kRowToolWidth);
     button->setAutoRaise(true);
     button->setIcon(icon);
     button->setIconSize(QSize(17, 17));
@@ -74,9 +97,10 @@ TListBoxItem* TFMain::RowOf(const QObject* control) {
 
 int TFMain::RowIndexOf(const QObject* control) { return Tag(RowOf(control)); }
 
-void TFMain::SetRowIndex(TListBoxItem* row, int index) {
-    SetTag(row, index);
-    if (auto* open = row->findChild<TDoorButton*>(kRowBtnOpen)) SetTag(open, index);
+void TFMain::SetRowIndex(int position, int index) {
+    LB_Settings->SetTagAt(position, index);
+    if (TListBoxItem* row = LB_Settings->ItemByIndex(position))
+        if (auto* open = row->findChild<TDoorButton*>(kRowBtnOpen)) SetTag(open, index);
 }
 
 void TFMain::BuildSettingsPage() {
@@ -113,18 +137,11 @@ void TFMain::BuildSettingsPage() {
     LB_aplicacio->setObjectName("LB_aplicacio");
     auto* lists = new QVBoxLayout(LB_aplicacio);
     lists->setContentsMargins(0, 0, 0, 0);
-    LB_Settings = new TListBox(LB_aplicacio);
+    // The door rows sit on the list's base colour, scroll sideways when wider than the window,
+    // and a click on a row selects it.
+    LB_Settings = new TDoorRowList(kDoorRowHeight, LB_aplicacio);
     LB_Settings->setObjectName("LB_Settings");
-    // Unlike the frame's transparent settings list: the door rows sit on the list's own base
-    // colour, scroll sideways when wider than the window, and a click on a row selects it.
-    LB_Settings->viewport()->setAutoFillBackground(true);
-    LB_Settings->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    LB_Settings->SetSelectOnPress(true);
-    // Rows come into view by scrolling, and by a taller view (the range changes with it).
-    connect(LB_Settings->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            Guarded([this](auto&&...) { FillVisibleDoorRows(); }));
-    connect(LB_Settings->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-            Guarded([this](auto&&...) { FillVisibleDoorRows(); }));
+    LB_Settings->SetRowMinimumWidth(kRowMinimumWidth);
     lists->addWidget(LB_Settings);
     page->addWidget(LB_aplicacio, 1);
 
@@ -143,189 +160,145 @@ void TFMain::BuildSettingsPage() {
 }
 
 void TFMain::BuildDoorSettings() {
-    LB_Settings->BeginUpdate();
     std::optional<std::string> failure;
-    // Building a row stores its door's relay and opening time: all of them go to the hive in one
-    // commit instead of two per door.
+    DoorListReading reading;
+    bool read = false;
+    std::size_t rows = 0;
+    // Building a row stores its door's relay and opening time: they are stored for every door now,
+    // as if every row had been built, all in one commit instead of two per door.
     std::optional<RegistryTransaction> stores;
     try {
         stores.emplace();
         TAPIRegistry reg(registry_folder, true);
         // Row 0 always, to start from; none only when door 0 can't be read.
-        const DoorListReading reading = ReadDoorList(reg, FirstDoor::Always);
+        reading = ReadDoorList(reg, FirstDoor::Always);
+        read = true;
         failure = reading.failure;
-        LB_Settings->Clear();
-        // Every row at once, empty; its controls when it comes into view. What building a row
-        // stores is stored for every door now, as if every row had been built.
-        for (std::size_t n = 0; n < reading.doors.size(); ++n) {
-            NewDoorRow(static_cast<int>(n), -1);
-            StoreDoorRowValues(reg, reading.doors[n], static_cast<int>(n));
+        while (rows < reading.doors.size()) {
+            ++rows;  // a row whose stores fail is shown, as a row whose building failed
+            StoreDoorRowValues(reg, reading.doors[rows - 1], static_cast<int>(rows - 1));
         }
-        FillVisibleDoorRows();
     } catch (const std::exception& e) {
         failure = e.what();
     }
-    // What the rows built before a failure stored is kept, as when each store committed.
+    // What was stored before a failure is kept, as when each store committed.
     try {
         if (stores) stores->Commit();
     } catch (const std::exception& e) {
         if (!failure) failure = e.what();
     }
-    LB_Settings->EndUpdate();
+    // The rows near the view are made now, from the doors just read; the others as they come
+    // into view, each reading its door afresh (so renumbered doors show right).
+    if (read) {
+        try {
+            doorsJustRead_ = &reading.doors;
+            LB_Settings->Reset(static_cast<int>(rows), [this](TListBoxItem* row) { FillDoorRow(row); });
+        } catch (const std::exception& e) {
+            if (!failure) failure = e.what();
+        }
+        doorsJustRead_ = nullptr;
+    }
     if (failure)
         ShowError("Error on configuration parameters: " + QString::fromUtf8(failure->c_str()));
 }
 
 void TFMain::StoreDoorRowValues(TRegistry& reg, const DoorRecord& door, int index) {
-    if (const std::optional<int> relay = RelayToSelect(door)) reg.WriteInteger(DoorRelayValueName(index), *relay);
-    if (const std::string time = OpenTimeText(door); !time.empty())
-        reg.WriteInteger(DoorOpenTimeValueName(index), StrToInt(time));
-}
-
-void TFMain::FillVisibleDoorRows() {
-    const int count = LB_Settings->Count();
-    if (count == 0) return;
-    // Before the first layout the viewport has no size yet: a screenful of the window's default
-    // height. Half a screenful before and after the view, so Tab and small scrolls find rows made.
-    const int height = std::max(LB_Settings->viewport()->height(), 640);
-    const int top = std::max(0, LB_Settings->verticalScrollBar()->value() - height / 2);
-    const int first = top / kDoorRowHeight;
-    const int last = std::min(count - 1, (top + 2 * height) / kDoorRowHeight);
-    for (int i = first; i <= last; ++i) FillDoorRow(LB_Settings->ItemByIndex(i));
+    // A value already stored as it would be written (an integer of that value) is left as it is:
+    // writing it again would change nothing, at a write per door on every open.
+    if (const std::optional<int> relay = RelayToSelect(door); relay && door.relay != *relay)
+        reg.WriteInteger(DoorRelayValueName(index), *relay);
+    if (const std::string time = OpenTimeText(door); !time.empty()) {
+        const std::int32_t openTime = StrToInt(time);
+        if (door.openTime != openTime) reg.WriteInteger(DoorOpenTimeValueName(index), openTime);
+    }
 }
 
 void TFMain::FillDoorRow(TListBoxItem* row) {
-    if (!row || row->findChild<QLineEdit*>(kRowEditIP)) return;  // filled already
-    {
-        TAPIRegistry reg(registry_folder, true);
-        AddDoorSettingsRow(reg, row, Tag(row));
+    const int index = Tag(row);
+    if (doorsJustRead_ && index >= 0 && static_cast<std::size_t>(index) < doorsJustRead_->size()) {
+        MakeDoorRowControls((*doorsJustRead_)[static_cast<std::size_t>(index)], row, index);
+        return;
     }
-    // Into the Tab chain where the row stands, between the nearest filled rows around it (a new
-    // control would otherwise come last, after rows filled before it further down).
-    QList<QWidget*> controls;
-    for (QWidget* w : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (w->focusPolicy() & Qt::TabFocus) controls << w;
-    if (controls.isEmpty()) return;
-    QWidget* before = nullptr;
-    const int position = LB_Settings->IndexOf(row);
-    for (int i = position - 1; i >= 0 && !before; --i) {
-        const auto previous = LB_Settings->ItemByIndex(i)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-        for (auto it = previous.rbegin(); it != previous.rend() && !before; ++it)
-            if ((*it)->focusPolicy() & Qt::TabFocus) before = *it;
-    }
-    for (int i = position + 1; i < LB_Settings->Count() && !before; ++i) {
-        for (QWidget* w : LB_Settings->ItemByIndex(i)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (w->focusPolicy() & Qt::TabFocus) {
-                before = w->previousInFocusChain();
-                break;
-            }
-        }
-    }
-    if (!before) return;
-    for (QWidget* w : controls) {
-        QWidget::setTabOrder(before, w);
-        before = w;
-    }
-}
-
-TListBoxItem* TFMain::NewDoorRow(int index, int position) {
-    auto* row = new TListBoxItem;
-    row->SetItemHeight(kDoorRowHeight);
-    SetTag(row, index);
-    if (position < 0)
-        LB_Settings->AddItem(row);
-    else
-        LB_Settings->InsertItem(position, row);
-    return row;
+    TAPIRegistry reg(registry_folder, true);
+    MakeDoorRowControls(ReadDoor(reg, index), row, index);
 }
 
 void TFMain::AddDoorSettingsRow(TRegistry& reg, TListBoxItem* row, int index) {
-    AddDoorSettingsRow(ReadDoor(reg, index), row, index);
+    try {
+        const DoorRecord door = ReadDoor(reg, index);
+        MakeDoorRowControls(door, row, index);
+        StoreDoorRowValues(reg, door, index);
+    } catch (const std::exception& e) {
+        throw Exception(e.what());
+    }
 }
 
-void TFMain::AddDoorSettingsRow(const DoorRecord& door, TListBoxItem* row, int index) {
+void TFMain::MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int index) {
     try {
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-
-        // 1. IP: text first, then the handler, so building writes no IP.
-        layout->addSpacing(4);
-        auto* ipLabel = Sized(new QLabel("IP:", row), "LabelIP", 21);
-        layout->addWidget(ipLabel);
-        auto* editIP = Sized(new QLineEdit(row), kRowEditIP, 100);
+        // Each control gets its value before its handler: making a row writes nothing (what
+        // building a row stores, StoreDoorRowValues stores). Controls are placed by hand, left to
+        // right, the insert and delete buttons docked at the right end.
+        // 1. IP.
+        Placed(new QLabel("IP:", row), "LabelIP", kRowLabelLeft, kRowLabelWidth);
+        auto* editIP = Placed(new QLineEdit(row), kRowEditIP, kRowIpLeft, kRowEditWidth);
         editIP->setText(QString::fromStdString(door.ip));
-        layout->addWidget(editIP);
         Wire(editIP, &QLineEdit::textChanged, &TFMain::EditChangeTracking_EditIP);
 
         // 2. The try button: the same handler as the panel's door buttons.
         const std::string& name = door.name;
-        layout->addSpacing(10);
-        auto* open = Sized(new TDoorButton(row), kRowBtnOpen, 100);
+        auto* open = Placed(new TDoorButton(row), kRowBtnOpen, NextLeft(kRowIpLeft, kRowEditWidth), kRowEditWidth);
         SetTag(open, index);
         open->SetCaption(QString::fromStdString(name.empty() ? kNoDoorName : name));
         open->setEnabled(!name.empty());
-        layout->addWidget(open);
         Wire(open, &TDoorButton::clicked, &TFMain::DoorOpenClick);
 
-        // 3. Name: text first, then the handler, so building writes no name.
-        layout->addSpacing(10);
-        auto* editName = Sized(new QLineEdit(row), kRowEditName, 100);
+        // 3. Name.
+        auto* editName = Placed(new QLineEdit(row), kRowEditName, NextLeft(open->x(), kRowEditWidth), kRowEditWidth);
         editName->setPlaceholderText("Door Name");
         editName->setText(QString::fromStdString(name));
-        layout->addWidget(editName);
         Wire(editName, &QLineEdit::textChanged, &TFMain::EditChangeTracking_ButtonName);
 
         // 4. Relay. A combo selects its first item by itself, so it is filled first and put back
-        // to no selection; selecting the stored relay is then a change, which stores it. A stored
-        // relay outside 0-2 selects nothing and so stores nothing.
-        layout->addSpacing(10);
-        auto* relay = Sized(new QComboBox(row), kRowCBRelay, 40);
+        // to no selection. A stored relay outside 0-2 selects nothing.
+        auto* relay = Placed(new QComboBox(row), kRowCBRelay, NextLeft(editName->x(), kRowEditWidth), kRowRelayWidth);
         relay->addItems({"0", "1", "2"});
         relay->setCurrentIndex(-1);
         relay->setPlaceholderText("Relay");
-        layout->addWidget(relay);
-        if (const std::optional<int> storedRelay = RelayToSelect(door)) {
-            relay->setCurrentIndex(*storedRelay);
-            ComboBoxChange_Relay(relay);  // the change from no selection stores the relay
-        }
+        if (const std::optional<int> storedRelay = RelayToSelect(door)) relay->setCurrentIndex(*storedRelay);
         Wire(relay, &QComboBox::currentIndexChanged, &TFMain::ComboBoxChange_Relay);
 
-        // 5. Opening time. The filter applies to this text too: a stored -10 shows as 10, and
-        // the change from the empty text stores it back so.
-        layout->addSpacing(10);
-        auto* editTime = Sized(new QLineEdit(row), kRowEditOpenTime, 50);
+        // 5. Opening time. The filter applies to this text too: a stored -10 shows as 10.
+        auto* editTime = Placed(new QLineEdit(row), kRowEditOpenTime, NextLeft(relay->x(), kRowRelayWidth), kRowTimeWidth);
         editTime->setPlaceholderText("Open Time");
         editTime->setValidator(new TCharFilterValidator(kOpenTimeChars, editTime));
-        layout->addWidget(editTime);
-        const QString timeText = QString::fromStdString(OpenTimeText(door));
-        editTime->setText(timeText);
-        if (!timeText.isEmpty()) EditChangeTracking_EditOpenTime(editTime);
+        editTime->setText(QString::fromStdString(OpenTimeText(door)));
         Wire(editTime, &QLineEdit::textChanged, &TFMain::EditChangeTracking_EditOpenTime);
 
         // 6, 7. Insert after this row, delete this row: at the right end.
-        layout->addStretch(1);
         auto* add = RowToolButton(row, kRowBtnAdd, addIcon_, "Insert a door after this one");
-        layout->addWidget(add);
-        layout->addSpacing(6);
+        row->DockChild(add, TListBoxItem::Dock::Right, kRowToolWidth,
+                       QMargins(0, kRowControlTop, 2 * kRowToolGap + kRowToolWidth, kRowControlTop));
         Wire(add, &QToolButton::clicked, &TFMain::NewOmrelDoor);
         auto* del = RowToolButton(row, kRowBtnDel, deleteIcon_, "Delete this door");
-        layout->addWidget(del);
-        layout->addSpacing(6);
+        row->DockChild(del, TListBoxItem::Dock::Right, kRowToolWidth, QMargins(0, kRowControlTop, kRowToolGap, kRowControlTop));
         Wire(del, &QToolButton::clicked, &TFMain::DelOmrelDoor);
     } catch (const std::exception& e) {
         throw Exception(e.what());
     }
 }
 
+// Each handler first keeps its row made as the operator leaves it (an emptied time, a cleared
+// name's empty caption), wherever the list scrolls.
 void TFMain::EditChangeTracking_EditIP(QObject* Sender) {
     const auto* edit = qobject_cast<QLineEdit*>(Sender);
+    LB_Settings->KeepItem(RowOf(edit));
     TAPIRegistry::SetString(registry_folder, DoorIpValueName(RowIndexOf(edit)),
                             edit->text().toStdString());
 }
 
 void TFMain::EditChangeTracking_ButtonName(QObject* Sender) {
     const auto* edit = qobject_cast<QLineEdit*>(Sender);
+    LB_Settings->KeepItem(RowOf(edit));
     auto* open = RowOf(edit)->findChild<TDoorButton*>(kRowBtnOpen);
     if (!open) throw Exception("The door row has no open button");
     open->SetCaption(edit->text());
@@ -336,6 +309,7 @@ void TFMain::EditChangeTracking_ButtonName(QObject* Sender) {
 
 void TFMain::ComboBoxChange_Relay(QObject* Sender) {
     const auto* relay = qobject_cast<QComboBox*>(Sender);
+    LB_Settings->KeepItem(RowOf(relay));
     if (relay->currentIndex() < 0) return;  // no selection: nothing to store
     TAPIRegistry::SetInteger(registry_folder, DoorRelayValueName(RowIndexOf(relay)),
                              relay->currentIndex());
@@ -343,6 +317,7 @@ void TFMain::ComboBoxChange_Relay(QObject* Sender) {
 
 void TFMain::EditChangeTracking_EditOpenTime(QObject* Sender) {
     const auto* edit = qobject_cast<QLineEdit*>(Sender);
+    LB_Settings->KeepItem(RowOf(edit));
     TAPIRegistry::SetInteger(registry_folder, DoorOpenTimeValueName(RowIndexOf(edit)),
                              StrToInt(edit->text().toStdString()));
 }

@@ -13,12 +13,15 @@
 #include "config_frame/MessageSeam.h"
 #include "config_frame/TListBox.h"
 #include "door_opener/DoorButtonList.h"
+#include "door_opener/DoorRowList.h"
 #include "door_opener/DoorList.h"
 #include "door_opener/TFMain.h"
 #include "platform/registry/Registry.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -174,6 +177,21 @@ void BM_WindowStartup(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowStartup)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// Whether the editor's view shows a made, filled row wherever a door is: the open did all it
+// needs for what the operator sees, nothing being left for later. Checked after each timed open;
+// the run stops when it isn't so.
+bool EditorViewFilled(const TFMain& w) {
+    const TDoorRowList* list = w.LB_Settings;
+    if (!list->isVisible()) return false;
+    const int top = list->verticalScrollBar()->value();
+    const int bottom = top + list->viewport()->height() - 1;
+    for (int i = top / TFMain::kDoorRowHeight; i <= bottom / TFMain::kDoorRowHeight && i < list->Count(); ++i) {
+        const TListBoxItem* row = list->ItemByIndex(i);
+        if (!row || !row->isVisible() || !row->findChild<QLineEdit*>(TFMain::kRowEditIP)) return false;
+    }
+    return true;
+}
+
 // Opening the editor on 500 doors (its page shown and painted) against building the door panel
 // for the same 500 doors, alternately: at most 2x.
 void PairedEditorAgainstPanel() {
@@ -184,11 +202,13 @@ void PairedEditorAgainstPanel() {
     const bench::PairedResult r = bench::RunPaired(
         15,
         [&] {
-            return bench::TimeOnce([&] {
+            const double seconds = bench::TimeOnce([&] {
                 w.VisualitzaSettings(&w);
                 QCoreApplication::sendPostedEvents();
                 QCoreApplication::processEvents();
             });
+            if (!EditorViewFilled(w)) std::abort();
+            return seconds;
         },
         [&] {
             return bench::TimeOnce([&] {
@@ -207,7 +227,7 @@ void PairedEditorAgainstPanel() {
 // later one: the first at most 1.2x the later.
 void PairedFirstAgainstLaterEditorOpen() {
     std::vector<double> first, later;
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < 12; ++round) {
         BenchHive hive(0);
         {
             RegistryTransaction tx;
@@ -222,11 +242,13 @@ void PairedFirstAgainstLaterEditorOpen() {
         w.show();
         SettleShown(&w);
         const auto open = [&w] {
-            return bench::TimeOnce([&w] {
+            const double seconds = bench::TimeOnce([&w] {
                 w.VisualitzaSettings(&w);
                 QCoreApplication::sendPostedEvents();
                 QCoreApplication::processEvents();
             });
+            if (!EditorViewFilled(w)) std::abort();
+            return seconds;
         };
         first.push_back(open());
         w.VisualitzaAplicacio(&w);

@@ -107,6 +107,10 @@ public:
     std::string ReadString(const std::string& name);
     void WriteString(const std::string& name, const std::string& value);  // REG_SZ
     std::int32_t ReadInteger(const std::string& name);                    // needs REG_DWORD
+    // The integer ReadInteger would read; nothing where it would fail for a missing value or one
+    // of another kind. Raises as ReadInteger does only when the store can't be read. For values
+    // that are often missing: no exception is thrown and caught for each.
+    std::optional<std::int32_t> ReadIntegerIfStored(const std::string& name);
     void WriteInteger(const std::string& name, std::int32_t value);       // REG_DWORD
     bool ReadBool(const std::string& name);                               // non-zero is true
     void WriteBool(const std::string& name, bool value);                  // 1 or 0

@@ -49,14 +49,28 @@ std::string TRegistry::ReadString(const std::string& name) {
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) { WriteRaw(name, TextValue(value)); }
 
+namespace {
+// REG_DWORD data: 4 bytes little-endian; nothing for another kind or size (a short hex(4) import).
+std::optional<std::int32_t> DwordOf(const RegRawValue& raw) {
+    if (raw.type != REG_DWORD || raw.data.size() != 4) return std::nullopt;
+    const std::uint32_t u = std::uint32_t{raw.data[0]} | (std::uint32_t{raw.data[1]} << 8) |
+                            (std::uint32_t{raw.data[2]} << 16) | (std::uint32_t{raw.data[3]} << 24);
+    return static_cast<std::int32_t>(u);
+}
+}  // namespace
+
 std::int32_t TRegistry::ReadInteger(const std::string& name) {
     const auto raw = ReadRaw(name);
     if (!raw) throw Exception(GetDataError(name));
     if (raw->type != REG_DWORD) throw Exception(TypeError(name));
-    if (raw->data.size() != 4) throw Exception(GetDataError(name));  // e.g. a short hex(4) import
-    const std::uint32_t u = std::uint32_t{raw->data[0]} | (std::uint32_t{raw->data[1]} << 8) |
-                            (std::uint32_t{raw->data[2]} << 16) | (std::uint32_t{raw->data[3]} << 24);
-    return static_cast<std::int32_t>(u);
+    const std::optional<std::int32_t> value = DwordOf(*raw);
+    if (!value) throw Exception(GetDataError(name));
+    return *value;
+}
+
+std::optional<std::int32_t> TRegistry::ReadIntegerIfStored(const std::string& name) {
+    const auto raw = ReadRaw(name);
+    return raw ? DwordOf(*raw) : std::nullopt;
 }
 
 void TRegistry::WriteInteger(const std::string& name, std::int32_t value) { WriteRaw(name, DwordValue(value)); }

@@ -193,6 +193,7 @@ private slots:
         QTest::newRow("top") << static_cast<int>(TListBoxItem::Dock::Top) << 25 << QRect(10, 5, 180, 25);
         QTest::newRow("bottom") << static_cast<int>(TListBoxItem::Dock::Bottom) << 1 << QRect(10, 29, 180, 1);
         QTest::newRow("client") << static_cast<int>(TListBoxItem::Dock::Client) << 0 << QRect(10, 5, 180, 25);
+        QTest::newRow("right") << static_cast<int>(TListBoxItem::Dock::Right) << 23 << QRect(167, 5, 23, 25);
     }
     void dockedChildrenFollowTheItem() {
         QFETCH(int, dock);

@@ -7,6 +7,7 @@
 #include "config_frame/TListBox.h"
 #include "door_opener/DoorButtonList.h"
 #include "door_opener/DoorList.h"
+#include "door_opener/DoorRowList.h"
 #include "door_opener/PageControl.h"
 #include "door_opener/TFMain.h"
 #include "tests/door_opener/support/DoorTestSupport.h"

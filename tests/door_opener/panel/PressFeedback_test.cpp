@@ -8,6 +8,7 @@
 #include "door_opener/DoorButton.h"
 #include "door_opener/DoorButtonList.h"
 #include "door_opener/DoorList.h"
+#include "door_opener/DoorRowList.h"
 #include "door_opener/PageControl.h"
 #include "door_opener/RelayCommand.h"
 #include "door_opener/TFMain.h"

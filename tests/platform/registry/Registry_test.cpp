@@ -125,6 +125,9 @@ TEST_F(RegistryTest, ReadsByStoredTypeAndData) {
         if (c.stored) reg_.WriteRaw("v", *c.stored);
         EXPECT_EQ(Outcome([&] { return reg_.ReadString("v"); }), c.asString);
         EXPECT_EQ(Outcome([&] { return std::to_string(reg_.ReadInteger("v")); }), c.asInteger);
+        // Where ReadInteger fails, the non-throwing read gives nothing; elsewhere the same integer.
+        const std::optional<std::int32_t> ifStored = reg_.ReadIntegerIfStored("v");
+        EXPECT_EQ(ifStored ? std::to_string(*ifStored) : "!", c.asInteger.front() == '!' ? "!" : c.asInteger);
         EXPECT_EQ(Outcome([&] { return std::to_string(reg_.ReadBool("v")); }), c.asBool);
         EXPECT_EQ(reg_.ValueExists("v"), c.stored.has_value());
     }

@@ -3,6 +3,7 @@
 // value of the settings folder.
 
 #include "config_frame/TListBox.h"
+#include "door_opener/DoorRowList.h"
 #include "door_opener/TFMain.h"
 #include "tests/door_opener/support/DoorTestSupport.h"
 #include "tests/door_opener/support/TestMain.h"
