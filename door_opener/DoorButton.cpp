@@ -17,7 +17,7 @@ constexpr int kFocusFrameWidth = 2;
 }  // namespace
 
 TDoorButton::TDoorButton(QWidget* parent)
-    : QPushButton(parent), confirmation_(new QTimer(this)), confirmedIcon_(ConfirmedIcon()) {
+    : QPushButton(parent), confirmation_(new QTimer(this)) {
     setFocusPolicy(Qt::StrongFocus);
     confirmation_->setSingleShot(true);
     connect(confirmation_, &QTimer::timeout, this, [this] { EndConfirmation(); });
@@ -58,6 +58,8 @@ void TDoorButton::ShowConfirmation(int ms) {
         confirmed.setColor(QPalette::Button, kConfirmedFace);
         confirmed.setColor(QPalette::ButtonText, Qt::white);
         setPalette(confirmed);
+        // Drawn at the first confirmation, not with every button: most never show one.
+        if (confirmedIcon_.isNull()) confirmedIcon_ = ConfirmedIcon();
         setIcon(confirmedIcon_);
         const int side = QFontInfo(font()).pixelSize();  // a tick as tall as the letters
         setIconSize(QSize(side, side));
