@@ -36,15 +36,17 @@ std::vector<std::string> ProgramSearchPath() {
 
 void* OpenModuleEntry(const char* file, const char* entry, std::string& failure) {
     // dlopen is thread-safe and counts references: opening an open module returns it again.
-    void* module = nullptr;
+    std::string found;
     for (const std::string& folder : ProgramSearchPath()) {
-        const std::string path = folder + "/" + file;
+        std::string path = folder + "/" + file;
         if (access(path.c_str(), F_OK) == 0) {
-            module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            found = std::move(path);
             break;
         }
     }
-    if (module == nullptr) module = dlopen(file, RTLD_NOW | RTLD_LOCAL);  // the loader's own search and message
+    // A module found but refused keeps the loader's reason for it (a missing library, a missing
+    // symbol); one found nowhere gets the loader's own search and message.
+    void* module = dlopen(found.empty() ? file : found.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         const char* why = dlerror();
         failure = why ? why : std::string(file) + ": cannot be opened";
