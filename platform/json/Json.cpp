@@ -18,6 +18,7 @@
 
 static_assert(std::is_trivially_copyable_v<TJSONValue>);
 static_assert(std::is_trivially_copyable_v<TJSONPair>);
+static_assert(sizeof(TJSONValue) == 16 && sizeof(TJSONPair) == 24);
 
 namespace {
 
@@ -104,7 +105,11 @@ TJSONDocument TJSONDocument::Copy(const TJSONValue& value) {
                     std::memcpy(static_cast<void*>(pairs), node->FData, node->FSize * sizeof(TJSONPair));
                     node->FData = pairs;
                     for (std::uint32_t i = 0; i < node->FSize; ++i) {
-                        pairs[i].FKey = arena.CopyText(pairs[i].FKey, pairs[i].FKeyLength);
+                        // A long key gets its own copy from SetKey.
+                        const std::string_view key = pairs[i].Key();
+                        arena.SetKey(pairs[i], key.size() < TJSONPair::kLongKey
+                                                   ? std::string_view(arena.CopyText(key.data(), key.size()), key.size())
+                                                   : key);
                         pending.push_back(&pairs[i].FValue);
                     }
                 }
@@ -121,18 +126,14 @@ TJSONDocument TJSONDocument::Copy(const TJSONValue& value) {
 
 // ----- Walks and look-ups ----------------------------------------------------------------------
 
-std::size_t TJSONValue::Count() const {
-    return (FKind == TJSONKind::Object || FKind == TJSONKind::Array) ? FSize : 0;
-}
+void TJSONValue::RaiseNotObject() { throw Exception("JSON value is not an object"); }
 
-std::span<const TJSONPair> TJSONValue::Pairs() const {
-    if (FKind != TJSONKind::Object) throw Exception("JSON value is not an object");
-    return {static_cast<const TJSONPair*>(FData), FSize};
-}
+void TJSONValue::RaiseNotArray() { throw Exception("JSON value is not an array"); }
 
-std::span<const TJSONValue> TJSONValue::Elements() const {
-    if (FKind != TJSONKind::Array) throw Exception("JSON value is not an array");
-    return {static_cast<const TJSONValue*>(FData), FSize};
+std::string_view TJSONPair::LongKey() const {
+    std::uint32_t length = 0;
+    std::memcpy(&length, FKey - sizeof length, sizeof length);
+    return {FKey, length};
 }
 
 const TJSONValue* TJSONValue::Find(std::string_view key) const {
@@ -174,11 +175,6 @@ const TJSONValue* TJSONValue::FindPath(std::string_view path) const {
 }
 
 // ----- Value conventions -----------------------------------------------------------------------
-
-std::string_view TJSONValue::Text() const {
-    if (FKind == TJSONKind::Object || FKind == TJSONKind::Array) return {};
-    return {static_cast<const char*>(FData), FSize};
-}
 
 std::int32_t TJSONValue::AsInteger() const { return StrToInt(Text()); }
 
@@ -266,7 +262,8 @@ void WriteTree(const TJSONValue& root, Writer& writer, const rapidjson::StringBu
         const std::uint32_t index = top.next++;
         if (container.IsObject()) {
             const TJSONPair& pair = static_cast<const TJSONPair*>(container.FData)[index];
-            writer.Key(pair.FKey, pair.FKeyLength);
+            const std::string_view key = pair.Key();
+            writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
             begin(pair.Value());  // may grow the stack: `top` is not used after this
         } else {
             begin(static_cast<const TJSONValue*>(container.FData)[index]);

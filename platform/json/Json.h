@@ -42,13 +42,16 @@ public:
 
     // --- Walks -----------------------------------------------------------------------------
     // Number of members (object) or elements (array); 0 for every other kind.
-    std::size_t Count() const;
+    std::size_t Count() const { return (FKind == TJSONKind::Object || FKind == TJSONKind::Array) ? FSize : 0; }
     // An object's members in the order of the text, duplicates included. Raises Exception
     // ("JSON value is not an object") for any other kind.
     std::span<const TJSONPair> Pairs() const;
     // An array's elements in order. Raises Exception ("JSON value is not an array") for any
     // other kind.
-    std::span<const TJSONValue> Elements() const;
+    std::span<const TJSONValue> Elements() const {
+        if (FKind != TJSONKind::Array) [[unlikely]] RaiseNotArray();
+        return {static_cast<const TJSONValue*>(FData), FSize};
+    }
 
     // --- Look-ups (no value found gives nullptr, never an error) ----------------------------
     // The first member named exactly `key` (byte-wise, case counts); nullptr when this is not
@@ -62,7 +65,10 @@ public:
     // --- Value conventions -----------------------------------------------------------------
     // The text of the value: a string's decoded characters; a number, true, false or null as
     // written. Objects and arrays have no text (empty); use ToJSON for their JSON text.
-    std::string_view Text() const;
+    std::string_view Text() const {
+        if (FKind == TJSONKind::Object || FKind == TJSONKind::Array) return {};
+        return {static_cast<const char*>(FData), FSize};
+    }
     std::string Value() const { return std::string(Text()); }
     // Text parsed as a 32-bit signed decimal integer; anything else raises Exception.
     std::int32_t AsInteger() const;
@@ -79,22 +85,49 @@ public:
     // with the square of the nesting depth: past 128 MiB it raises Exception instead.
     std::string Format() const;
 
-    // Layout detail, kept public so the tree can live in plain arena arrays.
+    // Layout detail, kept public so the tree can live in plain arena arrays (16 bytes).
     const void* FData = nullptr;      // text bytes, TJSONValue[] or TJSONPair[]
     std::uint32_t FSize = 0;          // text length in bytes, or number of children
     TJSONKind FKind = TJSONKind::Null;
+    // Bytes that would be padding: in a pair's value, the pair's key length (TJSONPair);
+    // meaningless anywhere else.
+    std::uint8_t FKeyLength[3] = {0, 0, 0};
+
+private:
+    [[noreturn]] static void RaiseNotObject();
+    [[noreturn]] static void RaiseNotArray();
 };
 
-// An object member: key and value side by side, in the arena.
+// An object member: key and value side by side, in the arena (24 bytes).
 class TJSONPair {
 public:
-    std::string_view Key() const { return {FKey, FKeyLength}; }
+    std::string_view Key() const {
+        const std::uint32_t length = StoredKeyLength();
+        if (length != kLongKey) [[likely]] return {FKey, length};
+        return LongKey();
+    }
     const TJSONValue& Value() const { return FValue; }
 
+    // Layout detail. The key's length is kept in the value's spare bytes, 24 bits wide. A key of
+    // kLongKey bytes or more stores kLongKey there, and its true length as 4 bytes (unaligned,
+    // native order) just before its text, which then lives in the tree's arena.
+    static constexpr std::uint32_t kLongKey = 0xFFFFFF;
+    std::uint32_t StoredKeyLength() const {
+        return std::uint32_t{FValue.FKeyLength[0]} | std::uint32_t{FValue.FKeyLength[1]} << 8 |
+               std::uint32_t{FValue.FKeyLength[2]} << 16;
+    }
+
     const char* FKey = nullptr;
-    std::uint32_t FKeyLength = 0;
     TJSONValue FValue;
+
+private:
+    std::string_view LongKey() const;
 };
+
+inline std::span<const TJSONPair> TJSONValue::Pairs() const {
+    if (FKind != TJSONKind::Object) [[unlikely]] RaiseNotObject();
+    return {static_cast<const TJSONPair*>(FData), FSize};
+}
 
 // Names for the kind a caller expects; the value itself says what it is (Kind()).
 using TJSONObject = TJSONValue;

@@ -4,8 +4,10 @@
 // thread keeps the largest block it freed for its next document (JsonArena.cpp).
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory_resource>
+#include <string_view>
 
 #include "platform/json/Json.h"
 
@@ -29,5 +31,29 @@ struct TJSONDocument::Arena {
         return copy;
     }
 
+    // Gives `pair` the key `key`, left where it is; a key too long for the pair's length field
+    // is copied into this arena behind its length (see TJSONPair).
+    void SetKey(TJSONPair& pair, std::string_view key) {
+        if (key.size() < TJSONPair::kLongKey) [[likely]] {
+            pair.FKey = key.data();
+            const auto length = static_cast<std::uint32_t>(key.size());
+            pair.FValue.FKeyLength[0] = static_cast<std::uint8_t>(length);
+            pair.FValue.FKeyLength[1] = static_cast<std::uint8_t>(length >> 8);
+            pair.FValue.FKeyLength[2] = static_cast<std::uint8_t>(length >> 16);
+        } else {
+            SetLongKey(pair, key);
+        }
+    }
+
     std::pmr::monotonic_buffer_resource resource;
+
+private:
+    void SetLongKey(TJSONPair& pair, std::string_view key) {
+        const auto length = static_cast<std::uint32_t>(key.size());  // a text is below 4 GiB
+        char* copy = static_cast<char*>(resource.allocate(sizeof length + key.size(), 1));
+        std::memcpy(copy, &length, sizeof length);
+        std::memcpy(copy + sizeof length, key.data(), key.size());
+        pair.FKey = copy + sizeof length;
+        pair.FValue.FKeyLength[0] = pair.FValue.FKeyLength[1] = pair.FValue.FKeyLength[2] = 0xFF;
+    }
 };

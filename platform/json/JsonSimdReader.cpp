@@ -11,6 +11,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
@@ -125,49 +130,65 @@ bool IsNumber(std::string_view token) {
     return exponent + magnitude <= 0;
 }
 
-// Whether the `length` bytes at `text` may hold a backslash: false only when they hold none.
-// Reads whole 8-byte words, up to 7 bytes past the end (so it may answer true for a backslash
-// just after them): only for text inside the padded copy.
-bool MayHaveBackslash(const char* text, std::size_t length) {
-    if constexpr (std::endian::native != std::endian::little) {
-        return std::memchr(text, '\\', length) != nullptr;
-    } else {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-        constexpr std::uint64_t kBackslashes = 0x5C5C5C5C5C5C5C5CULL;
-        for (std::size_t i = 0; i < length; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, text + i, 8);
-            const std::uint64_t x = word ^ kBackslashes;  // a zero byte where a backslash was
-            if ((x - kOnes) & ~x & kHighs) return true;
+// Where the string whose opening quote is at `open` ends: its closing quote, when that comes
+// before `bound` (the next structural) with no backslash before it; nullptr otherwise (the
+// string has escapes, or the text is not what stage 1 reported), for the general path to judge.
+// Reads whole 16-byte blocks, up to 15 bytes past `bound`: only for text in the padded copy.
+const char* PlainStringEnd(const char* open, const char* bound) {
+    const char* p = open + 1;
+#if defined(__SSE2__)
+    const __m128i quotes = _mm_set1_epi8('"');
+    const __m128i backslashes = _mm_set1_epi8('\\');
+    for (; p < bound; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto quote = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, quotes)));
+        const auto backslash = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, backslashes)));
+        if (const unsigned hits = quote | backslash; hits != 0) {
+            const unsigned first = hits & (0u - hits);  // the lowest: the first of either in the text
+            const char* const at = p + std::countr_zero(hits);
+            return (quote & first) && at < bound ? at : nullptr;
         }
-        return false;
     }
+#else
+    for (; p < bound; ++p) {
+        if (*p == '"') return p;
+        if (*p == '\\') return nullptr;
+    }
+#endif
+    return nullptr;
 }
 
-// A growable stack of trivially copyable items whose push inlines to a store; kept per thread, so
-// a reply's staging costs no allocation once the largest reply has been read.
+// A growable stack of trivially copyable items; kept per thread, so a reply's staging costs no
+// allocation once the largest reply has been read. The builder pushes through its own top and
+// limit pointers (kept in registers) and hands them back to grow.
 template <class T>
 class Stack {
 public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     T* data() { return items_.get(); }
+    T* limit() { return items_.get() + capacity_; }
     T& back() { return items_[size_ - 1]; }
-    T& operator[](std::size_t i) { return items_[i]; }
     void push_back(const T& item) {
-        if (size_ == capacity_) [[unlikely]] Grow();
+        if (size_ == capacity_) [[unlikely]] Grow(size_);
         items_[size_++] = item;
     }
     void pop_back() { --size_; }
-    void resize(std::size_t size) { size_ = size; }  // shrinks only
     void clear() { size_ = 0; }
+    // Room for one more item past `top` (a pointer into this stack's items, which keeps the
+    // items below it): `top` and `limit` point into the new items.
+    [[gnu::noinline]] void Grow(T*& top, T*& limit) {
+        const auto used = static_cast<std::size_t>(top - items_.get());
+        Grow(used);
+        top = items_.get() + used;
+        limit = this->limit();
+    }
 
 private:
-    [[gnu::noinline]] void Grow() {
+    void Grow(std::size_t used) {
         const std::size_t capacity = capacity_ ? capacity_ * 2 : 256;
         std::unique_ptr<T[]> items(new T[capacity]);
-        if (size_) std::memcpy(static_cast<void*>(items.get()), items_.get(), size_ * sizeof(T));
+        if (used) std::memcpy(static_cast<void*>(items.get()), items_.get(), used * sizeof(T));
         items_ = std::move(items);
         capacity_ = capacity;
     }
@@ -179,8 +200,7 @@ private:
 // An open container: where its members begin on the member stack, and its key in its parent.
 struct Frame {
     std::size_t firstMember;
-    const char* key;
-    std::uint32_t keyLength;
+    std::string_view key;
     bool object;
 };
 
@@ -205,90 +225,138 @@ public:
     }
 
     TJSONValue Read() {
-        std::uint32_t i = 0;  // the next structural to read
-        std::string_view key;  // the key of the next value, empty in arrays
+        std::uint32_t i = 0;        // the next structural to read
+        std::string_view key;       // the key of the next value, empty in arrays
+        bool inObject = false;      // whether the container on top is an object
+        std::size_t depth = 0;      // open containers
+        TJSONPair* top = members_.data();  // the member stack's next free item
+        TJSONPair* limit = members_.limit();
+        const auto push = [&](std::string_view memberKey, const TJSONValue& value) {
+            if (top == limit) [[unlikely]] members_.Grow(top, limit);
+            top->FValue = value;
+            arena_.SetKey(*top, memberKey);
+            ++top;
+        };
+        const auto open = [&](bool object) {
+            if (i >= count_) Fail(simdjson::INCOMPLETE_ARRAY_OR_OBJECT, i);
+            frames_.push_back({static_cast<std::size_t>(top - members_.data()), key, object});
+            inObject = object;
+            ++depth;
+            ++i;
+        };
     value:
         switch (text_[index_[i]]) {
             case '{':
-                Open(true, key, i);
-                ++i;
+                open(true);
                 if (text_[index_[i]] == '}') {
                     ++i;
-                    Close();
-                    goto after;
+                    goto close;
                 }
                 goto member;
             case '[':
-                Open(false, key, i);
-                ++i;
+                open(false);
                 if (text_[index_[i]] == ']') {
                     ++i;
-                    Close();
-                    goto after;
+                    goto close;
                 }
                 key = {};
                 goto value;
             case '"': {
                 const std::string_view text = String(i);
-                Push(key, Node(TJSONKind::String, text.data(), text.size()));
+                push(key, Node(TJSONKind::String, text.data(), text.size()));
                 ++i;
-                goto after;
+                goto next;
             }
             case 't':
                 Literal(i, "true", simdjson::T_ATOM_ERROR);
-                Push(key, Node(TJSONKind::True, kTrueText, 4));
+                push(key, Node(TJSONKind::True, kTrueText, 4));
                 ++i;
-                goto after;
+                goto next;
             case 'f':
                 Literal(i, "false", simdjson::F_ATOM_ERROR);
-                Push(key, Node(TJSONKind::False, kFalseText, 5));
+                push(key, Node(TJSONKind::False, kFalseText, 5));
                 ++i;
-                goto after;
+                goto next;
             case 'n':
                 Literal(i, "null", simdjson::N_ATOM_ERROR);
-                Push(key, Node(TJSONKind::Null, kNullText, 4));
+                push(key, Node(TJSONKind::Null, kNullText, 4));
                 ++i;
-                goto after;
+                goto next;
             case '-': case '0': case '1': case '2': case '3': case '4':
             case '5': case '6': case '7': case '8': case '9': {
                 const std::string_view token = Token(i);
                 if (!IsNumber(token)) Fail(simdjson::NUMBER_ERROR, i);
-                Push(key, Node(TJSONKind::Number, token.data(), token.size()));
+                push(key, Node(TJSONKind::Number, token.data(), token.size()));
                 ++i;
-                goto after;
+                goto next;
             }
             default:
-                Fail(i < count_ ? simdjson::TAPE_ERROR : simdjson::INCOMPLETE_ARRAY_OR_OBJECT, i);
+                FailAt(i);
         }
 
     member:  // at an object's key
-        if (text_[index_[i]] != '"') Fail(i < count_ ? simdjson::TAPE_ERROR : simdjson::INCOMPLETE_ARRAY_OR_OBJECT, i);
+        if (text_[index_[i]] != '"') FailAt(i);
         key = String(i);
         ++i;
-        if (text_[index_[i]] != ':') Fail(i < count_ ? simdjson::TAPE_ERROR : simdjson::INCOMPLETE_ARRAY_OR_OBJECT, i);
+        if (text_[index_[i]] != ':') FailAt(i);
         ++i;
         goto value;
 
-    after:  // a value has been read
-        if (frames_.empty()) {
-            if (i != count_) Fail(simdjson::TRAILING_CONTENT, i);
-            return members_[0].FValue;
-        }
+    next:  // a value has been read
         {
             const char c = text_[index_[i]];
-            const bool object = frames_.back().object;
-            if (c == ',') {
-                ++i;
-                if (object) goto member;
-                key = {};
-                goto value;
+            if (inObject) {
+                if (c == ',') {
+                    ++i;
+                    goto member;
+                }
+                if (c == '}') {
+                    ++i;
+                    goto close;
+                }
+            } else if (depth != 0) {
+                if (c == ',') {
+                    ++i;
+                    key = {};
+                    goto value;
+                }
+                if (c == ']') {
+                    ++i;
+                    goto close;
+                }
+            } else {
+                if (i != count_) Fail(simdjson::TRAILING_CONTENT, i);
+                return members_.data()[0].FValue;
             }
-            if (c == (object ? '}' : ']')) {
-                ++i;
-                Close();
-                goto after;
+            FailAt(i);
+        }
+
+    close:  // the container on top has ended: its members leave the stack for one arena array,
+            // and the container itself takes their place as a member of its own parent
+        {
+            const Frame frame = frames_.back();
+            frames_.pop_back();
+            --depth;
+            inObject = depth != 0 && frames_.back().object;
+            TJSONPair* const first = members_.data() + frame.firstMember;
+            const auto count = static_cast<std::size_t>(top - first);
+            if (count > 0xFFFFFFFFu) Fail(simdjson::CAPACITY, 0);
+            const void* children = nullptr;
+            if (frame.object) {
+                if (count > 0) {
+                    TJSONPair* pairs = arena_.AllocateArray<TJSONPair>(count);
+                    std::memcpy(static_cast<void*>(pairs), first, count * sizeof(TJSONPair));
+                    children = pairs;
+                }
+            } else if (count > 0) {
+                TJSONValue* elements = arena_.AllocateArray<TJSONValue>(count);
+                for (std::size_t k = 0; k < count; ++k) elements[k] = first[k].FValue;
+                children = elements;
             }
-            Fail(i < count_ ? simdjson::TAPE_ERROR : simdjson::INCOMPLETE_ARRAY_OR_OBJECT, i);
+            top = first;
+            push(frame.key, TJSONValue{children, static_cast<std::uint32_t>(count),
+                                       frame.object ? TJSONKind::Object : TJSONKind::Array});
+            goto next;
         }
     }
 
@@ -305,15 +373,19 @@ private:
     // The string at structural `i` (its opening quote): a view into the text when it has no
     // escapes, else unescaped into the arena.
     [[gnu::always_inline]] std::string_view String(std::uint32_t i) {
-        const std::string_view quoted = Token(i);  // stage 1 saw it closed: it ends with its quote
-        if (quoted.size() < 2 || quoted.back() != '"') Fail(simdjson::STRING_ERROR, i);
-        const std::string_view raw = quoted.substr(1, quoted.size() - 2);
-        if (!MayHaveBackslash(raw.data(), raw.size())) return raw;
-        return Unescape(raw, i);
+        const char* const open = text_ + index_[i];
+        if (const char* close = PlainStringEnd(open, text_ + index_[i + 1])) [[likely]]
+            return {open + 1, static_cast<std::size_t>(close - open - 1)};
+        return EscapedString(i);
     }
 
-    // The string `raw` (between its quotes) unescaped into the arena.
-    [[gnu::noinline]] std::string_view Unescape(std::string_view raw, std::uint32_t i) {
+    // The string at structural `i` when it may hold escapes: its text up to the next structural
+    // must end in its closing quote; unescaped into the arena.
+    [[gnu::noinline]] std::string_view EscapedString(std::uint32_t i) {
+        const std::string_view quoted = Token(i);
+        if (quoted.size() < 2 || quoted.back() != '"') Fail(simdjson::STRING_ERROR, i);
+        const std::string_view raw = quoted.substr(1, quoted.size() - 2);
+        if (raw.find('\\') == std::string_view::npos) return raw;
         // simdjson's string parser writes in whole vector blocks: room for one more.
         auto* out = arena_.AllocateArray<std::uint8_t>(raw.size() + simdjson::SIMDJSON_PADDING);
         const std::uint8_t* end = strings_.parse_string(reinterpret_cast<const std::uint8_t*>(raw.data()), out);
@@ -325,42 +397,13 @@ private:
         if (Token(i) != literal) Fail(error, i);
     }
 
-    void Open(bool object, std::string_view key, std::uint32_t i) {
-        if (i >= count_) Fail(simdjson::INCOMPLETE_ARRAY_OR_OBJECT, i);
-        frames_.push_back({members_.size(), key.data(), static_cast<std::uint32_t>(key.size()), object});
-    }
-
-    // Ends the container on top: its members leave the stack for one arena array, and the
-    // container itself takes their place as a member of its own parent.
-    void Close() {
-        const Frame frame = frames_.back();
-        frames_.pop_back();
-        const std::size_t count = members_.size() - frame.firstMember;
-        if (count > 0xFFFFFFFFu) Fail(simdjson::CAPACITY, 0);
-        const void* children = nullptr;
-        if (frame.object) {
-            if (count > 0) {
-                TJSONPair* pairs = arena_.AllocateArray<TJSONPair>(count);
-                std::memcpy(static_cast<void*>(pairs), members_.data() + frame.firstMember, count * sizeof(TJSONPair));
-                children = pairs;
-            }
-        } else if (count > 0) {
-            TJSONValue* elements = arena_.AllocateArray<TJSONValue>(count);
-            for (std::size_t k = 0; k < count; ++k) elements[k] = members_[frame.firstMember + k].FValue;
-            children = elements;
-        }
-        members_.resize(frame.firstMember);
-        members_.push_back({frame.key, frame.keyLength,
-                            TJSONValue{children, static_cast<std::uint32_t>(count),
-                                       frame.object ? TJSONKind::Object : TJSONKind::Array}});
-    }
-
-    void Push(std::string_view key, const TJSONValue& value) {
-        members_.push_back({key.data(), static_cast<std::uint32_t>(key.size()), value});
-    }
-
     static TJSONValue Node(TJSONKind kind, const char* text, std::size_t length) {
         return TJSONValue{text, static_cast<std::uint32_t>(length), kind};
+    }
+
+    // Structural `i` is not what the grammar allows there.
+    [[noreturn]] void FailAt(std::uint32_t i) const {
+        Fail(i < count_ ? simdjson::TAPE_ERROR : simdjson::INCOMPLETE_ARRAY_OR_OBJECT, i);
     }
 
     [[noreturn]] void Fail(simdjson::error_code code, std::uint32_t i) const {
