@@ -22,7 +22,7 @@ static_assert(sizeof(TJSONValue) == 16 && sizeof(TJSONPair) == 24);
 
 namespace {
 
-const TJSONValue kEmptyObject{nullptr, 0, TJSONKind::Object};
+const TJSONValue kEmptyObject{nullptr, 0, TJSONValue::Tag(TJSONKind::Object)};
 
 }  // namespace
 
@@ -86,7 +86,7 @@ TJSONDocument TJSONDocument::Copy(const TJSONValue& value) {
     while (!pending.empty()) {
         TJSONValue* node = pending.back();
         pending.pop_back();
-        switch (node->FKind) {
+        switch (node->Kind()) {
             case TJSONKind::String:
             case TJSONKind::Number:
                 node->FData = arena.CopyText(static_cast<const char*>(node->FData), node->FSize);
@@ -137,7 +137,7 @@ std::string_view TJSONPair::LongKey() const {
 }
 
 const TJSONValue* TJSONValue::Find(std::string_view key) const {
-    if (FKind != TJSONKind::Object) return nullptr;
+    if (!IsObject()) return nullptr;
     for (const TJSONPair& pair : Pairs()) {
         if (pair.Key() == key) return &pair.Value();
     }

@@ -32,24 +32,24 @@ enum class TJSONKind : std::uint8_t { Null, False, True, Number, String, Object,
 
 class TJSONValue {
 public:
-    TJSONKind Kind() const { return FKind; }
-    bool IsNull() const { return FKind == TJSONKind::Null; }
-    bool IsBoolean() const { return FKind == TJSONKind::True || FKind == TJSONKind::False; }
-    bool IsNumber() const { return FKind == TJSONKind::Number; }
-    bool IsString() const { return FKind == TJSONKind::String; }
-    bool IsObject() const { return FKind == TJSONKind::Object; }
-    bool IsArray() const { return FKind == TJSONKind::Array; }
+    TJSONKind Kind() const { return static_cast<TJSONKind>(FTag & 0xFFu); }
+    bool IsNull() const { return Kind() == TJSONKind::Null; }
+    bool IsBoolean() const { return Kind() == TJSONKind::True || Kind() == TJSONKind::False; }
+    bool IsNumber() const { return Kind() == TJSONKind::Number; }
+    bool IsString() const { return Kind() == TJSONKind::String; }
+    bool IsObject() const { return Kind() == TJSONKind::Object; }
+    bool IsArray() const { return Kind() == TJSONKind::Array; }
 
     // --- Walks -----------------------------------------------------------------------------
     // Number of members (object) or elements (array); 0 for every other kind.
-    std::size_t Count() const { return (FKind == TJSONKind::Object || FKind == TJSONKind::Array) ? FSize : 0; }
+    std::size_t Count() const { return (IsObject() || IsArray()) ? FSize : 0; }
     // An object's members in the order of the text, duplicates included. Raises Exception
     // ("JSON value is not an object") for any other kind.
     std::span<const TJSONPair> Pairs() const;
     // An array's elements in order. Raises Exception ("JSON value is not an array") for any
     // other kind.
     std::span<const TJSONValue> Elements() const {
-        if (FKind != TJSONKind::Array) [[unlikely]] RaiseNotArray();
+        if (!IsArray()) [[unlikely]] RaiseNotArray();
         return {static_cast<const TJSONValue*>(FData), FSize};
     }
 
@@ -66,7 +66,7 @@ public:
     // The text of the value: a string's decoded characters; a number, true, false or null as
     // written. Objects and arrays have no text (empty); use ToJSON for their JSON text.
     std::string_view Text() const {
-        if (FKind == TJSONKind::Object || FKind == TJSONKind::Array) return {};
+        if (IsObject() || IsArray()) return {};
         return {static_cast<const char*>(FData), FSize};
     }
     std::string Value() const { return std::string(Text()); }
@@ -88,10 +88,13 @@ public:
     // Layout detail, kept public so the tree can live in plain arena arrays (16 bytes).
     const void* FData = nullptr;      // text bytes, TJSONValue[] or TJSONPair[]
     std::uint32_t FSize = 0;          // text length in bytes, or number of children
-    TJSONKind FKind = TJSONKind::Null;
-    // Bytes that would be padding: in a pair's value, the pair's key length (TJSONPair);
+    // Low 8 bits: the kind. High 24 bits: in a pair's value, the pair's key length (TJSONPair);
     // meaningless anywhere else.
-    std::uint8_t FKeyLength[3] = {0, 0, 0};
+    std::uint32_t FTag = static_cast<std::uint32_t>(TJSONKind::Null);
+
+    static constexpr std::uint32_t Tag(TJSONKind kind, std::uint32_t keyLength = 0) {
+        return static_cast<std::uint32_t>(kind) | keyLength << 8;
+    }
 
 private:
     [[noreturn]] static void RaiseNotObject();
@@ -108,14 +111,11 @@ public:
     }
     const TJSONValue& Value() const { return FValue; }
 
-    // Layout detail. The key's length is kept in the value's spare bytes, 24 bits wide. A key of
+    // Layout detail. The key's length is kept in the value's tag, 24 bits wide. A key of
     // kLongKey bytes or more stores kLongKey there, and its true length as 4 bytes (unaligned,
     // native order) just before its text, which then lives in the tree's arena.
     static constexpr std::uint32_t kLongKey = 0xFFFFFF;
-    std::uint32_t StoredKeyLength() const {
-        return std::uint32_t{FValue.FKeyLength[0]} | std::uint32_t{FValue.FKeyLength[1]} << 8 |
-               std::uint32_t{FValue.FKeyLength[2]} << 16;
-    }
+    std::uint32_t StoredKeyLength() const { return FValue.FTag >> 8; }
 
     const char* FKey = nullptr;
     TJSONValue FValue;
@@ -125,7 +125,7 @@ private:
 };
 
 inline std::span<const TJSONPair> TJSONValue::Pairs() const {
-    if (FKind != TJSONKind::Object) [[unlikely]] RaiseNotObject();
+    if (!IsObject()) [[unlikely]] RaiseNotObject();
     return {static_cast<const TJSONPair*>(FData), FSize};
 }
 

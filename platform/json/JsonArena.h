@@ -31,15 +31,12 @@ struct TJSONDocument::Arena {
         return copy;
     }
 
-    // Gives `pair` the key `key`, left where it is; a key too long for the pair's length field
-    // is copied into this arena behind its length (see TJSONPair).
+    // Gives `pair` (its value set) the key `key`, left where it is; a key too long for the
+    // pair's length field is copied into this arena behind its length (see TJSONPair).
     void SetKey(TJSONPair& pair, std::string_view key) {
         if (key.size() < TJSONPair::kLongKey) [[likely]] {
             pair.FKey = key.data();
-            const auto length = static_cast<std::uint32_t>(key.size());
-            pair.FValue.FKeyLength[0] = static_cast<std::uint8_t>(length);
-            pair.FValue.FKeyLength[1] = static_cast<std::uint8_t>(length >> 8);
-            pair.FValue.FKeyLength[2] = static_cast<std::uint8_t>(length >> 16);
+            pair.FValue.FTag = TJSONValue::Tag(pair.FValue.Kind(), static_cast<std::uint32_t>(key.size()));
         } else {
             SetLongKey(pair, key);
         }
@@ -54,6 +51,6 @@ private:
         std::memcpy(copy, &length, sizeof length);
         std::memcpy(copy + sizeof length, key.data(), key.size());
         pair.FKey = copy + sizeof length;
-        pair.FValue.FKeyLength[0] = pair.FValue.FKeyLength[1] = pair.FValue.FKeyLength[2] = 0xFF;
+        pair.FValue.FTag = TJSONValue::Tag(pair.FValue.Kind(), TJSONPair::kLongKey);
     }
 };

@@ -134,7 +134,7 @@ bool IsNumber(std::string_view token) {
 // before `bound` (the next structural) with no backslash before it; nullptr otherwise (the
 // string has escapes, or the text is not what stage 1 reported), for the general path to judge.
 // Reads whole 16-byte blocks, up to 15 bytes past `bound`: only for text in the padded copy.
-const char* PlainStringEnd(const char* open, const char* bound) {
+[[gnu::always_inline]] inline const char* PlainStringEnd(const char* open, const char* bound) {
     const char* p = open + 1;
 #if defined(__SSE2__)
     const __m128i quotes = _mm_set1_epi8('"');
@@ -176,12 +176,11 @@ public:
     void pop_back() { --size_; }
     void clear() { size_ = 0; }
     // Room for one more item past `top` (a pointer into this stack's items, which keeps the
-    // items below it): `top` and `limit` point into the new items.
-    [[gnu::noinline]] void Grow(T*& top, T*& limit) {
+    // items below it): the same place in the new items.
+    [[gnu::noinline]] T* Grow(T* top) {
         const auto used = static_cast<std::size_t>(top - items_.get());
         Grow(used);
-        top = items_.get() + used;
-        limit = this->limit();
+        return items_.get() + used;
     }
 
 private:
@@ -229,15 +228,28 @@ public:
         std::string_view key;       // the key of the next value, empty in arrays
         bool inObject = false;      // whether the container on top is an object
         std::size_t depth = 0;      // open containers
-        TJSONPair* top = members_.data();  // the member stack's next free item
+        // The member stack's next free item and its end, kept in locals (registers): nothing
+        // takes their address.
+        TJSONPair* top = members_.data();
         TJSONPair* limit = members_.limit();
-        const auto push = [&](std::string_view memberKey, const TJSONValue& value) {
-            if (top == limit) [[unlikely]] members_.Grow(top, limit);
-            top->FValue = value;
-            arena_.SetKey(*top, memberKey);
+        const auto push = [&](std::string_view memberKey, const void* data, std::size_t size,
+                              TJSONKind kind) __attribute__((always_inline)) {
+            if (top == limit) [[unlikely]] {
+                top = members_.Grow(top);
+                limit = members_.limit();
+            }
+            top->FValue.FData = data;
+            top->FValue.FSize = static_cast<std::uint32_t>(size);
+            if (memberKey.size() < TJSONPair::kLongKey) [[likely]] {
+                top->FKey = memberKey.data();
+                top->FValue.FTag = TJSONValue::Tag(kind, static_cast<std::uint32_t>(memberKey.size()));
+            } else {
+                top->FValue.FTag = TJSONValue::Tag(kind);
+                arena_.SetKey(*top, memberKey);
+            }
             ++top;
         };
-        const auto open = [&](bool object) {
+        const auto open = [&](bool object) __attribute__((always_inline)) {
             if (i >= count_) Fail(simdjson::INCOMPLETE_ARRAY_OR_OBJECT, i);
             frames_.push_back({static_cast<std::size_t>(top - members_.data()), key, object});
             inObject = object;
@@ -263,30 +275,30 @@ public:
                 goto value;
             case '"': {
                 const std::string_view text = String(i);
-                push(key, Node(TJSONKind::String, text.data(), text.size()));
+                push(key, text.data(), text.size(), TJSONKind::String);
                 ++i;
                 goto next;
             }
             case 't':
                 Literal(i, "true", simdjson::T_ATOM_ERROR);
-                push(key, Node(TJSONKind::True, kTrueText, 4));
+                push(key, kTrueText, 4, TJSONKind::True);
                 ++i;
                 goto next;
             case 'f':
                 Literal(i, "false", simdjson::F_ATOM_ERROR);
-                push(key, Node(TJSONKind::False, kFalseText, 5));
+                push(key, kFalseText, 5, TJSONKind::False);
                 ++i;
                 goto next;
             case 'n':
                 Literal(i, "null", simdjson::N_ATOM_ERROR);
-                push(key, Node(TJSONKind::Null, kNullText, 4));
+                push(key, kNullText, 4, TJSONKind::Null);
                 ++i;
                 goto next;
             case '-': case '0': case '1': case '2': case '3': case '4':
             case '5': case '6': case '7': case '8': case '9': {
                 const std::string_view token = Token(i);
                 if (!IsNumber(token)) Fail(simdjson::NUMBER_ERROR, i);
-                push(key, Node(TJSONKind::Number, token.data(), token.size()));
+                push(key, token.data(), token.size(), TJSONKind::Number);
                 ++i;
                 goto next;
             }
@@ -354,8 +366,7 @@ public:
                 children = elements;
             }
             top = first;
-            push(frame.key, TJSONValue{children, static_cast<std::uint32_t>(count),
-                                       frame.object ? TJSONKind::Object : TJSONKind::Array});
+            push(frame.key, children, count, frame.object ? TJSONKind::Object : TJSONKind::Array);
             goto next;
         }
     }
@@ -395,10 +406,6 @@ private:
 
     void Literal(std::uint32_t i, std::string_view literal, simdjson::error_code error) const {
         if (Token(i) != literal) Fail(error, i);
-    }
-
-    static TJSONValue Node(TJSONKind kind, const char* text, std::size_t length) {
-        return TJSONValue{text, static_cast<std::uint32_t>(length), kind};
     }
 
     // Structural `i` is not what the grammar allows there.
