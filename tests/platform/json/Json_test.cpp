@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/base/Exception.h"
 
@@ -293,6 +294,93 @@ TEST(JsonStrings, PlainAndEscapedSideBySide) {
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         EXPECT_EQ(pairs[i].Key(), expected[i].first);
         EXPECT_EQ(pairs[i].Value().Text(), expected[i].second);
+    }
+}
+
+// A plain string is ended by scanning whole 16-byte blocks for its quote or a backslash; anything
+// else is decoded apart. Each case is read as a key, a member value, an array element and a whole
+// text, with and without white space after it, so its end falls on every side of a block edge.
+TEST(JsonStrings, EndFoundAtEveryLengthAndEscapePlace) {
+    const auto escape = [](const std::string& decoded) {
+        std::string raw;
+        for (const char c : decoded) {
+            if (c == '"' || c == '\\') raw += '\\';
+            raw += c == '\n' ? std::string("\\n") : std::string(1, c);
+        }
+        return raw;
+    };
+    std::vector<std::string> cases;
+    for (const std::size_t length : {0, 1, 7, 8, 14, 15, 16, 17, 30, 31, 32, 33, 47, 48, 49, 100}) {
+        const std::string plain(length, 'a');
+        cases.push_back(plain);
+        cases.push_back(plain + "\xC3\xA9");  // ends in a two-byte character
+        for (const std::size_t at : {std::size_t{0}, length / 2, length}) {
+            for (const char special : {'"', '\\', '\n'}) {
+                std::string escaped = plain;
+                escaped.insert(at, 1, special);
+                cases.push_back(escaped);
+            }
+        }
+    }
+    for (const std::string& decoded : cases) {
+        const std::string raw = "\"" + escape(decoded) + "\"";
+        for (const char* space : {"", " ", "\n\t                "}) {
+            const std::string text = "{" + raw + space + ":" + raw + space + ",\"n\":[" + raw + space + "," + raw +
+                                     "]," + raw + ":" + raw + space + "}";
+            SCOPED_TRACE(text);
+            const TJSONDocument doc = Parse(text);
+            const auto pairs = doc.Root().Pairs();
+            ASSERT_EQ(pairs.size(), 3u);
+            EXPECT_EQ(pairs[0].Key(), decoded);
+            EXPECT_EQ(pairs[0].Value().Text(), decoded);
+            EXPECT_EQ(pairs[1].Key(), "n");
+            ASSERT_EQ(pairs[1].Value().Count(), 2u);
+            EXPECT_EQ(pairs[1].Value().Elements()[0].Text(), decoded);
+            EXPECT_EQ(pairs[1].Value().Elements()[1].Text(), decoded);
+            EXPECT_EQ(pairs[2].Key(), decoded);
+            EXPECT_EQ(pairs[2].Value().Text(), decoded);
+            EXPECT_EQ(Parse(raw + space).Root().Text(), decoded);
+        }
+    }
+    // Strings cut short or run together at the same lengths are still refused.
+    for (const std::size_t length : {0, 15, 16, 17, 40}) {
+        const std::string plain(length, 'a');
+        for (const std::string& text : {"[\"" + plain, "[\"" + plain + "\\\"]", "{\"" + plain + "\"\"x\":1}",
+                                        "[\"" + plain + "\"\"" + plain + "\"]", "[\"" + plain + "\"x]",
+                                        "[\"" + plain + "\x01\"]", "{\"" + plain + "\\q\":1}"}) {
+            EXPECT_THROW(Parse(text), Exception) << text;
+        }
+    }
+}
+
+// A member keeps its key's length in 24 bits; a key of 2^24 - 1 bytes or more is kept apart. Each
+// side of that edge must read, walk, find, copy and print whole, escaped or not.
+TEST(JsonStrings, KeysOfAnyLength) {
+    constexpr std::size_t kEdge = (std::size_t{1} << 24) - 1;
+    for (const std::size_t length : {kEdge - 1, kEdge, kEdge + 1}) {
+        for (const bool escaped : {false, true}) {
+            // An escaped key is one byte shorter decoded than written ("\n" is two bytes).
+            const std::string written = escaped ? std::string(length - 1, 'k') + "\\n" : std::string(length, 'k');
+            const std::string key = escaped ? std::string(length - 1, 'k') + "\n" : written;
+            SCOPED_TRACE(std::to_string(key.size()) + (escaped ? " escaped" : " plain"));
+            std::optional<TJSONDocument> doc = Parse("{\"a\":1,\"" + written + "\":{\"" + written + "\":\"v\"},\"z\":2}");
+            const auto pairs = doc->Root().Pairs();
+            ASSERT_EQ(pairs.size(), 3u);
+            EXPECT_EQ(pairs[0].Key(), "a");
+            EXPECT_TRUE(pairs[1].Key() == key);
+            EXPECT_TRUE(pairs[1].Value().Pairs()[0].Key() == key);
+            EXPECT_EQ(pairs[1].Value().Pairs()[0].Value().Text(), "v");
+            EXPECT_EQ(pairs[2].Key(), "z");
+            ASSERT_NE(doc->Root().Find(key), nullptr);
+            EXPECT_EQ(doc->Root().Find(key)->Find(key)->Text(), "v");
+
+            const TJSONDocument copy = TJSONDocument::Copy(doc->Root());
+            doc.reset();
+            EXPECT_TRUE(copy.Root().Pairs()[1].Key() == key);
+            EXPECT_TRUE(copy.Root().Pairs()[1].Value().Pairs()[0].Key() == key);
+            EXPECT_EQ(copy.Root().Find("z")->Text(), "2");
+            EXPECT_TRUE(copy.Root().ToJSON() == "{\"a\":1,\"" + written + "\":{\"" + written + "\":\"v\"},\"z\":2}");
+        }
     }
 }
 
