@@ -426,28 +426,36 @@ TEST(JsonDocument, CopyOutlivesItsSourceAndMovesKeepReferences) {
 // Documents one after another reuse freed memory: a live document must never share it, and a
 // document may be freed on another thread than the one that made it.
 TEST(JsonDocument, DocumentsMadeAndFreedInTurnKeepTheirOwnContent) {
-    const auto text = [](char fill) {
-        return "{\"fill\": \"" + std::string(1 << 20, fill) + "\", \"n\": [1, 2, 3]}";
+    const auto text = [](char fill, std::size_t size) {
+        return "{\"fill\": \"" + std::string(size, fill) + "\", \"n\": [1, 2, 3]}";
     };
-    const auto holds = [](const TJSONDocument& document, char fill) {
+    const auto holds = [](const TJSONDocument& document, char fill, std::size_t size) {
         const std::string_view value = document.Root().Find("fill")->Text();
-        return value.size() == (1u << 20) && value.find_first_not_of(fill) == std::string_view::npos &&
+        return value.size() == size && value.find_first_not_of(fill) == std::string_view::npos &&
                document.Root().FindPath("n[2]")->Text() == "3";
     };
-    std::optional<TJSONDocument> first = Parse(text('a'));
-    const TJSONDocument second = Parse(text('b'));
-    first.reset();                                    // its memory is kept for the next one
-    const TJSONDocument third = Parse(text('c'));     // and taken here, while `second` lives on
-    EXPECT_TRUE(holds(second, 'b'));
-    EXPECT_TRUE(holds(third, 'c'));
+    // Small blocks, and blocks large enough to be laid on huge pages, alone and mixed in turn.
+    constexpr std::size_t kSmall = 1 << 20;
+    constexpr std::size_t kLarge = 5 << 20;
+    const std::pair<std::size_t, std::size_t> sequences[] = {{kSmall, kSmall}, {kLarge, kLarge}, {kLarge, kSmall},
+                                                             {kSmall, kLarge}};
+    for (const auto& [size, other] : sequences) {
+        SCOPED_TRACE(std::to_string(size) + " then " + std::to_string(other));
+        std::optional<TJSONDocument> first = Parse(text('a', size));
+        const TJSONDocument second = Parse(text('b', other));
+        first.reset();                                        // its memory is kept for the next one
+        const TJSONDocument third = Parse(text('c', size));   // and taken here, while `second` lives on
+        EXPECT_TRUE(holds(second, 'b', other));
+        EXPECT_TRUE(holds(third, 'c', size));
 
-    std::optional<TJSONDocument> fromWorker;
-    std::thread worker([&] { fromWorker = Parse(text('d')); });
-    worker.join();
-    EXPECT_TRUE(holds(*fromWorker, 'd'));
-    fromWorker.reset();                               // freed here, made there
-    EXPECT_TRUE(holds(Parse(text('e')), 'e'));
-    EXPECT_TRUE(holds(second, 'b'));
+        std::optional<TJSONDocument> fromWorker;
+        std::thread worker([&] { fromWorker = Parse(text('d', other)); });
+        worker.join();
+        EXPECT_TRUE(holds(*fromWorker, 'd', other));
+        fromWorker.reset();                                   // freed here, made there
+        EXPECT_TRUE(holds(Parse(text('e', other)), 'e', other));
+        EXPECT_TRUE(holds(second, 'b', other));
+    }
 }
 
 TEST(JsonDocument, NewObjectIsEmptyAndOwned) {
