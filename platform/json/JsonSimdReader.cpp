@@ -164,8 +164,6 @@ bool IsNumber(std::string_view token) {
 template <class T>
 class Stack {
 public:
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
     T* data() { return items_.get(); }
     T* limit() { return items_.get() + capacity_; }
     T& back() { return items_[size_ - 1]; }
@@ -257,6 +255,14 @@ public:
             ++i;
         };
     value:
+        // Strings first, apart from the switch: in replies most values are strings, and a plain
+        // branch predicts them better than the switch's jump table.
+        if (text_[index_[i]] == '"') [[likely]] {
+            const std::string_view text = String(i);
+            push(key, text.data(), text.size(), TJSONKind::String);
+            ++i;
+            goto next;
+        }
         switch (text_[index_[i]]) {
             case '{':
                 open(true);
@@ -273,12 +279,6 @@ public:
                 }
                 key = {};
                 goto value;
-            case '"': {
-                const std::string_view text = String(i);
-                push(key, text.data(), text.size(), TJSONKind::String);
-                ++i;
-                goto next;
-            }
             case 't':
                 Literal(i, "true", simdjson::T_ATOM_ERROR);
                 push(key, kTrueText, 4, TJSONKind::True);
