@@ -3,10 +3,6 @@
 #include <new>
 #include <utility>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace {
 
 // Where the arenas take their blocks: like global new, except that each thread keeps the largest
@@ -25,39 +21,7 @@ public:
 private:
     struct alignas(std::max_align_t) Header {
         std::size_t size;  // usable bytes after the header
-        bool huge;         // allocated on a kHugePage boundary (freed with that alignment)
     };
-    // Blocks of at least this size are laid on huge pages where the system offers them: a large
-    // reply's tree spans tens of thousands of small pages, each a TLB miss on first use.
-    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    static constexpr std::size_t kHugeFrom = 4 * kHugePage;
-    static Header* NewBlock(std::size_t bytes) {
-        Header* block = nullptr;
-        bool huge = false;
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        if (bytes >= kHugeFrom) {
-            // Whole huge pages, asked for before the first touch so the kernel can fault them in.
-            const std::size_t size = (sizeof(Header) + bytes + kHugePage - 1) / kHugePage * kHugePage;
-            void* memory = ::operator new(size, std::align_val_t(kHugePage));
-            (void)madvise(memory, size, MADV_HUGEPAGE);  // a hint: without it the block still works
-            block = static_cast<Header*>(memory);
-            bytes = size - sizeof(Header);
-            huge = true;
-        }
-#endif
-        if (block == nullptr) block = static_cast<Header*>(::operator new(sizeof(Header) + bytes));
-        block->size = bytes;
-        block->huge = huge;
-        return block;
-    }
-    static void DeleteBlock(Header* block) {
-        if (block == nullptr) return;
-        if (block->huge) {
-            ::operator delete(block, std::align_val_t(kHugePage));
-        } else {
-            ::operator delete(block);
-        }
-    }
     // Trivially destructible, so valid until the thread's very end.
     struct Kept {
         Header* block = nullptr;
@@ -66,7 +30,7 @@ private:
     // Frees the kept block when the thread ends.
     struct Release {
         ~Release() {
-            DeleteBlock(kept.block);
+            ::operator delete(kept.block);
             kept.block = nullptr;
             kept.closed = true;
         }
@@ -85,7 +49,8 @@ private:
             block = kept.block;
             kept.block = nullptr;
         } else {
-            block = NewBlock(bytes);
+            block = static_cast<Header*>(::operator new(sizeof(Header) + bytes));
+            block->size = bytes;
         }
         return block + 1;
     }
@@ -96,7 +61,7 @@ private:
             release.Arm();
             std::swap(kept.block, block);
         }
-        DeleteBlock(block);
+        ::operator delete(block);
     }
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 };

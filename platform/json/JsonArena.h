@@ -1,8 +1,7 @@
 #pragma once
 // The storage of one parsed tree (private to platform/json): every node, child array and text of
 // a document, freed at once without walking the tree. Its blocks come from ArenaBlocks(): each
-// thread keeps the largest block it freed for its next document, and large blocks are laid on
-// huge pages where the system offers them (JsonArena.cpp).
+// thread keeps the largest block it freed for its next document (JsonArena.cpp).
 
 #include <cstddef>
 #include <cstdint>

@@ -434,9 +434,10 @@ TEST(JsonDocument, DocumentsMadeAndFreedInTurnKeepTheirOwnContent) {
         return value.size() == size && value.find_first_not_of(fill) == std::string_view::npos &&
                document.Root().FindPath("n[2]")->Text() == "3";
     };
-    // Small blocks, and blocks large enough to be laid on huge pages, alone and mixed in turn.
+    // Documents of one size in turn (each takes the block the last one freed), and of two sizes
+    // mixed (a block four times too large is not taken).
     constexpr std::size_t kSmall = 1 << 20;
-    constexpr std::size_t kLarge = 5 << 20;
+    constexpr std::size_t kLarge = 5 << 20;  // five times the other
     const std::pair<std::size_t, std::size_t> sequences[] = {{kSmall, kSmall}, {kLarge, kLarge}, {kLarge, kSmall},
                                                              {kSmall, kLarge}};
     for (const auto& [size, other] : sequences) {
