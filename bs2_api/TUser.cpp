@@ -94,61 +94,106 @@ TUserKey UserKeyOf(std::string_view key) {
     return TUserKey::Other;
 }
 
-// The buffers of freed users, emptied and kept per thread for the next ones made: the text fields'
-// and both lists'. A buffer above kMaxKeptText bytes (a photo) or kMaxKeptEntries entries is
-// released instead, and a thread keeps at most kMaxKept users' buffers, side by side in one array
-// (a list is freed and read in order, so they are used in order too).
-struct TUserBuffers {
-    static constexpr std::size_t kTexts = 11;  // TUser::kTextFields
-    std::string texts[kTexts];
-    std::vector<std::unique_ptr<TIdName>> customFields;
-    std::vector<std::unique_ptr<TCard>> cards;
-};
-
 // What a std::string holds without a buffer of its own.
 const std::size_t kLocalCapacity = std::string().capacity();
 
+constexpr std::size_t kTextFieldCount = 11;  // TUser::kTextFields
+using TCustomFieldList = decltype(TUser::CampsAfegits);
+using TCardList = decltype(TUser::Cards);
+
+// The buffers of freed users, emptied and kept per thread for the next users made there: their
+// text fields' own buffers and both lists'. A text buffer above kMaxKeptText bytes (a photo) or a
+// list above kMaxKeptEntries entries is released instead, and a thread keeps the buffers of at
+// most kMaxKept users. Kept as stacks, densely: a freed user pushes only the buffers it really
+// owned, then one mark saying which fields they came from; the next user made pops the last
+// user's mark and exactly those buffers. A list is freed and read in order, so a user touches
+// only the few bytes of its own buffers, in sequence.
 class TKeptUserBuffers {
 public:
     static constexpr std::size_t kMaxKeptText = 256;
     static constexpr std::size_t kMaxKeptEntries = 16;
     static constexpr std::size_t kMaxKept = 1u << 17;
+    static constexpr std::size_t kTexts = kTextFieldCount;
+    // The bits of a mark: one per text field (TUser::kTextFields' order), then the two lists.
+    using Mark = std::uint16_t;
+    static constexpr Mark kCustomFieldsBit = Mark{1} << kTexts;
+    static constexpr Mark kCardsBit = Mark{1} << (kTexts + 1);
+    static_assert(kTexts + 2 <= 16);
 
-    // The buffers a freed user left last, to take from (emptied by the taker), or nullptr.
-    static TUserBuffers* Take() { return kept.count ? &kept.slots[--kept.count] : nullptr; }
-    // A slot for a freed user's buffers, to fill and then Keep, or nullptr when the thread keeps
-    // no more. A slot holds no buffer of its own.
-    static TUserBuffers* Slot() {
-        if (kept.closed) return nullptr;
-        if (kept.count == kept.capacity && !Grow()) return nullptr;
+    // Whether a freed user's buffers can be kept now (the thread is not ending, and keeps fewer
+    // than kMaxKept users' buffers). Push... may still refuse one when memory runs out.
+    static bool Open() {
+        if (kept.closed || kept.marks.count >= kMaxKept) return false;
         closer.Arm();
-        return &kept.slots[kept.count];
-    }
-    static void Keep() { ++kept.count; }
-
-private:
-    static bool Grow() {
-        if (kept.capacity >= kMaxKept) return false;
-        const std::size_t capacity = kept.capacity ? kept.capacity * 2 : 1024;
-        TUserBuffers* slots = new (std::nothrow) TUserBuffers[capacity];
-        if (!slots) return false;
-        for (std::size_t i = 0; i < kept.count; ++i) slots[i] = std::move(kept.slots[i]);
-        delete[] kept.slots;
-        kept.slots = slots;
-        kept.capacity = capacity;
         return true;
     }
-    // Trivially destructible, so valid until the thread's very end.
+    // Each moves the buffer in when kept (leaving `value` empty) and says whether it did.
+    static bool PushText(std::string& value) { return kept.texts.Push(value); }
+    static bool PushCustomFields(TCustomFieldList& value) { return kept.customFields.Push(value); }
+    static bool PushCards(TCardList& value) { return kept.cards.Push(value); }
+    // Ends a freed user's pushes; a user that kept nothing leaves no mark.
+    static void EndUser(Mark mark) {
+        if (mark && !kept.marks.Push(mark)) Discard(mark);
+    }
+
+    // The mark of the user freed last with buffers kept, or 0; the taker must pop exactly the
+    // buffers it names, in reverse order: cards, custom fields, then texts from the last field.
+    static Mark TakeMark() { return kept.marks.count ? kept.marks.Pop() : Mark{0}; }
+    static std::string PopText() { return kept.texts.Pop(); }
+    static TCustomFieldList PopCustomFields() { return kept.customFields.Pop(); }
+    static TCardList PopCards() { return kept.cards.Pop(); }
+
+private:
+    // A growable array that is trivially destructible, so valid until the thread's very end; the
+    // Closer frees it.
+    template <class T>
+    struct Stack {
+        T* items;
+        std::size_t count;
+        std::size_t capacity;
+
+        bool Push(T& value) {
+            if (count == capacity && !Grow()) return false;
+            items[count++] = std::move(value);
+            return true;
+        }
+        T Pop() { return std::move(items[--count]); }
+        bool Grow() {
+            const std::size_t grown = capacity ? capacity * 2 : 1024;
+            T* moved = new (std::nothrow) T[grown];
+            if (!moved) return false;
+            for (std::size_t i = 0; i < count; ++i) moved[i] = std::move(items[i]);
+            delete[] items;
+            items = moved;
+            capacity = grown;
+            return true;
+        }
+        void Free() {
+            delete[] items;
+            *this = Stack{nullptr, 0, 0};
+        }
+    };
+    // The buffers a user pushed before its mark could not be kept go again.
+    static void Discard(Mark mark) {
+        if (mark & kCardsBit) (void)PopCards();
+        if (mark & kCustomFieldsBit) (void)PopCustomFields();
+        for (std::size_t i = 0; i < kTexts; ++i)
+            if (mark & (Mark{1} << i)) (void)PopText();
+    }
     struct Kept {
-        TUserBuffers* slots = nullptr;
-        std::size_t count = 0;
-        std::size_t capacity = 0;
-        bool closed = false;  // the thread is ending: keep nothing more
+        Stack<std::string> texts;
+        Stack<TCustomFieldList> customFields;
+        Stack<TCardList> cards;
+        Stack<Mark> marks;
+        bool closed;  // the thread is ending: keep nothing more
     };
     struct Closer {
         ~Closer() {
-            delete[] kept.slots;
-            kept = Kept{nullptr, 0, 0, true};
+            kept.texts.Free();
+            kept.customFields.Free();
+            kept.cards.Free();
+            kept.marks.Free();
+            kept.closed = true;
         }
         void Arm() {}
     };
@@ -156,41 +201,41 @@ private:
     static thread_local Closer closer;
 };
 
-thread_local TKeptUserBuffers::Kept TKeptUserBuffers::kept;
+thread_local TKeptUserBuffers::Kept TKeptUserBuffers::kept{};
 thread_local TKeptUserBuffers::Closer TKeptUserBuffers::closer;
 
 }  // namespace
 
 TUser::TUser() {
-    static_assert(std::size(kTextFields) == TUserBuffers::kTexts);
-    if (TUserBuffers* buffers = TKeptUserBuffers::Take()) {
-        std::size_t k = 0;
-        for (std::string TUser::*text : kTextFields) {
-            std::string& kept = buffers->texts[k++];
-            if (kept.capacity() > kLocalCapacity) (this->*text).swap(kept);
-        }
-        CampsAfegits.swap(buffers->customFields);
-        Cards.swap(buffers->cards);
-        FDisabled.assign("false");
+    static_assert(std::size(kTextFields) == kTextFieldCount);
+    const TKeptUserBuffers::Mark mark = TKeptUserBuffers::TakeMark();
+    if (!mark) return;
+    if (mark & TKeptUserBuffers::kCardsBit) Cards = TKeptUserBuffers::PopCards();
+    if (mark & TKeptUserBuffers::kCustomFieldsBit) CampsAfegits = TKeptUserBuffers::PopCustomFields();
+    for (std::size_t i = TKeptUserBuffers::kTexts; i-- > 0;) {
+        if (mark & (TKeptUserBuffers::Mark{1} << i)) this->*kTextFields[i] = TKeptUserBuffers::PopText();
     }
+    FDisabled.assign("false");
 }
 
 TUser::~TUser() {
-    TUserBuffers* slot = TKeptUserBuffers::Slot();
-    if (!slot) return;
-    // Only buffers of their own are worth keeping; the slot's texts hold none (see TUser()).
-    const auto keep = [](std::string& text, std::string& into) {
-        if (text.capacity() <= kLocalCapacity || text.capacity() > TKeptUserBuffers::kMaxKeptText) return;
+    if (!TKeptUserBuffers::Open()) return;
+    // Only buffers of their own are worth keeping.
+    TKeptUserBuffers::Mark mark = 0;
+    for (std::size_t i = 0; i < TKeptUserBuffers::kTexts; ++i) {
+        std::string& text = this->*kTextFields[i];
+        if (text.capacity() <= kLocalCapacity || text.capacity() > TKeptUserBuffers::kMaxKeptText) continue;
         text.clear();
-        into.swap(text);
+        if (TKeptUserBuffers::PushText(text)) mark |= TKeptUserBuffers::Mark{1} << i;
+    }
+    const auto keepList = [](auto& list) {
+        if (list.capacity() == 0 || list.capacity() > TKeptUserBuffers::kMaxKeptEntries) return false;
+        list.clear();
+        return true;
     };
-    std::size_t k = 0;
-    for (std::string TUser::*text : kTextFields) keep(this->*text, slot->texts[k++]);
-    CampsAfegits.clear();
-    Cards.clear();
-    if (CampsAfegits.capacity() <= TKeptUserBuffers::kMaxKeptEntries) slot->customFields.swap(CampsAfegits);
-    if (Cards.capacity() <= TKeptUserBuffers::kMaxKeptEntries) slot->cards.swap(Cards);
-    TKeptUserBuffers::Keep();
+    if (keepList(CampsAfegits) && TKeptUserBuffers::PushCustomFields(CampsAfegits)) mark |= TKeptUserBuffers::kCustomFieldsBit;
+    if (keepList(Cards) && TKeptUserBuffers::PushCards(Cards)) mark |= TKeptUserBuffers::kCardsBit;
+    TKeptUserBuffers::EndUser(mark);
 }
 
 void TUser::SetName(const std::string& value) { AssignName(value); }
