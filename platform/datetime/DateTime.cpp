@@ -183,7 +183,51 @@ private:
     std::size_t FPos = 0;
 };
 
+// The form servers write, "yyyy-mm-ddThh:nn:ss" with an optional fraction and "Z", read without
+// the general cursor. Gives false for any other text, also for one the general reader reads or
+// refuses, and for impossible fields (30 February): the general reader decides those.
+bool ParseCanonicalUTC(std::string_view text, TDateTime& value) {
+    // Shortest: "yyyy-mm-ddThh:nn:ssZ".
+    if (text.size() < 20 || text.back() != 'Z' || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+        text[13] != ':' || text[16] != ':') {
+        return false;
+    }
+    bool digits = true;
+    const auto number = [&text, &digits](std::size_t at, std::size_t count) {
+        int result = 0;
+        for (std::size_t i = at; i < at + count; ++i) {
+            const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+            digits &= digit <= 9;
+            result = result * 10 + static_cast<int>(digit);
+        }
+        return result;
+    };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    const int hour = number(11, 2);
+    const int minute = number(14, 2);
+    const int second = number(17, 2);
+    int ms = 0;
+    if (text.size() > 20) {
+        // ".f...Z": one or more digits, those beyond milliseconds cut.
+        if (text[19] != '.' || text.size() == 21) return false;
+        const std::size_t fraction = text.size() - 21;
+        ms = number(20, fraction < 3 ? fraction : 3) * (fraction == 1 ? 100 : fraction == 2 ? 10 : 1);
+        if (fraction > 3) (void)number(23, fraction - 3);
+    } else if (text[19] != 'Z') {
+        return false;
+    }
+    if (!digits || year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
+        hour > 23 || minute > 59 || second > 59) {
+        return false;
+    }
+    value = TDateTime::Encode(year, month, day, hour, minute, second, ms);
+    return true;
+}
+
 bool ParseISO8601(std::string_view text, TDateTime& value) {
+    if (ParseCanonicalUTC(text, value)) return true;
     Cursor in(text);
     int year, month, day, hour = 0, minute = 0, second = 0, ms = 0;
     if (!in.Digits(4, year) || !in.Take('-') || !in.Digits(2, month) || !in.Take('-') ||

@@ -41,7 +41,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, StrToIntTest,
                                            IntCase{"99999999999999999999", false, 0}, IntCase{"", false, 0},
                                            IntCase{"-", false, 0}, IntCase{" 1", false, 0},
                                            IntCase{"1 ", false, 0}, IntCase{"1.5", false, 0},
-                                           IntCase{"0x10", false, 0}, IntCase{"abc", false, 0}));
+                                           IntCase{"0x10", false, 0}, IntCase{"abc", false, 0},
+                                           // Nine digits and fewer are read in line, longer or
+                                           // signed texts by the full reader: both sides of it.
+                                           IntCase{"999999999", true, 999999999},
+                                           IntCase{"1000000000", true, 1000000000},
+                                           IntCase{"000000000", true, 0}, IntCase{"0000000001", true, 1},
+                                           IntCase{"-999999999", true, -999999999},
+                                           IntCase{"12345678a", false, 0}, IntCase{"a12345678", false, 0},
+                                           IntCase{"/", false, 0}, IntCase{":", false, 0},
+                                           IntCase{"1:", false, 0}, IntCase{"\xB1", false, 0},
+                                           IntCase{"123456789 ", false, 0}));
 
 TEST(TextTest, TrimRemovesSpacesAndControlCharactersOnly) {
     EXPECT_EQ(Trim(" \t\r\n a b \x01\x1f "), "a b");
