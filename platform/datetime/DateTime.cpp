@@ -192,37 +192,37 @@ bool ParseCanonicalUTC(std::string_view text, TDateTime& value) {
         text[13] != ':' || text[16] != ':') {
         return false;
     }
-    bool digits = true;
-    const auto number = [&text, &digits](std::size_t at, std::size_t count) {
-        int result = 0;
-        for (std::size_t i = at; i < at + count; ++i) {
-            const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
-            digits &= digit <= 9;
-            result = result * 10 + static_cast<int>(digit);
-        }
-        return result;
+    // Each digit's value, or a value above 9 for any other byte; `above` collects every one.
+    unsigned above = 0;
+    const auto digit = [&text, &above](std::size_t at) {
+        const unsigned d = static_cast<unsigned char>(text[at]) - unsigned{'0'};
+        above |= d > 9 ? 1u : 0u;
+        return d;
     };
-    const int year = number(0, 4);
-    const int month = number(5, 2);
-    const int day = number(8, 2);
-    const int hour = number(11, 2);
-    const int minute = number(14, 2);
-    const int second = number(17, 2);
-    int ms = 0;
+    const auto two = [&digit](std::size_t at) { return digit(at) * 10 + digit(at + 1); };
+    const unsigned year = two(0) * 100 + two(2);
+    const unsigned month = two(5);
+    const unsigned day = two(8);
+    const unsigned hour = two(11);
+    const unsigned minute = two(14);
+    const unsigned second = two(17);
+    unsigned ms = 0;
     if (text.size() > 20) {
         // ".f...Z": one or more digits, those beyond milliseconds cut.
         if (text[19] != '.' || text.size() == 21) return false;
-        const std::size_t fraction = text.size() - 21;
-        ms = number(20, fraction < 3 ? fraction : 3) * (fraction == 1 ? 100 : fraction == 2 ? 10 : 1);
-        if (fraction > 3) (void)number(23, fraction - 3);
+        const std::size_t last = text.size() - 1;  // the "Z"
+        for (std::size_t i = 20, scale = 100; i < last; ++i, scale /= 10) ms += digit(i) * static_cast<unsigned>(scale);
     } else if (text[19] != 'Z') {
         return false;
     }
-    if (!digits || year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
-        hour > 23 || minute > 59 || second > 59) {
+    if (above || year < 1 || month < 1 || month > 12 || day < 1 ||
+        day > static_cast<unsigned>(DaysInMonth(static_cast<int>(year), static_cast<int>(month))) || hour > 23 ||
+        minute > 59 || second > 59) {
         return false;
     }
-    value = TDateTime::Encode(year, month, day, hour, minute, second, ms);
+    // As Encode computes it; always in range for these fields.
+    const std::int64_t days = DaysFromCivil(year, month, day) + kZeroToUnixDays;
+    value = TDateTime::FromMilliseconds(days * kMsPerDay + ((hour * 60LL + minute) * 60 + second) * 1000 + ms);
     return true;
 }
 
