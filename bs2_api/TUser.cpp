@@ -9,6 +9,19 @@
 
 namespace {
 
+// Replaces `to`'s text with `from`, which must not point into `to` (it points into a reply).
+// Appending to the emptied text is the cheaper path when the buffer already holds it (no overlap
+// to allow for, nothing after the text to move); one that must grow keeps assign's guarantee
+// that a failure leaves the old text.
+inline void AssignText(std::string& to, std::string_view from) {
+    if (from.size() > to.capacity()) {
+        to.assign(from);
+        return;
+    }
+    to.clear();
+    to.append(from.data(), from.size());
+}
+
 // The members of a user object that Load reads.
 enum class TUserKey : std::uint8_t {
     Other,
@@ -240,37 +253,37 @@ TUser::~TUser() {
 
 void TUser::SetName(const std::string& value) { AssignName(value); }
 
-void TUser::AssignName(std::string_view value) { FName.assign(value.substr(0, LeftUtf16Bytes(value, kNameLength))); }
+void TUser::AssignName(std::string_view value) { AssignText(FName, value.substr(0, LeftUtf16Bytes(value, kNameLength))); }
 
 void TUser::Load(const TJSONValue& jv, bool load_photo) {
     for (const TJSONPair& pair : PairsOf(jv, "user")) {
         const TJSONValue& value = pair.Value();
         switch (UserKeyOf(pair.Key())) {
-            case TUserKey::UserId: FUserId.assign(value.Text()); break;
+            case TUserKey::UserId: AssignText(FUserId, value.Text()); break;
             case TUserKey::Name: AssignName(value.Text()); break;
-            case TUserKey::Disabled: FDisabled.assign(value.Text()); break;
+            case TUserKey::Disabled: AssignText(FDisabled, value.Text()); break;
             case TUserKey::CardCount: FCardCount = value.AsInteger(); break;
             case TUserKey::FaceCount: FFaceCount = value.AsInteger(); break;
             case TUserKey::VisualFaceCount: FVisualFaceCount = value.AsInteger(); break;
             case TUserKey::FingerprintTemplateCount: FFingerprintTemplateCount = value.AsInteger(); break;
             case TUserKey::LastModified: FLastModified = value.AsInteger(); break;
-            case TUserKey::Email: FEmail.assign(value.Text()); break;
-            case TUserKey::Phone: FPhoneNumber.assign(value.Text()); break;
-            case TUserKey::PasswordExists: FPasswordExist.assign(value.Text()); break;
-            case TUserKey::PhotoExists: FPhotoExist.assign(value.Text()); break;
+            case TUserKey::Email: AssignText(FEmail, value.Text()); break;
+            case TUserKey::Phone: AssignText(FPhoneNumber, value.Text()); break;
+            case TUserKey::PasswordExists: AssignText(FPasswordExist, value.Text()); break;
+            case TUserKey::PhotoExists: AssignText(FPhotoExist, value.Text()); break;
             case TUserKey::Photo:
-                if (load_photo) FPhoto.assign(value.Text());
+                if (load_photo) AssignText(FPhoto, value.Text());
                 break;
-            case TUserKey::PinExists: FPinExist.assign(value.Text()); break;
-            case TUserKey::Status: FStatus.assign(value.Text()); break;
+            case TUserKey::PinExists: AssignText(FPinExist, value.Text()); break;
+            case TUserKey::Status: AssignText(FStatus, value.Text()); break;
             case TUserKey::StartDatetime: FStartDatetime = value.AsISO8601(); break;
             case TUserKey::ExpiryDatetime: FExpiryDatetime = value.AsISO8601(); break;
             case TUserKey::Expired: FExpired = value.AsBoolean(); break;
-            case TUserKey::UserTitle: FUserTitle.assign(value.Text()); break;
+            case TUserKey::UserTitle: AssignText(FUserTitle, value.Text()); break;
             case TUserKey::UserGroupId:
                 for (const TJSONPair& group : PairsOf(value, "user_group_id")) {
-                    if (group.Key() == "id") UserGroup.SetId(std::string(group.Value().Text()));
-                    else if (group.Key() == "name") UserGroup.SetName(std::string(group.Value().Text()));
+                    if (group.Key() == "id") AssignText(UserGroup.FId, group.Value().Text());
+                    else if (group.Key() == "name") AssignText(UserGroup.FName, group.Value().Text());
                 }
                 break;
             case TUserKey::UserCustomFields: LoadCustomFields(value); break;
@@ -299,9 +312,9 @@ void TUser::LoadCustomFields(const TJSONValue& fields) {
         }
         if (fieldName.empty()) continue;
         auto entry = std::make_unique<TIdName>();
-        entry->SetIdId(std::string(fieldId));
-        entry->SetId(std::string(fieldName));
-        entry->SetName(std::string(item));
+        AssignText(entry->FIdId, fieldId);
+        AssignText(entry->FId, fieldName);
+        AssignText(entry->FName, item);
         CampsAfegits.push_back(std::move(entry));
     }
 }
@@ -340,9 +353,9 @@ void TUser::LoadCards(const TJSONValue& cards) {
         // A user's card flags are true only for the exact text "true", unlike the card lookup.
         const auto flag = [](const TJSONValue& value) { return value.Text() == "true"; };
         auto card = std::make_unique<TCard>();
-        card->SetId(std::string(id->Text()));
-        if (cardId) card->SetCardId(std::string(cardId->Text()));
-        if (displayCardId) card->SetDisplayCardId(std::string(displayCardId->Text()));
+        AssignText(card->FId, id->Text());
+        if (cardId) AssignText(card->FCardId, cardId->Text());
+        if (displayCardId) AssignText(card->FDisplayCardId, displayCardId->Text());
         if (status) card->SetStatus(status->AsInteger());
         if (isBlocked) card->SetIsBlocked(flag(*isBlocked));
         if (isAssigned) card->SetIsAssigned(flag(*isAssigned));

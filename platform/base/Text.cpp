@@ -186,7 +186,7 @@ std::string AsciiUpper(std::string_view text) {
     return out;
 }
 
-bool SameTextAscii(std::string_view a, std::string_view b) {
+bool text_detail::SameTextAsciiFolded(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
     for (std::size_t i = 0; i < a.size(); ++i) {

@@ -54,7 +54,13 @@ std::string IntToStr(std::int64_t value);
 // ASCII-only case helpers.
 std::string AsciiLower(std::string_view text);
 std::string AsciiUpper(std::string_view text);
-bool SameTextAscii(std::string_view a, std::string_view b);
+namespace text_detail {
+bool SameTextAsciiFolded(std::string_view a, std::string_view b);
+}  // namespace text_detail
+// Equal texts, the usual case, cost one compare in line.
+inline bool SameTextAscii(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a == b || text_detail::SameTextAsciiFolded(a, b));
+}
 
 // JSON string escaping for text placed between double quotes: '"', '\\' and the control
 // characters U+0000-U+001F are escaped ("\\n", "\\u0001", ...); everything else, non-ASCII

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string_view>
+#include <tuple>
 
 struct IntCase {
     const char* text;
@@ -83,8 +85,13 @@ TEST(TextTest, IntToStrAndAsciiCase) {
     EXPECT_EQ(IntToStr(0), "0");
     EXPECT_EQ(IntToStr(-42), "-42");
     EXPECT_EQ(IntToStr(INT64_MIN), "-9223372036854775808");
-    EXPECT_TRUE(SameTextAscii("HttP", "hTTp"));
-    EXPECT_FALSE(SameTextAscii("http", "https"));
+    // Equal texts are decided in line, the rest by folding case: both sides of that.
+    const std::tuple<std::string_view, std::string_view, bool> same[] = {
+        {"HttP", "hTTp", true}, {"http", "http", true}, {"", "", true}, {"http", "https", false},
+        {"https", "http", false}, {"true", "truf", false}, {"TRUE", "truf", false}, {"@", "`", false},
+        {"[", "{", false}, {"\xC3\xA9", "\xC3\x89", false}, {std::string_view("a\0b", 3), std::string_view("A\0B", 3), true},
+        {std::string_view("a\0b", 3), std::string_view("a\0c", 3), false}};
+    for (const auto& [a, b, equal] : same) EXPECT_EQ(SameTextAscii(a, b), equal) << a << " / " << b;
     EXPECT_EQ(AsciiUpper("a\xC3\xA9z"), "A\xC3\xA9Z");
 }
 
