@@ -1,6 +1,8 @@
 #include "platform/datetime/DateTime.h"
 
+#include <bit>
 #include <chrono>
+#include <cstring>
 
 #include "platform/base/Exception.h"
 #include "platform/datetime/LocalZone.h"
@@ -186,7 +188,11 @@ private:
 // Eight bytes of `p` as a number, the first in the lowest byte (one load on common CPUs).
 std::uint64_t LoadLittleEndian64(const char* p) {
     std::uint64_t word = 0;
-    for (int i = 7; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(p[i]);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, p, sizeof word);
+    } else {
+        for (int i = 7; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(p[i]);
+    }
     return word;
 }
 
@@ -239,7 +245,10 @@ bool ParseCanonicalUTC(std::string_view text, TDateTime& value) {
         // ".f...Z": one or more digits, those beyond milliseconds cut.
         if (text[19] != '.' || text.size() == 21) return false;
         const std::size_t last = text.size() - 1;  // the "Z"
-        for (std::size_t i = 20, scale = 100; i < last; ++i, scale /= 10) ms += digit(i) * static_cast<unsigned>(scale);
+        ms = digit(20) * 100;
+        if (last > 21) ms += digit(21) * 10;
+        if (last > 22) ms += digit(22);
+        for (std::size_t i = 23; i < last; ++i) (void)digit(i);
     } else if (text[19] != 'Z') {
         return false;
     }
