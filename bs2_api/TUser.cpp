@@ -49,62 +49,55 @@ enum class TUserKey : std::uint8_t {
     Cards,
 };
 
-// Exact, case-sensitive match; the length picks the few candidates, so a key costs one or two
-// compares of a known size.
+// Exact, case-sensitive match. The length and one byte that tells the keys of that length apart
+// pick the only candidate, so a key costs one compare of a known size.
 TUserKey UserKeyOf(std::string_view key) {
+    const auto is = [key](std::string_view name, TUserKey found) { return key == name ? found : TUserKey::Other; };
     switch (key.size()) {
-        case 4:
-            if (key == "name") return TUserKey::Name;
-            break;
+        case 4: return is("name", TUserKey::Name);
         case 5:
-            if (key == "email") return TUserKey::Email;
-            if (key == "phone") return TUserKey::Phone;
-            if (key == "photo") return TUserKey::Photo;
-            if (key == "cards") return TUserKey::Cards;
-            break;
-        case 6:
-            if (key == "status") return TUserKey::Status;
-            break;
+            switch (key[3]) {
+                case 'i': return is("email", TUserKey::Email);
+                case 'n': return is("phone", TUserKey::Phone);
+                case 't': return is("photo", TUserKey::Photo);
+                case 'd': return is("cards", TUserKey::Cards);
+                default: return TUserKey::Other;
+            }
+        case 6: return is("status", TUserKey::Status);
         case 7:
-            if (key == "user_id") return TUserKey::UserId;
-            if (key == "expired") return TUserKey::Expired;
-            break;
-        case 8:
-            if (key == "disabled") return TUserKey::Disabled;
-            break;
+            switch (key[0]) {
+                case 'u': return is("user_id", TUserKey::UserId);
+                case 'e': return is("expired", TUserKey::Expired);
+                default: return TUserKey::Other;
+            }
+        case 8: return is("disabled", TUserKey::Disabled);
         case 10:
-            if (key == "card_count") return TUserKey::CardCount;
-            if (key == "face_count") return TUserKey::FaceCount;
-            if (key == "user_title") return TUserKey::UserTitle;
-            if (key == "pin_exists") return TUserKey::PinExists;
-            break;
-        case 12:
-            if (key == "photo_exists") return TUserKey::PhotoExists;
-            break;
+            switch (key[0]) {
+                case 'c': return is("card_count", TUserKey::CardCount);
+                case 'f': return is("face_count", TUserKey::FaceCount);
+                case 'u': return is("user_title", TUserKey::UserTitle);
+                case 'p': return is("pin_exists", TUserKey::PinExists);
+                default: return TUserKey::Other;
+            }
+        case 12: return is("photo_exists", TUserKey::PhotoExists);
         case 13:
-            if (key == "last_modified") return TUserKey::LastModified;
-            if (key == "user_group_id") return TUserKey::UserGroupId;
-            break;
-        case 14:
-            if (key == "start_datetime") return TUserKey::StartDatetime;
-            break;
+            switch (key[0]) {
+                case 'l': return is("last_modified", TUserKey::LastModified);
+                case 'u': return is("user_group_id", TUserKey::UserGroupId);
+                default: return TUserKey::Other;
+            }
+        case 14: return is("start_datetime", TUserKey::StartDatetime);
         case 15:
-            if (key == "password_exists") return TUserKey::PasswordExists;
-            if (key == "expiry_datetime") return TUserKey::ExpiryDatetime;
-            break;
-        case 17:
-            if (key == "visual_face_count") return TUserKey::VisualFaceCount;
-            break;
-        case 18:
-            if (key == "user_custom_fields") return TUserKey::UserCustomFields;
-            break;
-        case 26:
-            if (key == "fingerprint_template_count") return TUserKey::FingerprintTemplateCount;
-            break;
-        default:
-            break;
+            switch (key[0]) {
+                case 'p': return is("password_exists", TUserKey::PasswordExists);
+                case 'e': return is("expiry_datetime", TUserKey::ExpiryDatetime);
+                default: return TUserKey::Other;
+            }
+        case 17: return is("visual_face_count", TUserKey::VisualFaceCount);
+        case 18: return is("user_custom_fields", TUserKey::UserCustomFields);
+        case 26: return is("fingerprint_template_count", TUserKey::FingerprintTemplateCount);
+        default: return TUserKey::Other;
     }
-    return TUserKey::Other;
 }
 
 // What a std::string holds without a buffer of its own.
@@ -151,10 +144,14 @@ public:
 
     // The mark of the user freed last with buffers kept, or 0; the taker must pop exactly the
     // buffers it names, in reverse order: cards, custom fields, then texts from the last field.
-    static Mark TakeMark() { return kept.marks.count ? kept.marks.Pop() : Mark{0}; }
-    static std::string PopText() { return kept.texts.Pop(); }
-    static TCustomFieldList PopCustomFields() { return kept.customFields.Pop(); }
-    static TCardList PopCards() { return kept.cards.Pop(); }
+    static Mark TakeMark() {
+        Mark mark = 0;
+        if (kept.marks.count) kept.marks.Pop(mark);
+        return mark;
+    }
+    static void PopText(std::string& into) { kept.texts.Pop(into); }
+    static void PopCustomFields(TCustomFieldList& into) { kept.customFields.Pop(into); }
+    static void PopCards(TCardList& into) { kept.cards.Pop(into); }
 
 private:
     // A growable array that is trivially destructible, so valid until the thread's very end; the
@@ -170,7 +167,8 @@ private:
             items[count++] = std::move(value);
             return true;
         }
-        T Pop() { return std::move(items[--count]); }
+        void Pop(T& into) { into = std::move(items[--count]); }
+        void Drop() { items[--count] = T(); }
         bool Grow() {
             const std::size_t grown = capacity ? capacity * 2 : 1024;
             T* moved = new (std::nothrow) T[grown];
@@ -188,10 +186,10 @@ private:
     };
     // The buffers a user pushed before its mark could not be kept go again.
     static void Discard(Mark mark) {
-        if (mark & kCardsBit) (void)PopCards();
-        if (mark & kCustomFieldsBit) (void)PopCustomFields();
+        if (mark & kCardsBit) kept.cards.Drop();
+        if (mark & kCustomFieldsBit) kept.customFields.Drop();
         for (std::size_t i = 0; i < kTexts; ++i)
-            if (mark & (Mark{1} << i)) (void)PopText();
+            if (mark & (Mark{1} << i)) kept.texts.Drop();
     }
     struct Kept {
         Stack<std::string> texts;
@@ -223,12 +221,12 @@ TUser::TUser() {
     static_assert(std::size(kTextFields) == kTextFieldCount);
     const TKeptUserBuffers::Mark mark = TKeptUserBuffers::TakeMark();
     if (!mark) return;
-    if (mark & TKeptUserBuffers::kCardsBit) Cards = TKeptUserBuffers::PopCards();
-    if (mark & TKeptUserBuffers::kCustomFieldsBit) CampsAfegits = TKeptUserBuffers::PopCustomFields();
+    if (mark & TKeptUserBuffers::kCardsBit) TKeptUserBuffers::PopCards(Cards);
+    if (mark & TKeptUserBuffers::kCustomFieldsBit) TKeptUserBuffers::PopCustomFields(CampsAfegits);
     for (std::size_t i = TKeptUserBuffers::kTexts; i-- > 0;) {
-        if (mark & (TKeptUserBuffers::Mark{1} << i)) this->*kTextFields[i] = TKeptUserBuffers::PopText();
+        if (mark & (TKeptUserBuffers::Mark{1} << i)) TKeptUserBuffers::PopText(this->*kTextFields[i]);
     }
-    FDisabled.assign("false");
+    if (FDisabled.empty()) FDisabled.assign("false");  // it took an emptied buffer
 }
 
 TUser::~TUser() {
