@@ -309,7 +309,8 @@ void TUser::LoadCustomFields(const TJSONValue& fields) {
             }
         }
         if (fieldName.empty()) continue;
-        auto entry = std::make_unique<TIdName>();
+        // Default-initialized: its members initialize themselves, nothing to zero first.
+        std::unique_ptr<TIdName> entry(new TIdName);
         AssignText(entry->FIdId, fieldId);
         AssignText(entry->FId, fieldName);
         AssignText(entry->FName, item);
@@ -350,7 +351,7 @@ void TUser::LoadCards(const TJSONValue& cards) {
         if (!id) continue;
         // A user's card flags are true only for the exact text "true", unlike the card lookup.
         const auto flag = [](const TJSONValue& value) { return value.Text() == "true"; };
-        auto card = std::make_unique<TCard>();
+        std::unique_ptr<TCard> card(new TCard);  // default-initialized, as a custom field's entry
         AssignText(card->FId, id->Text());
         if (cardId) AssignText(card->FCardId, cardId->Text());
         if (displayCardId) AssignText(card->FDisplayCardId, displayCardId->Text());
