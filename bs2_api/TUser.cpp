@@ -129,7 +129,8 @@ public:
     // Whether a freed user's buffers can be kept now (the thread is not ending, and keeps fewer
     // than kMaxKept users' buffers). Push... may still refuse one when memory runs out.
     static bool Open() {
-        if (kept.closed || kept.marks.count >= kMaxKept) return false;
+        // Sanitizer builds keep nothing, so that a text used after its user was freed is caught.
+        if (!ORMEL_RECORD_POOL || kept.closed || kept.marks.count >= kMaxKept) return false;
         closer.Arm();
         return true;
     }
@@ -237,7 +238,7 @@ TUser::~TUser() {
         std::string& text = this->*kTextFields[i];
         if (text.capacity() <= kLocalCapacity || text.capacity() > TKeptUserBuffers::kMaxKeptText) continue;
         text.clear();
-        if (TKeptUserBuffers::PushText(text)) mark |= TKeptUserBuffers::Mark{1} << i;
+        if (TKeptUserBuffers::PushText(text)) mark = static_cast<TKeptUserBuffers::Mark>(mark | (1u << i));
     }
     const auto keepList = [](auto& list) {
         if (list.capacity() == 0 || list.capacity() > TKeptUserBuffers::kMaxKeptEntries) return false;
