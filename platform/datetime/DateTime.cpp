@@ -263,8 +263,8 @@ bool ParseCanonicalUTC(std::string_view text, TDateTime& value) {
     return true;
 }
 
-bool ParseISO8601(std::string_view text, TDateTime& value) {
-    if (ParseCanonicalUTC(text, value)) return true;
+// Every form the reader takes; kept out of line so that the server form's path stays short.
+[[gnu::noinline]] bool ParseAnyISO8601(std::string_view text, TDateTime& value) {
     Cursor in(text);
     int year, month, day, hour = 0, minute = 0, second = 0, ms = 0;
     if (!in.Digits(4, year) || !in.Take('-') || !in.Digits(2, month) || !in.Take('-') ||
@@ -327,6 +327,10 @@ void AppendDigits(std::string& out, int value, int width) {
 }
 
 }  // namespace
+
+bool ParseISO8601(std::string_view text, TDateTime& value) {
+    return ParseCanonicalUTC(text, value) || ParseAnyISO8601(text, value);
+}
 
 bool TryISO8601ToDate(std::string_view text, TDateTime& value) { return ParseISO8601(text, value); }
 
