@@ -4,7 +4,9 @@
 
 #include "platform/base/Exception.h"
 
-std::span<const TJSONPair> PairsOf(const TJSONValue& value, std::string_view where) {
+// What is left once the value is no object (PairsOf) or no array (ElementsOf): null walks as
+// empty, anything else is an error.
+std::span<const TJSONPair> reply_shape_detail::PairsOfOther(const TJSONValue& value, std::string_view where) {
     if (value.IsNull()) return {};
     if (!value.IsObject()) {
         throw Exception("'" + std::string(where) + "' in the reply is not a JSON object");
@@ -12,7 +14,7 @@ std::span<const TJSONPair> PairsOf(const TJSONValue& value, std::string_view whe
     return value.Pairs();
 }
 
-std::span<const TJSONValue> ElementsOf(const TJSONValue& value, std::string_view where) {
+std::span<const TJSONValue> reply_shape_detail::ElementsOfOther(const TJSONValue& value, std::string_view where) {
     if (value.IsNull()) return {};
     if (!value.IsArray()) {
         throw Exception("'" + std::string(where) + "' in the reply is not a JSON array");

@@ -8,10 +8,19 @@
 
 #include "platform/json/Json.h"
 
+namespace reply_shape_detail {
+std::span<const TJSONPair> PairsOfOther(const TJSONValue& value, std::string_view where);
+std::span<const TJSONValue> ElementsOfOther(const TJSONValue& value, std::string_view where);
+}  // namespace reply_shape_detail
+
 // The members of `value`; raises Exception("'<where>' in the reply is not a JSON object").
-std::span<const TJSONPair> PairsOf(const TJSONValue& value, std::string_view where);
+inline std::span<const TJSONPair> PairsOf(const TJSONValue& value, std::string_view where) {
+    return value.IsObject() ? value.Pairs() : reply_shape_detail::PairsOfOther(value, where);
+}
 // The elements of `value`; raises Exception("'<where>' in the reply is not a JSON array").
-std::span<const TJSONValue> ElementsOf(const TJSONValue& value, std::string_view where);
+inline std::span<const TJSONValue> ElementsOf(const TJSONValue& value, std::string_view where) {
+    return value.IsArray() ? value.Elements() : reply_shape_detail::ElementsOfOther(value, where);
+}
 
 // The member `key` of `value`; raises Exception("'<where>' in the reply holds no '<key>'") when
 // `value` is no object or has no such member. For the keys a record cannot do without.

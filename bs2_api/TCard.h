@@ -36,6 +36,7 @@ public:
     void SetUserName(std::string value) { FUserName = std::move(value); }
 
 private:
+    friend class TUser;  // fills its records' texts in place (TUser::Load)
     std::string FId;
     std::string FCardId;
     std::string FDisplayCardId;

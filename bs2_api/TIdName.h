@@ -27,6 +27,7 @@ public:
     void Load(const TJSONValue& JV);
 
 private:
+    friend class TUser;  // fills its records' texts in place (TUser::Load)
     std::string FIdId;
     std::string FId;
     std::string FName;

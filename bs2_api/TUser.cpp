@@ -9,6 +9,19 @@
 
 namespace {
 
+// Replaces `to`'s text with `from`, which must not point into `to` (it points into a reply).
+// Appending to the emptied text is the cheaper path when the buffer already holds it (no overlap
+// to allow for, nothing after the text to move); one that must grow keeps assign's guarantee
+// that a failure leaves the old text.
+inline void AssignText(std::string& to, std::string_view from) {
+    if (from.size() > to.capacity()) {
+        to.assign(from);
+        return;
+    }
+    to.clear();
+    to.append(from.data(), from.size());
+}
+
 // The members of a user object that Load reads.
 enum class TUserKey : std::uint8_t {
     Other,
@@ -36,119 +49,163 @@ enum class TUserKey : std::uint8_t {
     Cards,
 };
 
-// Exact, case-sensitive match; the length picks the few candidates, so a key costs one or two
-// compares of a known size.
+// Exact, case-sensitive match. The length and one byte that tells the keys of that length apart
+// pick the only candidate, so a key costs one compare of a known size.
 TUserKey UserKeyOf(std::string_view key) {
+    const auto is = [key](std::string_view name, TUserKey found) { return key == name ? found : TUserKey::Other; };
     switch (key.size()) {
-        case 4:
-            if (key == "name") return TUserKey::Name;
-            break;
+        case 4: return is("name", TUserKey::Name);
         case 5:
-            if (key == "email") return TUserKey::Email;
-            if (key == "phone") return TUserKey::Phone;
-            if (key == "photo") return TUserKey::Photo;
-            if (key == "cards") return TUserKey::Cards;
-            break;
-        case 6:
-            if (key == "status") return TUserKey::Status;
-            break;
+            switch (key[3]) {
+                case 'i': return is("email", TUserKey::Email);
+                case 'n': return is("phone", TUserKey::Phone);
+                case 't': return is("photo", TUserKey::Photo);
+                case 'd': return is("cards", TUserKey::Cards);
+                default: return TUserKey::Other;
+            }
+        case 6: return is("status", TUserKey::Status);
         case 7:
-            if (key == "user_id") return TUserKey::UserId;
-            if (key == "expired") return TUserKey::Expired;
-            break;
-        case 8:
-            if (key == "disabled") return TUserKey::Disabled;
-            break;
+            switch (key[0]) {
+                case 'u': return is("user_id", TUserKey::UserId);
+                case 'e': return is("expired", TUserKey::Expired);
+                default: return TUserKey::Other;
+            }
+        case 8: return is("disabled", TUserKey::Disabled);
         case 10:
-            if (key == "card_count") return TUserKey::CardCount;
-            if (key == "face_count") return TUserKey::FaceCount;
-            if (key == "user_title") return TUserKey::UserTitle;
-            if (key == "pin_exists") return TUserKey::PinExists;
-            break;
-        case 12:
-            if (key == "photo_exists") return TUserKey::PhotoExists;
-            break;
+            switch (key[0]) {
+                case 'c': return is("card_count", TUserKey::CardCount);
+                case 'f': return is("face_count", TUserKey::FaceCount);
+                case 'u': return is("user_title", TUserKey::UserTitle);
+                case 'p': return is("pin_exists", TUserKey::PinExists);
+                default: return TUserKey::Other;
+            }
+        case 12: return is("photo_exists", TUserKey::PhotoExists);
         case 13:
-            if (key == "last_modified") return TUserKey::LastModified;
-            if (key == "user_group_id") return TUserKey::UserGroupId;
-            break;
-        case 14:
-            if (key == "start_datetime") return TUserKey::StartDatetime;
-            break;
+            switch (key[0]) {
+                case 'l': return is("last_modified", TUserKey::LastModified);
+                case 'u': return is("user_group_id", TUserKey::UserGroupId);
+                default: return TUserKey::Other;
+            }
+        case 14: return is("start_datetime", TUserKey::StartDatetime);
         case 15:
-            if (key == "password_exists") return TUserKey::PasswordExists;
-            if (key == "expiry_datetime") return TUserKey::ExpiryDatetime;
-            break;
-        case 17:
-            if (key == "visual_face_count") return TUserKey::VisualFaceCount;
-            break;
-        case 18:
-            if (key == "user_custom_fields") return TUserKey::UserCustomFields;
-            break;
-        case 26:
-            if (key == "fingerprint_template_count") return TUserKey::FingerprintTemplateCount;
-            break;
-        default:
-            break;
+            switch (key[0]) {
+                case 'p': return is("password_exists", TUserKey::PasswordExists);
+                case 'e': return is("expiry_datetime", TUserKey::ExpiryDatetime);
+                default: return TUserKey::Other;
+            }
+        case 17: return is("visual_face_count", TUserKey::VisualFaceCount);
+        case 18: return is("user_custom_fields", TUserKey::UserCustomFields);
+        case 26: return is("fingerprint_template_count", TUserKey::FingerprintTemplateCount);
+        default: return TUserKey::Other;
     }
-    return TUserKey::Other;
 }
-
-// The buffers of freed users, emptied and kept per thread for the next ones made: the text fields'
-// and both lists'. A buffer above kMaxKeptText bytes (a photo) or kMaxKeptEntries entries is
-// released instead, and a thread keeps at most kMaxKept users' buffers, side by side in one array
-// (a list is freed and read in order, so they are used in order too).
-struct TUserBuffers {
-    static constexpr std::size_t kTexts = 11;  // TUser::kTextFields
-    std::string texts[kTexts];
-    std::vector<std::unique_ptr<TIdName>> customFields;
-    std::vector<std::unique_ptr<TCard>> cards;
-};
 
 // What a std::string holds without a buffer of its own.
 const std::size_t kLocalCapacity = std::string().capacity();
 
+constexpr std::size_t kTextFieldCount = 11;  // TUser::kTextFields
+using TCustomFieldList = decltype(TUser::CampsAfegits);
+using TCardList = decltype(TUser::Cards);
+
+// The buffers of freed users, emptied and kept per thread for the next users made there: their
+// text fields' own buffers and both lists'. A text buffer above kMaxKeptText bytes (a photo) or a
+// list above kMaxKeptEntries entries is released instead, and a thread keeps the buffers of at
+// most kMaxKept users. Kept as stacks, densely: a freed user pushes only the buffers it really
+// owned, then one mark saying which fields they came from; the next user made pops the last
+// user's mark and exactly those buffers. A list is freed and read in order, so a user touches
+// only the few bytes of its own buffers, in sequence.
 class TKeptUserBuffers {
 public:
     static constexpr std::size_t kMaxKeptText = 256;
     static constexpr std::size_t kMaxKeptEntries = 16;
     static constexpr std::size_t kMaxKept = 1u << 17;
+    static constexpr std::size_t kTexts = kTextFieldCount;
+    // The bits of a mark: one per text field (TUser::kTextFields' order), then the two lists.
+    using Mark = std::uint16_t;
+    static constexpr Mark kCustomFieldsBit = Mark{1} << kTexts;
+    static constexpr Mark kCardsBit = Mark{1} << (kTexts + 1);
+    static_assert(kTexts + 2 <= 16);
 
-    // The buffers a freed user left last, to take from (emptied by the taker), or nullptr.
-    static TUserBuffers* Take() { return kept.count ? &kept.slots[--kept.count] : nullptr; }
-    // A slot for a freed user's buffers, to fill and then Keep, or nullptr when the thread keeps
-    // no more. A slot holds no buffer of its own.
-    static TUserBuffers* Slot() {
-        if (kept.closed) return nullptr;
-        if (kept.count == kept.capacity && !Grow()) return nullptr;
+    // Whether a freed user's buffers can be kept now (the thread is not ending, and keeps fewer
+    // than kMaxKept users' buffers). Push... may still refuse one when memory runs out.
+    static bool Open() {
+        // Sanitizer builds keep nothing, so that a text used after its user was freed is caught.
+        if (!ORMEL_RECORD_POOL || kept.closed || kept.marks.count >= kMaxKept) return false;
         closer.Arm();
-        return &kept.slots[kept.count];
-    }
-    static void Keep() { ++kept.count; }
-
-private:
-    static bool Grow() {
-        if (kept.capacity >= kMaxKept) return false;
-        const std::size_t capacity = kept.capacity ? kept.capacity * 2 : 1024;
-        TUserBuffers* slots = new (std::nothrow) TUserBuffers[capacity];
-        if (!slots) return false;
-        for (std::size_t i = 0; i < kept.count; ++i) slots[i] = std::move(kept.slots[i]);
-        delete[] kept.slots;
-        kept.slots = slots;
-        kept.capacity = capacity;
         return true;
     }
-    // Trivially destructible, so valid until the thread's very end.
+    // Each moves the buffer in when kept (leaving `value` empty) and says whether it did.
+    static bool PushText(std::string& value) { return kept.texts.Push(value); }
+    static bool PushCustomFields(TCustomFieldList& value) { return kept.customFields.Push(value); }
+    static bool PushCards(TCardList& value) { return kept.cards.Push(value); }
+    // Ends a freed user's pushes; a user that kept nothing leaves no mark.
+    static void EndUser(Mark mark) {
+        if (mark && !kept.marks.Push(mark)) Discard(mark);
+    }
+
+    // The mark of the user freed last with buffers kept, or 0; the taker must pop exactly the
+    // buffers it names, in reverse order: cards, custom fields, then texts from the last field.
+    static Mark TakeMark() {
+        Mark mark = 0;
+        if (kept.marks.count) kept.marks.Pop(mark);
+        return mark;
+    }
+    static void PopText(std::string& into) { kept.texts.Pop(into); }
+    static void PopCustomFields(TCustomFieldList& into) { kept.customFields.Pop(into); }
+    static void PopCards(TCardList& into) { kept.cards.Pop(into); }
+
+private:
+    // A growable array that is trivially destructible, so valid until the thread's very end; the
+    // Closer frees it.
+    template <class T>
+    struct Stack {
+        T* items;
+        std::size_t count;
+        std::size_t capacity;
+
+        bool Push(T& value) {
+            if (count == capacity && !Grow()) return false;
+            items[count++] = std::move(value);
+            return true;
+        }
+        void Pop(T& into) { into = std::move(items[--count]); }
+        void Drop() { items[--count] = T(); }
+        bool Grow() {
+            const std::size_t grown = capacity ? capacity * 2 : 1024;
+            T* moved = new (std::nothrow) T[grown];
+            if (!moved) return false;
+            for (std::size_t i = 0; i < count; ++i) moved[i] = std::move(items[i]);
+            delete[] items;
+            items = moved;
+            capacity = grown;
+            return true;
+        }
+        void Free() {
+            delete[] items;
+            *this = Stack{nullptr, 0, 0};
+        }
+    };
+    // The buffers a user pushed before its mark could not be kept go again.
+    static void Discard(Mark mark) {
+        if (mark & kCardsBit) kept.cards.Drop();
+        if (mark & kCustomFieldsBit) kept.customFields.Drop();
+        for (std::size_t i = 0; i < kTexts; ++i)
+            if (mark & (Mark{1} << i)) kept.texts.Drop();
+    }
     struct Kept {
-        TUserBuffers* slots = nullptr;
-        std::size_t count = 0;
-        std::size_t capacity = 0;
-        bool closed = false;  // the thread is ending: keep nothing more
+        Stack<std::string> texts;
+        Stack<TCustomFieldList> customFields;
+        Stack<TCardList> cards;
+        Stack<Mark> marks;
+        bool closed;  // the thread is ending: keep nothing more
     };
     struct Closer {
         ~Closer() {
-            delete[] kept.slots;
-            kept = Kept{nullptr, 0, 0, true};
+            kept.texts.Free();
+            kept.customFields.Free();
+            kept.cards.Free();
+            kept.marks.Free();
+            kept.closed = true;
         }
         void Arm() {}
     };
@@ -156,76 +213,76 @@ private:
     static thread_local Closer closer;
 };
 
-thread_local TKeptUserBuffers::Kept TKeptUserBuffers::kept;
+thread_local TKeptUserBuffers::Kept TKeptUserBuffers::kept{};
 thread_local TKeptUserBuffers::Closer TKeptUserBuffers::closer;
 
 }  // namespace
 
 TUser::TUser() {
-    static_assert(std::size(kTextFields) == TUserBuffers::kTexts);
-    if (TUserBuffers* buffers = TKeptUserBuffers::Take()) {
-        std::size_t k = 0;
-        for (std::string TUser::*text : kTextFields) {
-            std::string& kept = buffers->texts[k++];
-            if (kept.capacity() > kLocalCapacity) (this->*text).swap(kept);
-        }
-        CampsAfegits.swap(buffers->customFields);
-        Cards.swap(buffers->cards);
-        FDisabled.assign("false");
+    static_assert(std::size(kTextFields) == kTextFieldCount);
+    const TKeptUserBuffers::Mark mark = TKeptUserBuffers::TakeMark();
+    if (!mark) return;
+    if (mark & TKeptUserBuffers::kCardsBit) TKeptUserBuffers::PopCards(Cards);
+    if (mark & TKeptUserBuffers::kCustomFieldsBit) TKeptUserBuffers::PopCustomFields(CampsAfegits);
+    for (std::size_t i = TKeptUserBuffers::kTexts; i-- > 0;) {
+        if (mark & (TKeptUserBuffers::Mark{1} << i)) TKeptUserBuffers::PopText(this->*kTextFields[i]);
     }
+    if (FDisabled.empty()) FDisabled.assign("false");  // it took an emptied buffer
 }
 
 TUser::~TUser() {
-    TUserBuffers* slot = TKeptUserBuffers::Slot();
-    if (!slot) return;
-    // Only buffers of their own are worth keeping; the slot's texts hold none (see TUser()).
-    const auto keep = [](std::string& text, std::string& into) {
-        if (text.capacity() <= kLocalCapacity || text.capacity() > TKeptUserBuffers::kMaxKeptText) return;
+    if (!TKeptUserBuffers::Open()) return;
+    // Only buffers of their own are worth keeping.
+    TKeptUserBuffers::Mark mark = 0;
+    for (std::size_t i = 0; i < TKeptUserBuffers::kTexts; ++i) {
+        std::string& text = this->*kTextFields[i];
+        if (text.capacity() <= kLocalCapacity || text.capacity() > TKeptUserBuffers::kMaxKeptText) continue;
         text.clear();
-        into.swap(text);
+        if (TKeptUserBuffers::PushText(text)) mark = static_cast<TKeptUserBuffers::Mark>(mark | (1u << i));
+    }
+    const auto keepList = [](auto& list) {
+        if (list.capacity() == 0 || list.capacity() > TKeptUserBuffers::kMaxKeptEntries) return false;
+        list.clear();
+        return true;
     };
-    std::size_t k = 0;
-    for (std::string TUser::*text : kTextFields) keep(this->*text, slot->texts[k++]);
-    CampsAfegits.clear();
-    Cards.clear();
-    if (CampsAfegits.capacity() <= TKeptUserBuffers::kMaxKeptEntries) slot->customFields.swap(CampsAfegits);
-    if (Cards.capacity() <= TKeptUserBuffers::kMaxKeptEntries) slot->cards.swap(Cards);
-    TKeptUserBuffers::Keep();
+    if (keepList(CampsAfegits) && TKeptUserBuffers::PushCustomFields(CampsAfegits)) mark |= TKeptUserBuffers::kCustomFieldsBit;
+    if (keepList(Cards) && TKeptUserBuffers::PushCards(Cards)) mark |= TKeptUserBuffers::kCardsBit;
+    TKeptUserBuffers::EndUser(mark);
 }
 
 void TUser::SetName(const std::string& value) { AssignName(value); }
 
-void TUser::AssignName(std::string_view value) { FName.assign(value.substr(0, LeftUtf16Bytes(value, kNameLength))); }
+void TUser::AssignName(std::string_view value) { AssignText(FName, value.substr(0, LeftUtf16Bytes(value, kNameLength))); }
 
 void TUser::Load(const TJSONValue& jv, bool load_photo) {
     for (const TJSONPair& pair : PairsOf(jv, "user")) {
         const TJSONValue& value = pair.Value();
         switch (UserKeyOf(pair.Key())) {
-            case TUserKey::UserId: FUserId.assign(value.Text()); break;
+            case TUserKey::UserId: AssignText(FUserId, value.Text()); break;
             case TUserKey::Name: AssignName(value.Text()); break;
-            case TUserKey::Disabled: FDisabled.assign(value.Text()); break;
+            case TUserKey::Disabled: AssignText(FDisabled, value.Text()); break;
             case TUserKey::CardCount: FCardCount = value.AsInteger(); break;
             case TUserKey::FaceCount: FFaceCount = value.AsInteger(); break;
             case TUserKey::VisualFaceCount: FVisualFaceCount = value.AsInteger(); break;
             case TUserKey::FingerprintTemplateCount: FFingerprintTemplateCount = value.AsInteger(); break;
             case TUserKey::LastModified: FLastModified = value.AsInteger(); break;
-            case TUserKey::Email: FEmail.assign(value.Text()); break;
-            case TUserKey::Phone: FPhoneNumber.assign(value.Text()); break;
-            case TUserKey::PasswordExists: FPasswordExist.assign(value.Text()); break;
-            case TUserKey::PhotoExists: FPhotoExist.assign(value.Text()); break;
+            case TUserKey::Email: AssignText(FEmail, value.Text()); break;
+            case TUserKey::Phone: AssignText(FPhoneNumber, value.Text()); break;
+            case TUserKey::PasswordExists: AssignText(FPasswordExist, value.Text()); break;
+            case TUserKey::PhotoExists: AssignText(FPhotoExist, value.Text()); break;
             case TUserKey::Photo:
-                if (load_photo) FPhoto.assign(value.Text());
+                if (load_photo) AssignText(FPhoto, value.Text());
                 break;
-            case TUserKey::PinExists: FPinExist.assign(value.Text()); break;
-            case TUserKey::Status: FStatus.assign(value.Text()); break;
+            case TUserKey::PinExists: AssignText(FPinExist, value.Text()); break;
+            case TUserKey::Status: AssignText(FStatus, value.Text()); break;
             case TUserKey::StartDatetime: FStartDatetime = value.AsISO8601(); break;
             case TUserKey::ExpiryDatetime: FExpiryDatetime = value.AsISO8601(); break;
             case TUserKey::Expired: FExpired = value.AsBoolean(); break;
-            case TUserKey::UserTitle: FUserTitle.assign(value.Text()); break;
+            case TUserKey::UserTitle: AssignText(FUserTitle, value.Text()); break;
             case TUserKey::UserGroupId:
                 for (const TJSONPair& group : PairsOf(value, "user_group_id")) {
-                    if (group.Key() == "id") UserGroup.SetId(std::string(group.Value().Text()));
-                    else if (group.Key() == "name") UserGroup.SetName(std::string(group.Value().Text()));
+                    if (group.Key() == "id") AssignText(UserGroup.FId, group.Value().Text());
+                    else if (group.Key() == "name") AssignText(UserGroup.FName, group.Value().Text());
                 }
                 break;
             case TUserKey::UserCustomFields: LoadCustomFields(value); break;
@@ -253,10 +310,11 @@ void TUser::LoadCustomFields(const TJSONValue& fields) {
             }
         }
         if (fieldName.empty()) continue;
-        auto entry = std::make_unique<TIdName>();
-        entry->SetIdId(std::string(fieldId));
-        entry->SetId(std::string(fieldName));
-        entry->SetName(std::string(item));
+        // Default-initialized: its members initialize themselves, nothing to zero first.
+        std::unique_ptr<TIdName> entry(new TIdName);
+        AssignText(entry->FIdId, fieldId);
+        AssignText(entry->FId, fieldName);
+        AssignText(entry->FName, item);
         CampsAfegits.push_back(std::move(entry));
     }
 }
@@ -294,10 +352,10 @@ void TUser::LoadCards(const TJSONValue& cards) {
         if (!id) continue;
         // A user's card flags are true only for the exact text "true", unlike the card lookup.
         const auto flag = [](const TJSONValue& value) { return value.Text() == "true"; };
-        auto card = std::make_unique<TCard>();
-        card->SetId(std::string(id->Text()));
-        if (cardId) card->SetCardId(std::string(cardId->Text()));
-        if (displayCardId) card->SetDisplayCardId(std::string(displayCardId->Text()));
+        std::unique_ptr<TCard> card(new TCard);  // default-initialized, as a custom field's entry
+        AssignText(card->FId, id->Text());
+        if (cardId) AssignText(card->FCardId, cardId->Text());
+        if (displayCardId) AssignText(card->FDisplayCardId, displayCardId->Text());
         if (status) card->SetStatus(status->AsInteger());
         if (isBlocked) card->SetIsBlocked(flag(*isBlocked));
         if (isAssigned) card->SetIsAssigned(flag(*isAssigned));

@@ -140,7 +140,7 @@ std::size_t Utf16Length(std::string_view utf8) {
     return n;
 }
 
-bool TryStrToInt(std::string_view text, std::int32_t& value) {
+bool text_detail::TryStrToIntFull(std::string_view text, std::int32_t& value) {
     std::string_view digits = text;
     bool negative = false;
     if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
@@ -160,9 +160,9 @@ bool TryStrToInt(std::string_view text, std::int32_t& value) {
     return true;
 }
 
-std::int32_t StrToInt(std::string_view text) {
+std::int32_t text_detail::StrToIntFull(std::string_view text) {
     std::int32_t v = 0;
-    if (!TryStrToInt(text, v)) throw Exception("'" + std::string(text) + "' is not a valid integer value");
+    if (!TryStrToIntFull(text, v)) throw Exception("'" + std::string(text) + "' is not a valid integer value");
     return v;
 }
 
@@ -186,7 +186,7 @@ std::string AsciiUpper(std::string_view text) {
     return out;
 }
 
-bool SameTextAscii(std::string_view a, std::string_view b) {
+bool text_detail::SameTextAsciiFolded(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
     for (std::size_t i = 0; i < a.size(); ++i) {

@@ -1,6 +1,8 @@
 #include "platform/datetime/DateTime.h"
 
+#include <bit>
 #include <chrono>
+#include <cstring>
 
 #include "platform/base/Exception.h"
 #include "platform/datetime/LocalZone.h"
@@ -183,7 +185,86 @@ private:
     std::size_t FPos = 0;
 };
 
-bool ParseISO8601(std::string_view text, TDateTime& value) {
+// Eight bytes of `p` as a number, the first in the lowest byte (one load on common CPUs).
+std::uint64_t LoadLittleEndian64(const char* p) {
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, p, sizeof word);
+    } else {
+        for (int i = 7; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(p[i]);
+    }
+    return word;
+}
+
+// Checks eight bytes against a pattern: the bytes under `digits` (0xFF each) must be '0' to '9',
+// the others equal those of `separators`. Gives the pairs of digits read as numbers: the byte
+// at each even digit position i holds 10 * digit(i) + digit(i + 1); or false.
+bool ReadDigitPairs(std::uint64_t word, std::uint64_t digits, std::uint64_t separators, std::uint64_t& pairs) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    const std::uint64_t x = word & digits;
+    const std::uint64_t high = digits & (kOnes * 0xF0);
+    // A digit's high half is 3, also once 6 is added (0x3A and above become 0x40 and above); a
+    // byte that carries into the next one fails the first test itself.
+    if ((word & ~digits) != separators || (x & high) != (high & (kOnes * 0x30)) ||
+        ((x + (digits & (kOnes * 0x06))) & high) != (high & (kOnes * 0x30))) {
+        return false;
+    }
+    const std::uint64_t values = x - (digits & (kOnes * 0x30));
+    pairs = values * 10 + (values >> 8);
+    return true;
+}
+
+// The form servers write, "yyyy-mm-ddThh:nn:ss" with an optional fraction and "Z", read without
+// the general cursor. Gives false for any other text, also for one the general reader reads or
+// refuses, and for impossible fields (30 February): the general reader decides those.
+bool ParseCanonicalUTC(std::string_view text, TDateTime& value) {
+    // Shortest: "yyyy-mm-ddThh:nn:ssZ".
+    if (text.size() < 20 || text.back() != 'Z' || text[16] != ':') return false;
+    std::uint64_t date = 0;  // "yyyy-mm-": pairs at bytes 0, 2 and 5
+    std::uint64_t time = 0;  // "ddThh:nn": pairs at bytes 0, 3 and 6
+    if (!ReadDigitPairs(LoadLittleEndian64(text.data()), 0x00FFFF00FFFFFFFF, 0x2D00002D00000000, date) ||
+        !ReadDigitPairs(LoadLittleEndian64(text.data() + 8), 0xFFFF00FFFF00FFFF, 0x00003A0000540000, time)) {
+        return false;
+    }
+    const auto byte = [](std::uint64_t word, int at) { return static_cast<unsigned>(word >> (8 * at)) & 0xFFu; };
+    const unsigned year = byte(date, 0) * 100 + byte(date, 2);
+    const unsigned month = byte(date, 5);
+    const unsigned day = byte(time, 0);
+    const unsigned hour = byte(time, 3);
+    const unsigned minute = byte(time, 6);
+    // Each digit's value, or a value above 9 for any other byte; `above` collects every one.
+    unsigned above = 0;
+    const auto digit = [&text, &above](std::size_t at) {
+        const unsigned d = static_cast<unsigned char>(text[at]) - unsigned{'0'};
+        above |= d > 9 ? 1u : 0u;
+        return d;
+    };
+    const unsigned second = digit(17) * 10 + digit(18);
+    unsigned ms = 0;
+    if (text.size() > 20) {
+        // ".f...Z": one or more digits, those beyond milliseconds cut.
+        if (text[19] != '.' || text.size() == 21) return false;
+        const std::size_t last = text.size() - 1;  // the "Z"
+        ms = digit(20) * 100;
+        if (last > 21) ms += digit(21) * 10;
+        if (last > 22) ms += digit(22);
+        for (std::size_t i = 23; i < last; ++i) (void)digit(i);
+    } else if (text[19] != 'Z') {
+        return false;
+    }
+    if (above || year < 1 || month < 1 || month > 12 || day < 1 ||
+        day > static_cast<unsigned>(DaysInMonth(static_cast<int>(year), static_cast<int>(month))) || hour > 23 ||
+        minute > 59 || second > 59) {
+        return false;
+    }
+    // As Encode computes it; always in range for these fields.
+    const std::int64_t days = DaysFromCivil(year, month, day) + kZeroToUnixDays;
+    value = TDateTime::FromMilliseconds(days * kMsPerDay + ((hour * 60LL + minute) * 60 + second) * 1000 + ms);
+    return true;
+}
+
+// Every form the reader takes; kept out of line so that the server form's path stays short.
+[[gnu::noinline]] bool ParseAnyISO8601(std::string_view text, TDateTime& value) {
     Cursor in(text);
     int year, month, day, hour = 0, minute = 0, second = 0, ms = 0;
     if (!in.Digits(4, year) || !in.Take('-') || !in.Digits(2, month) || !in.Take('-') ||
@@ -246,6 +327,10 @@ void AppendDigits(std::string& out, int value, int width) {
 }
 
 }  // namespace
+
+bool ParseISO8601(std::string_view text, TDateTime& value) {
+    return ParseCanonicalUTC(text, value) || ParseAnyISO8601(text, value);
+}
 
 bool TryISO8601ToDate(std::string_view text, TDateTime& value) { return ParseISO8601(text, value); }
 

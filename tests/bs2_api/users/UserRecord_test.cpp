@@ -4,6 +4,9 @@
 
 #include <string>
 #include <thread>
+#include <vector>
+#include <iterator>
+#include <memory>
 
 #include "bs2_api/TUsers.h"
 #include "tests/bs2_api/groups/LoggedInClient.h"
@@ -186,6 +189,17 @@ TEST(UserRecord, NameKeepsTheFirst48Utf16UnitsWithoutSplittingACharacter) {
     EXPECT_EQ(user.Name(), std::string(48, 'n'));
 }
 
+// Every field as a newly made user holds it.
+void ExpectNew(const TUser& user) {
+    for (const std::string& text : {user.UserId(), user.Name(), user.Email(), user.PhoneNumber(), user.PasswordExist(),
+                                    user.PhotoExist(), user.Photo(), user.PinExist(), user.Status(), user.UserTitle()}) {
+        EXPECT_EQ(text, "");
+    }
+    EXPECT_EQ(user.Disabled(), "false");
+    EXPECT_TRUE(user.CampsAfegits.empty());
+    EXPECT_TRUE(user.Cards.empty());
+}
+
 // A user made after others were freed on its thread reuses their buffers: it must still start as
 // a new one, and hold only what it is given.
 TEST(UserRecord, AUserMadeAfterOthersWereFreedStartsEmpty) {
@@ -207,14 +221,7 @@ TEST(UserRecord, AUserMadeAfterOthersWereFreedStartsEmpty) {
             }
         }
         TUser fresh;
-        for (const std::string& text : {fresh.UserId(), fresh.Name(), fresh.Email(), fresh.PhoneNumber(),
-                                        fresh.PasswordExist(), fresh.PhotoExist(), fresh.Photo(), fresh.PinExist(),
-                                        fresh.Status(), fresh.UserTitle()}) {
-            EXPECT_EQ(text, "");
-        }
-        EXPECT_EQ(fresh.Disabled(), "false");
-        EXPECT_TRUE(fresh.CampsAfegits.empty());
-        EXPECT_TRUE(fresh.Cards.empty());
+        ExpectNew(fresh);
         fresh.Load(TJSONDocument::Parse(R"({"user_id": "7", "cards": [{"id": "3"}]})").Root(), false);
         EXPECT_EQ(fresh.UserId(), "7");
         EXPECT_EQ(fresh.Name(), "");
@@ -222,6 +229,46 @@ TEST(UserRecord, AUserMadeAfterOthersWereFreedStartsEmpty) {
         EXPECT_EQ(fresh.Cards[0]->Id(), "3");
         EXPECT_EQ(fresh.Cards[0]->CardId(), "");
         EXPECT_TRUE(fresh.CampsAfegits.empty());
+    }
+}
+
+// Freed users that left different sets of buffers (some texts, some lists, nothing at all), freed
+// and made again in mixed order: each new user still starts empty and holds exactly what it loads.
+TEST(UserRecord, UsersMadeFromMixedFreedUsersHoldOnlyTheirOwnTexts) {
+    const std::string longText(30, 'l');
+    const auto reply = [](const std::string& members) {
+        return TJSONDocument::Parse("{" + members + "}");
+    };
+    const TJSONDocument shapes[] = {
+        reply(R"("name": ")" + longText + R"(")"),
+        reply(R"("email": ")" + longText + R"(", "user_title": ")" + longText + R"(")"),
+        reply(R"("disabled": ")" + longText + R"(", "cards": [{"id": "1"}])"),
+        reply(R"("user_id": "short", "status": "AC")"),
+        reply(R"("user_custom_fields": [{"item": "v", "custom_field": {"id": "1", "name": "n"}}])"),
+        reply(R"("phone": ")" + longText + R"(", "pin_exists": ")" + longText + R"(", "user_custom_fields": [],)"
+              R"( "cards": [{"id": "2"}, {"id": "3"}])"),
+        reply(""),
+    };
+    const TJSONDocument probe = reply(R"("user_id": "7", "email": "e@x", "cards": [{"id": "9"}])");
+    std::vector<std::unique_ptr<TUser>> alive;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 60; ++i) {
+            alive.push_back(std::make_unique<TUser>());
+            ExpectNew(*alive.back());
+            alive.back()->Load(shapes[static_cast<std::size_t>(i) % std::size(shapes)].Root(), false);
+            if (i % 4 == 3) alive.erase(alive.begin() + i % 7);  // freed between makes
+        }
+        for (int i = 0; i < 20; ++i) {
+            TUser user;
+            ExpectNew(user);
+            user.Load(probe.Root(), false);
+            EXPECT_EQ(user.UserId(), "7");
+            EXPECT_EQ(user.Email(), "e@x");
+            EXPECT_EQ(user.Name(), "");
+            ASSERT_EQ(user.Cards.size(), 1u);
+            EXPECT_EQ(user.Cards[0]->Id(), "9");
+        }
+        alive.resize(alive.size() / 3);
     }
 }
 

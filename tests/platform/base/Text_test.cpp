@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string_view>
+#include <tuple>
 
 struct IntCase {
     const char* text;
@@ -41,7 +43,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, StrToIntTest,
                                            IntCase{"99999999999999999999", false, 0}, IntCase{"", false, 0},
                                            IntCase{"-", false, 0}, IntCase{" 1", false, 0},
                                            IntCase{"1 ", false, 0}, IntCase{"1.5", false, 0},
-                                           IntCase{"0x10", false, 0}, IntCase{"abc", false, 0}));
+                                           IntCase{"0x10", false, 0}, IntCase{"abc", false, 0},
+                                           // Nine digits and fewer are read in line, longer or
+                                           // signed texts by the full reader: both sides of it.
+                                           IntCase{"999999999", true, 999999999},
+                                           IntCase{"1000000000", true, 1000000000},
+                                           IntCase{"000000000", true, 0}, IntCase{"0000000001", true, 1},
+                                           IntCase{"-999999999", true, -999999999},
+                                           IntCase{"12345678a", false, 0}, IntCase{"a12345678", false, 0},
+                                           IntCase{"/", false, 0}, IntCase{":", false, 0},
+                                           IntCase{"1:", false, 0}, IntCase{"\xB1", false, 0},
+                                           IntCase{"123456789 ", false, 0}));
 
 TEST(TextTest, TrimRemovesSpacesAndControlCharactersOnly) {
     EXPECT_EQ(Trim(" \t\r\n a b \x01\x1f "), "a b");
@@ -73,8 +85,13 @@ TEST(TextTest, IntToStrAndAsciiCase) {
     EXPECT_EQ(IntToStr(0), "0");
     EXPECT_EQ(IntToStr(-42), "-42");
     EXPECT_EQ(IntToStr(INT64_MIN), "-9223372036854775808");
-    EXPECT_TRUE(SameTextAscii("HttP", "hTTp"));
-    EXPECT_FALSE(SameTextAscii("http", "https"));
+    // Equal texts are decided in line, the rest by folding case: both sides of that.
+    const std::tuple<std::string_view, std::string_view, bool> same[] = {
+        {"HttP", "hTTp", true}, {"http", "http", true}, {"", "", true}, {"http", "https", false},
+        {"https", "http", false}, {"true", "truf", false}, {"TRUE", "truf", false}, {"@", "`", false},
+        {"[", "{", false}, {"\xC3\xA9", "\xC3\x89", false}, {std::string_view("a\0b", 3), std::string_view("A\0B", 3), true},
+        {std::string_view("a\0b", 3), std::string_view("a\0c", 3), false}};
+    for (const auto& [a, b, equal] : same) EXPECT_EQ(SameTextAscii(a, b), equal) << a << " / " << b;
     EXPECT_EQ(AsciiUpper("a\xC3\xA9z"), "A\xC3\xA9Z");
 }
 

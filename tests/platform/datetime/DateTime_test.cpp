@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <utility>
+
 
 #include "platform/base/Exception.h"
 
@@ -103,6 +108,74 @@ TEST(ISO8601, RefusesWhatIsNotADateTime) {
         TDateTime value;
         EXPECT_FALSE(TryISO8601ToDate(text, value)) << text;
         EXPECT_THROW(ISO8601ToDate(text), Exception) << text;
+    }
+}
+
+// "yyyy-mm-ddThh:nn:ss[.f...]Z" has a reader of its own; the same instant written in a form only
+// the general reader takes ("z", "+00:00") must give the same value, for every day of years
+// around the calendar's rules (leap centuries, the range's ends) and every fraction length.
+TEST(ISO8601, ServerFormReadsAsEveryOtherFormOfTheSameInstant) {
+    const auto text = [](int y, int mo, int d, int h, int mi, int s, const std::string& tail) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", y, mo, d, h, mi, s);
+        return buffer + tail;
+    };
+    const std::pair<const char*, int> fractions[] = {
+        {"", 0}, {".0", 0}, {".5", 500}, {".07", 70}, {".00", 0}, {".123", 123}, {".1239", 123}, {".999999999", 999}};
+    for (const int year : {1, 4, 100, 1600, 1899, 1900, 1970, 2000, 2001, 2024, 2100, 2400, 9999}) {
+        for (int month = 1; month <= 12; ++month) {
+            for (int day = 1; day <= 31; ++day) {
+                TDateTime expected;
+                try {
+                    expected = TDateTime::Encode(year, month, day, day % 24, (day * 7) % 60, (day * 13) % 60);
+                } catch (const Exception&) {
+                    // No such day: every form refuses it.
+                    const std::string server = text(year, month, day, 0, 0, 0, "Z");
+                    TDateTime value;
+                    EXPECT_FALSE(TryISO8601ToDate(server, value)) << server;
+                    continue;
+                }
+                const auto& [fraction, ms] = fractions[static_cast<std::size_t>(day) % std::size(fractions)];
+                const int h = day % 24, mi = (day * 7) % 60, s = (day * 13) % 60;
+                const std::string server = text(year, month, day, h, mi, s, std::string(fraction) + "Z");
+                const TDateTime value = ISO8601ToDate(server);
+                EXPECT_EQ(value, expected.AddMilliseconds(ms)) << server;
+                EXPECT_EQ(value, ISO8601ToDate(text(year, month, day, h, mi, s, std::string(fraction) + "z"))) << server;
+                EXPECT_EQ(value, ISO8601ToDate(text(year, month, day, h, mi, s, std::string(fraction) + "+00:00")))
+                    << server;
+            }
+        }
+    }
+    // Near misses of the server form: each is read, or refused, as the general reader decides.
+    const std::pair<const char*, const char*> read[] = {
+        {"2024-02-29T23:59:59.999Z", "2024-02-29T23:59:59.999Z"},
+        {"9999-12-31T23:59:59.9999Z", "9999-12-31T23:59:59.999Z"},
+        {"0001-01-01T00:00:00Z", "0001-01-01T00:00:00.000Z"},
+        {"2024-03-05T11:30:00.25", "2024-03-05T11:30:00.250Z"},      // no zone
+        {"2024-03-05T11:30:00,25Z", "2024-03-05T11:30:00.250Z"},     // decimal comma
+        {"2024-03-05T11:30:00.25+01:00", "2024-03-05T10:30:00.250Z"},
+        {"2024-03-05T11:30:00.25-0130", "2024-03-05T13:00:00.250Z"},
+        {"2024-03-05T11:30Z", "2024-03-05T11:30:00.000Z"},
+    };
+    for (const auto& [in, out] : read) EXPECT_EQ(DateToISO8601(ISO8601ToDate(in)), out) << in;
+    const char* refused[] = {
+        "2024-03-05T11:30:00.Z", "2024-03-05T11:30:00..5Z", "2024-03-05T11:30:00.5.Z", "2024-03-05T11:30:00.5aZ",
+        "2024-03-05T11:30:00.a5Z", "2024-03-05T11:30:00xZ", "2024-03-05T11:30:00:0Z", "2024-03-05T11:30:0aZ",
+        "2024-03-05T11:3a:00Z", "2024-03-05T1a:30:00Z", "2024-03-0aT11:30:00Z", "2024-0a-05T11:30:00Z",
+        "202a-03-05T11:30:00Z", "2024/03-05T11:30:00Z", "2024-03/05T11:30:00Z", "2024-03-05 11:30:00Z",
+        "2024-03-05T11-30:00Z", "2024-03-05T11:30-00Z", "2024-03-05T11:30:00ZZ", "2024-03-05T11:30:00Z ",
+        "2024-00-05T11:30:00Z", "2024-03-00T11:30:00Z", "2023-02-29T11:30:00Z", "2024-04-31T11:30:00Z",
+        "2024-03-05T24:00:00Z", "2024-03-05T23:60:00Z", "2024-03-05T23:59:60Z", "0000-12-31T23:59:59Z",
+        "-024-03-05T11:30:00Z", "+024-03-05T11:30:00Z", "2024-03-05T11:30:00.\xB1Z",
+        // Bytes next to the digits' range, and ones that carry into the next byte when 6 is added.
+        "2024-03-05T1::30:00Z", "2024-03-05T11:/0:00Z", "2:24-03-05T11:30:00Z", "/024-03-05T11:30:00Z",
+        "\xFA" "024-03-05T11:30:00Z", "2024-03-0\xFFT11:30:00Z", "2024-\xFF" "3-05T11:30:00Z",
+        "2024-03-05T11:3\xFA:00Z", "2024-03-05T11:30:0\xFFZ", "2024\xFF" "03-05T11:30:00Z",
+        "2024-03-05T\xFF" "1:30:00Z", "2024-03-05T11\xFF" "30:00Z", "2024-03-05T11:30\xFF" "00Z",
+    };
+    for (const char* in : refused) {
+        TDateTime value;
+        EXPECT_FALSE(TryISO8601ToDate(in, value)) << in;
     }
 }
 
