@@ -1,5 +1,6 @@
 #include "bs2_api/TUser.h"
 
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <string_view>
@@ -21,6 +22,33 @@ inline void AssignText(std::string& to, std::string_view from) {
     to.clear();
     to.append(from.data(), from.size());
 }
+
+// The last date-time text read for one field on this thread, and its value. Users of a list mostly
+// share their validity dates (the server's defaults), so a repeat costs one compare instead of a
+// read. Only texts that read are kept: a failing one raises as before, every time.
+class TDateMemo {
+public:
+    TDateTime Read(const TJSONValue& value) {
+        const std::string_view text = value.Text();
+        if (text.size() == FLength && FLength != kNone && std::memcmp(text.data(), FText, FLength) == 0) return FValue;
+        const TDateTime read = value.AsISO8601();
+        if (text.size() <= sizeof FText) {
+            std::memcpy(FText, text.data(), text.size());
+            FLength = text.size();
+            FValue = read;
+        }
+        return read;
+    }
+
+private:
+    char FText[40] = {};
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);  // no text has been read
+    std::size_t FLength = kNone;
+    TDateTime FValue;
+};
+
+thread_local TDateMemo startDates;
+thread_local TDateMemo expiryDates;
 
 // The members of a user object that Load reads.
 enum class TUserKey : std::uint8_t {
@@ -275,8 +303,8 @@ void TUser::Load(const TJSONValue& jv, bool load_photo) {
                 break;
             case TUserKey::PinExists: AssignText(FPinExist, value.Text()); break;
             case TUserKey::Status: AssignText(FStatus, value.Text()); break;
-            case TUserKey::StartDatetime: FStartDatetime = value.AsISO8601(); break;
-            case TUserKey::ExpiryDatetime: FExpiryDatetime = value.AsISO8601(); break;
+            case TUserKey::StartDatetime: FStartDatetime = startDates.Read(value); break;
+            case TUserKey::ExpiryDatetime: FExpiryDatetime = expiryDates.Read(value); break;
             case TUserKey::Expired: FExpired = value.AsBoolean(); break;
             case TUserKey::UserTitle: AssignText(FUserTitle, value.Text()); break;
             case TUserKey::UserGroupId:

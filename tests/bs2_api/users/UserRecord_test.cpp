@@ -162,6 +162,46 @@ TEST(UserRecord, LoadFailuresKeepWhatWasSetBeforeAndDropTheFailingCard) {
     EXPECT_TRUE(user.Cards.empty());
 }
 
+// Users of a list mostly repeat their validity dates; a repeated text must still give its own
+// value, a changed one its new value, and a bad one its error every time, whatever came before.
+TEST(UserRecord, DatesReadInSequenceEachGiveTheirOwnValue) {
+    struct Step { const char* start; const char* expiry; const char* startRead; const char* expiryRead; const char* error; };
+    const char* const kLongFraction = "2001-01-01T00:00:00.123456789012345678901234567890Z";
+    const Step steps[] = {
+        {"2001-01-01T00:00:00.00Z", "2030-12-31T23:59:00.00Z", "2001-01-01T00:00:00.000Z", "2030-12-31T23:59:00.000Z", nullptr},
+        {"2001-01-01T00:00:00.00Z", "2030-12-31T23:59:00.00Z", "2001-01-01T00:00:00.000Z", "2030-12-31T23:59:00.000Z", nullptr},
+        // The other field's last text, and a changed one.
+        {"2030-12-31T23:59:00.00Z", "2001-01-01T00:00:00.00Z", "2030-12-31T23:59:00.000Z", "2001-01-01T00:00:00.000Z", nullptr},
+        {"2001-01-01T00:00:00.00+01:00", "2001-01-01T00:00:00.00Z", "2000-12-31T23:00:00.000Z", "2001-01-01T00:00:00.000Z", nullptr},
+        {"2001-13-01T00:00:00.00Z", nullptr, nullptr, nullptr, "'2001-13-01T00:00:00.00Z' is not a valid ISO 8601 date-time"},
+        {"2001-13-01T00:00:00.00Z", nullptr, nullptr, nullptr, "'2001-13-01T00:00:00.00Z' is not a valid ISO 8601 date-time"},
+        {"2001-01-01T00:00:00.00+01:00", "2001-01-01T00:00:00.00Z", "2000-12-31T23:00:00.000Z", "2001-01-01T00:00:00.000Z", nullptr},
+        {kLongFraction, kLongFraction, "2001-01-01T00:00:00.123Z", "2001-01-01T00:00:00.123Z", nullptr},
+        {kLongFraction, "", "2001-01-01T00:00:00.123Z", nullptr, "'' is not a valid ISO 8601 date-time"},
+        {"2001-01-01T00:00:00.00Z", "2030-12-31T23:59:00.00Z", "2001-01-01T00:00:00.000Z", "2030-12-31T23:59:00.000Z", nullptr},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE("step " + std::to_string(++n));
+        std::string json = std::string(R"({"start_datetime": ")") + step.start + "\"";
+        if (step.expiry) json += std::string(R"(, "expiry_datetime": ")") + step.expiry + "\"";
+        json += "}";
+        const TJSONDocument reply = TJSONDocument::Parse(json);
+        TUser user;
+        if (step.error) {
+            EXPECT_EQ(MessageOf([&] { user.Load(reply.Root(), false); }), step.error);
+        } else {
+            user.Load(reply.Root(), false);
+        }
+        if (step.startRead) {
+            EXPECT_EQ(DateToISO8601(user.StartDatetime()), step.startRead);
+        }
+        if (step.expiryRead) {
+            EXPECT_EQ(DateToISO8601(user.ExpiryDatetime()), step.expiryRead);
+        }
+    }
+}
+
 TEST(UserRecord, NameKeepsTheFirst48Utf16UnitsWithoutSplittingACharacter) {
     const std::string sixty(60, 'n');
     const std::string grinning = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
