@@ -2,7 +2,8 @@
 // text (its parser reused, as simdjson is meant to run), alternating round by round, at 10,000 and
 // 100,000 users. Goals: parse + TUser::Load at most 2x the simdjson parse at both sizes, and time
 // growing linearly: at most 11x for 10x the users (the two sizes read alternately, round by
-// round). The parse alone is shown beside its yardstick.
+// round). The parse alone is shown beside its yardstick, and the yardstick's own growth for
+// reference.
 // Timed on our side is what a caller of getUsersList gets: the reply parsed (its tree freed, as
 // the client frees it at its next request) and every user in a TUser. The caller freeing its
 // users afterwards is timed apart and shown on its own line.
@@ -77,5 +78,12 @@ int main(int argc, char** argv) {
     const bench::PairedResult growth =
         bench::RunPaired(rounds, [&] { return readUsers(sizes[1]); }, [&] { return readUsers(sizes[0]); });
     bench::ReportPaired("growth of parse + TUser::Load, 10,000 -> 100,000 users", growth, 11.0, "ms", 1e3);
+    // The yardstick's own growth over the same sizes, for reference: how much of the growth is the
+    // machine's (a 10,000-user text and its tree fit in the caches, a 100,000-user one does not).
+    const bench::PairedResult ownGrowth = bench::RunPaired(
+        rounds, [&] { return simdjsonParse(sizes[1].padded); }, [&] { return simdjsonParse(sizes[0].padded); });
+    std::printf("%-58s %10.3f ms vs %10.3f ms  ratio %5.2fx  (reference, no goal)\n",
+                "growth of simdjson's DOM parse, same sizes", bench::Median(ownGrowth.subject) * 1e3,
+                bench::Median(ownGrowth.yardstick) * 1e3, ownGrowth.Ratio());
     return 0;
 }
