@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <thread>
@@ -310,7 +311,7 @@ TEST(JsonStrings, EndFoundAtEveryLengthAndEscapePlace) {
         return raw;
     };
     std::vector<std::string> cases;
-    for (const std::size_t length : {0, 1, 7, 8, 14, 15, 16, 17, 30, 31, 32, 33, 47, 48, 49, 100}) {
+    for (const std::size_t length : std::initializer_list<std::size_t>{0, 1, 7, 8, 14, 15, 16, 17, 30, 31, 32, 33, 47, 48, 49, 100}) {
         const std::string plain(length, 'a');
         cases.push_back(plain);
         cases.push_back(plain + "\xC3\xA9");  // ends in a two-byte character
@@ -343,7 +344,7 @@ TEST(JsonStrings, EndFoundAtEveryLengthAndEscapePlace) {
         }
     }
     // Strings cut short or run together at the same lengths are still refused.
-    for (const std::size_t length : {0, 15, 16, 17, 40}) {
+    for (const std::size_t length : std::initializer_list<std::size_t>{0, 15, 16, 17, 40}) {
         const std::string plain(length, 'a');
         for (const std::string& text : {"[\"" + plain, "[\"" + plain + "\\\"]", "{\"" + plain + "\"\"x\":1}",
                                         "[\"" + plain + "\"\"" + plain + "\"]", "[\"" + plain + "\"x]",
@@ -450,7 +451,8 @@ TEST(JsonDocument, DocumentsMadeAndFreedInTurnKeepTheirOwnContent) {
         EXPECT_TRUE(holds(third, 'c', size));
 
         std::optional<TJSONDocument> fromWorker;
-        std::thread worker([&] { fromWorker = Parse(text('d', other)); });
+        const std::size_t workerSize = other;  // Clang 14 cannot capture a structured binding
+        std::thread worker([&] { fromWorker = Parse(text('d', workerSize)); });
         worker.join();
         EXPECT_TRUE(holds(*fromWorker, 'd', other));
         fromWorker.reset();                                   // freed here, made there
