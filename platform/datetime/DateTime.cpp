@@ -43,6 +43,20 @@ int DaysInMonth(int y, int m) {
     return m == 2 && IsLeap(y) ? 29 : days[m - 1];
 }
 
+// Whether the fields name a real date-time of years 1 to 9999 (no 30 February, no hour 24).
+bool ValidFields(int year, int month, int day, int hour, int minute, int second, int millisecond) {
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month) &&
+           hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 &&
+           millisecond >= 0 && millisecond <= 999;
+}
+
+// Milliseconds since the zero date-time of fields that are valid (ValidFields).
+std::int64_t FieldsToMilliseconds(int year, int month, int day, int hour, int minute, int second, int millisecond) {
+    const std::int64_t days =
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + kZeroToUnixDays;
+    return days * kMsPerDay + ((hour * 60LL + minute) * 60 + second) * 1000 + millisecond;
+}
+
 // Milliseconds since the zero of 0001-01-01 00:00:00.000 and of 9999-12-31 23:59:59.999.
 const std::int64_t kMinMs = (DaysFromCivil(1, 1, 1) + kZeroToUnixDays) * kMsPerDay;
 const std::int64_t kMaxMs = (DaysFromCivil(9999, 12, 31) + kZeroToUnixDays + 1) * kMsPerDay - 1;
@@ -62,19 +76,13 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 
 TDateTime TDateTime::Encode(int year, int month, int day, int hour, int minute, int second,
                             int millisecond) {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-        day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-        second < 0 || second > 59 || millisecond < 0 || millisecond > 999) {
+    if (!ValidFields(year, month, day, hour, minute, second, millisecond)) {
         throw Exception("Invalid date-time " + std::to_string(year) + "-" + std::to_string(month) +
                         "-" + std::to_string(day) + " " + std::to_string(hour) + ":" +
                         std::to_string(minute) + ":" + std::to_string(second) + "." +
                         std::to_string(millisecond));
     }
-    const std::int64_t days =
-        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
-        kZeroToUnixDays;
-    return TDateTime(days * kMsPerDay + ((hour * 60LL + minute) * 60 + second) * 1000 +
-                     millisecond);
+    return TDateTime(FieldsToMilliseconds(year, month, day, hour, minute, second, millisecond));
 }
 
 TDateTime TDateTime::FromMilliseconds(std::int64_t millisecondsSinceZero) {
@@ -252,14 +260,13 @@ bool ParseCanonicalUTC(std::string_view text, TDateTime& value) {
     } else if (text[19] != 'Z') {
         return false;
     }
-    if (above || year < 1 || month < 1 || month > 12 || day < 1 ||
-        day > static_cast<unsigned>(DaysInMonth(static_cast<int>(year), static_cast<int>(month))) || hour > 23 ||
-        minute > 59 || second > 59) {
-        return false;
-    }
-    // As Encode computes it; always in range for these fields.
-    const std::int64_t days = DaysFromCivil(year, month, day) + kZeroToUnixDays;
-    value = TDateTime::FromMilliseconds(days * kMsPerDay + ((hour * 60LL + minute) * 60 + second) * 1000 + ms);
+    if (above) return false;
+    // Every byte read was a digit: each field is below 10,000 and fits an int.
+    const auto field = [](unsigned v) { return static_cast<int>(v); };
+    const int y = field(year), mo = field(month), d = field(day), h = field(hour), mi = field(minute),
+              s = field(second), f = field(ms);
+    if (!ValidFields(y, mo, d, h, mi, s, f)) return false;
+    value = TDateTime::FromMilliseconds(FieldsToMilliseconds(y, mo, d, h, mi, s, f));
     return true;
 }
 
@@ -304,10 +311,7 @@ bool ParseCanonicalUTC(std::string_view text, TDateTime& value) {
         }
         if (!in.Done()) return false;
     }
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
-        hour > 23 || minute > 59 || second > 59) {
-        return false;
-    }
+    if (!ValidFields(year, month, day, hour, minute, second, ms)) return false;
     try {
         value = TDateTime::Encode(year, month, day, hour, minute, second, ms)
                     .AddMinutes(-offsetMinutes);
@@ -328,15 +332,13 @@ void AppendDigits(std::string& out, int value, int width) {
 
 }  // namespace
 
-bool ParseISO8601(std::string_view text, TDateTime& value) {
+bool TryISO8601ToDate(std::string_view text, TDateTime& value) {
     return ParseCanonicalUTC(text, value) || ParseAnyISO8601(text, value);
 }
 
-bool TryISO8601ToDate(std::string_view text, TDateTime& value) { return ParseISO8601(text, value); }
-
 TDateTime ISO8601ToDate(std::string_view text) {
     TDateTime value;
-    if (!ParseISO8601(text, value)) {
+    if (!TryISO8601ToDate(text, value)) {
         throw Exception("'" + std::string(text) + "' is not a valid ISO 8601 date-time");
     }
     return value;
