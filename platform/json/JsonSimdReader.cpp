@@ -238,6 +238,7 @@ public:
             }
             top->FValue.FData = data;
             top->FValue.FSize = static_cast<std::uint32_t>(size);
+            // Arena::SetKey's short-key path written out: through SetKey the tag is stored twice.
             if (memberKey.size() < TJSONPair::kLongKey) [[likely]] {
                 top->FKey = memberKey.data();
                 top->FValue.FTag = TJSONValue::Tag(kind, static_cast<std::uint32_t>(memberKey.size()));
