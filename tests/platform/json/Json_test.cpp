@@ -311,7 +311,8 @@ TEST(JsonStrings, EndFoundAtEveryLengthAndEscapePlace) {
         return raw;
     };
     std::vector<std::string> cases;
-    for (const std::size_t length : std::initializer_list<std::size_t>{0, 1, 7, 8, 14, 15, 16, 17, 30, 31, 32, 33, 47, 48, 49, 100}) {
+    const std::initializer_list<std::size_t> lengths = {0, 1, 7, 8, 14, 15, 16, 17, 30, 31, 32, 33, 47, 48, 49, 100};
+    for (const std::size_t length : lengths) {
         const std::string plain(length, 'a');
         cases.push_back(plain);
         cases.push_back(plain + "\xC3\xA9");  // ends in a two-byte character
