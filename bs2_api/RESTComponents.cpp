@@ -2,6 +2,9 @@
 
 #include "platform/base/Exception.h"
 
+// A reply received with an announced length is read in place (see TRESTResponse::JSONValue).
+static_assert(THttpReply::kBodySpareRoom >= TJSONDocument::kReadPadding);
+
 const char* MethodName(TRESTRequestMethod method) {
     switch (method) {
         case TRESTRequestMethod::rmPOST: return "POST";
@@ -20,7 +23,9 @@ const TJSONValue& TRESTResponse::JSONValue() {
             throw Exception("The server's reply is empty");
         }
         try {
-            FJSON = TJSONDocument::Parse(FReply.body);
+            // Read where it is: the tree points into the body, which SetReply replaces only after
+            // the tree is gone, and which nothing changes meanwhile.
+            FJSON = TJSONDocument::ParseInPlace(FReply.body);
         } catch (const Exception& e) {
             throw Exception("The server's reply is not JSON: " + e.Message());
         }

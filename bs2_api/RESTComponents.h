@@ -36,6 +36,11 @@ private:
 
 class TRESTResponse {
 public:
+    // Not copied nor moved: the parsed value points into the held content.
+    TRESTResponse() = default;
+    TRESTResponse(const TRESTResponse&) = delete;
+    TRESTResponse& operator=(const TRESTResponse&) = delete;
+
     long StatusCode() const { return FReply.status; }
     const std::string& StatusText() const { return FReply.reason; }
     // Value of the reply header `name` (case-insensitive), or nullptr.

@@ -4,8 +4,9 @@
 // growing linearly: at most 11x for 10x the users (the two sizes read alternately, round by
 // round). The parse alone is shown beside its yardstick, and the yardstick's own growth for
 // reference.
-// Timed on our side is what a caller of getUsersList gets: the reply parsed (its tree freed, as
-// the client frees it at its next request) and every user in a TUser. The caller freeing its
+// Timed on our side is what a caller of getUsersList gets: the reply parsed where the HTTP client
+// received it (its tree freed, as the client frees it at its next request) and every user in a
+// TUser. The caller freeing its
 // users afterwards is timed apart and shown on its own line.
 //
 // bs2_json_bench [rounds]   (default 15)
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
                     bench::Median(size.freeing) * 1e3);
 
         const bench::PairedResult parse = bench::RunPaired(
-            rounds, [&] { return bench::TimeOnce([&] { (void)TJSONDocument::Parse(size.text); }); },
+            rounds, [&] { return bench::TimeOnce([&] { (void)TJSONDocument::ParseInPlace(size.text); }); },
             [&] { return simdjsonParse(size.padded); });
         bench::ReportPaired(label + ": parse alone vs simdjson DOM", parse, 2.0, "ms", 1e3);
     }

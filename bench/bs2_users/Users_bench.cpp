@@ -24,7 +24,7 @@
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
     constexpr int kUsers = 10'000;
-    const std::string reply = bench::UserListReply(kUsers);
+    std::string reply = bench::UserListReply(kUsers);  // read in place: the same text after
 
     simdjson::dom::parser parser;
     const simdjson::padded_string padded(reply);

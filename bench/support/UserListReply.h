@@ -1,8 +1,11 @@
 #pragma once
 // A BioStar 2 user-list reply of `users` users, shaped like a real server's (every member a user
-// row carries, a nested group, custom fields and a card), about 730 bytes per user.
+// row carries, a nested group, custom fields and a card), about 730 bytes per user. Held as the
+// HTTP client holds a body it received: with THttpReply::kBodySpareRoom of spare capacity.
 
 #include <string>
+
+#include "platform/http/HttpClient.h"
 
 namespace bench {
 
@@ -25,6 +28,7 @@ inline std::string UserListReply(int users) {
                 R"(","display_card_id":"10)" + id + R"(","status":"1","is_blocked":"false"}]})";
     }
     text += R"(]},"Response": {"code":"0","message":"Success"}})";
+    text.reserve(text.size() + THttpReply::kBodySpareRoom);
     return text;
 }
 

@@ -77,8 +77,8 @@ struct Receiver {
     }
 
     // An announced length: false when it is beyond the cap (a number too long to read is);
-    // otherwise room for the body is made at once, up to 16 MiB, so that a large reply is not
-    // copied again and again as it grows.
+    // otherwise room for the body (and THttpReply::kBodySpareRoom past it) is made at once, up to
+    // 16 MiB, so that a large reply is not copied again and again as it grows.
     bool TakeDeclaredLength(std::string_view value) {
         std::uint64_t length = 0;
         for (const char c : value) {
@@ -87,7 +87,8 @@ struct Receiver {
             length = length * 10 + static_cast<std::uint64_t>(c - '0');
         }
         if (length > maxBytes) return false;
-        reply->body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, 16u << 20)));
+        reply->body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, 16u << 20)) +
+                            THttpReply::kBodySpareRoom);
         return true;
     }
 

@@ -46,7 +46,11 @@ struct THttpReply {
     long status = 0;                     // HTTP status code of the final reply
     std::string reason;                  // reason phrase of the status line (may be empty)
     THttpHeaders headers;                // headers of the final reply, without the status line
-    std::string body;
+    std::string body;                    // reserved with kBodySpareRoom past an announced length
+
+    // Spare capacity made past a body whose length is announced: a reader that reads whole
+    // blocks past a text's end (the JSON reader) can then read the body where it is.
+    static constexpr std::size_t kBodySpareRoom = 64;
 };
 
 class THttpClient {

@@ -49,17 +49,34 @@ const TJSONValue& TJSONDocument::Root() const { return FRoot ? *FRoot : kEmptyOb
 
 const TJSONValue& TJSONDocument::EmptyObject() { return kEmptyObject; }
 
-TJSONDocument TJSONDocument::Parse(std::string_view text) {
+TJSONDocument TJSONDocument::Parse(std::string_view text) { return Read(text, false); }
+
+TJSONDocument TJSONDocument::ParseInPlace(std::string& text) {
+    const std::size_t size = text.size();
+    if (text.capacity() - size < kReadPadding) return Read(text, false);
+    // The padding is written into the spare capacity (no reallocation: it fits) and taken off
+    // again whatever the parse gives; what it reads of the text stays where it is.
+    text.append(kReadPadding, '\0');
+    struct Unpad {
+        std::string& text;
+        std::size_t size;
+        ~Unpad() { text.resize(size); }
+    } unpad{text, size};
+    return Read(std::string_view(text.data(), size), true);
+}
+
+TJSONDocument TJSONDocument::Read(std::string_view text, bool padded) {
     if (text.size() >= 0xFFFFFFFFu) throw Exception("JSON text too large");
 
     TJSONDocument document;
-    // Sized to need: the text's copy, and the nodes of a typical reply (up to about twice its
-    // text: a member is 32 bytes), so one block usually holds it; the arena grows beyond.
-    document.FArena = std::make_unique<Arena>(text.size() * 3 + 512);
+    // Sized to need: the nodes of a typical reply (up to about twice its text: a member is 24
+    // bytes) and the text's copy when it is not read in place, so one block usually holds it;
+    // the arena grows beyond.
+    document.FArena = std::make_unique<Arena>(text.size() * (padded ? 2 : 3) + 512);
     Arena& arena = *document.FArena;
     TJSONValue* root = arena.AllocateArray<TJSONValue>(1);
     try {
-        *root = ReadJson(text, arena);
+        *root = ReadJson(text, padded, arena);
     } catch (const Exception&) {
         // The reader checks UTF-8 before anything else; this names where it fails, and takes the
         // place of any other reason, as the text is not JSON from that byte on.

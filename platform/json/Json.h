@@ -148,6 +148,16 @@ public:
     // Exception with the parser's message and byte offset when the text is not JSON; text that
     // is not well-formed UTF-8, or a string escaping a lone surrogate, is not JSON either.
     static TJSONDocument Parse(std::string_view text);
+    // Parse for a text the caller keeps, read where it is instead of copied first: the tree's
+    // keys, numbers and strings without escapes are views into `text`, which must then outlive
+    // the document and stay unchanged (and in place: not reallocated) while it lives. The reader
+    // reads whole blocks past the end of a text, so it lends `text`'s spare capacity for that
+    // during the parse (kReadPadding bytes); `text` holds the same characters afterwards, parsed
+    // or not, and keeps its buffer. A text with less spare capacity is copied as Parse does, and
+    // the document then depends on nothing of it.
+    static TJSONDocument ParseInPlace(std::string& text);
+    // Spare capacity a text needs to be read in place (a receiver of replies reserves it).
+    static constexpr std::size_t kReadPadding = 64;
     // A new document holding an empty object: the "new empty object" a call hands its caller.
     static TJSONDocument NewObject() { return TJSONDocument(); }
     // One shared, immutable empty object, valid for the whole run: for a call that returns a
@@ -161,6 +171,9 @@ public:
     struct Arena;  // storage of the tree (defined in the source file)
 
 private:
+    // Parse's work; `padded` as for the reader (JsonSimdReader.h).
+    static TJSONDocument Read(std::string_view text, bool padded);
+
     std::unique_ptr<Arena> FArena;
     TJSONValue* FRoot = nullptr;
 };

@@ -29,12 +29,12 @@ const LoadedReader& Reader() {
 
 }  // namespace
 
-TJSONValue ReadJson(std::string_view text, TJSONDocument::Arena& arena) {
+TJSONValue ReadJson(std::string_view text, bool padded, TJSONDocument::Arena& arena) {
     const LoadedReader& reader = Reader();
     if (reader.entry == nullptr) throw Exception("The JSON reader can't be loaded: " + reader.failure);
     TJSONValue root;
     std::string error;
-    if (!reader.entry(text.data(), text.size(), &arena, &root, &error))
+    if (!reader.entry(text.data(), text.size(), padded, &arena, &root, &error))
         throw Exception(error.empty() ? std::string("Invalid JSON: the reader failed") : error);
     return root;
 }

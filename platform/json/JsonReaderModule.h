@@ -18,9 +18,10 @@ namespace json_detail {
 inline constexpr const char kReaderModule[] = "libormel-json-reader.so";
 inline constexpr const char kReaderEntry[] = "ormel_read_json";
 
-// Reads the `length` bytes at `text` into `arena`: true with `*root` set, or false with `*error`
-// set to the message ReadJson raises. Never throws: no exception crosses the module boundary.
-using ReaderEntry = bool (*)(const char* text, std::size_t length, TJSONDocument::Arena* arena,
+// Reads the `length` bytes at `text` into `arena` (`padded` as for ReadJson): true with `*root`
+// set, or false with `*error` set to the message ReadJson raises. Never throws: no exception
+// crosses the module boundary.
+using ReaderEntry = bool (*)(const char* text, std::size_t length, bool padded, TJSONDocument::Arena* arena,
                              TJSONValue* root, std::string* error) noexcept;
 
 }  // namespace json_detail

@@ -11,10 +11,10 @@
 #include "platform/json/JsonSimdReader.h"
 
 extern "C" __attribute__((visibility("default"))) bool ormel_read_json(
-    const char* text, std::size_t length, TJSONDocument::Arena* arena, TJSONValue* root,
+    const char* text, std::size_t length, bool padded, TJSONDocument::Arena* arena, TJSONValue* root,
     std::string* error) noexcept {
     try {
-        *root = ReadJson(std::string_view(text, length), *arena);
+        *root = ReadJson(std::string_view(text, length), padded, *arena);
         return true;
     } catch (const std::exception& e) {
         try {

@@ -26,9 +26,9 @@
 // one pass with heap stacks: simdjson's own second stage builds its tape, which keeps neither a
 // number's text nor a depth beyond its limit.
 //
-// What the tree points into: the padded copy of the text in the document's arena. A string
-// without escapes, every key without escapes, and every number are views into it; a string with
-// escapes is unescaped (by simdjson's string parser) into the arena.
+// What the tree points into: the text read, padded (the caller's own, or a copy in the document's
+// arena). A string without escapes, every key without escapes, and every number are views into
+// it; a string with escapes is unescaped (by simdjson's string parser) into the arena.
 
 namespace {
 
@@ -39,6 +39,9 @@ const char kFalseText[] = "false";
 // Texts above this size get stage-1 buffers of their own, freed after the read, so a thread does
 // not keep several times such a text in index buffers for ever.
 constexpr std::size_t kReusedIndexMaxBytes = std::size_t{128} << 20;
+
+// What the reader may read past a text's end: simdjson's vector loads, and PlainStringEnd's.
+static_assert(TJSONDocument::kReadPadding >= simdjson::SIMDJSON_PADDING);
 
 // Whether `text` holds a \u escape of a low surrogate (DC00-DFFF) that doesn't follow one of a
 // high surrogate: simdjson refuses such a string as any bad string; this names the reason.
@@ -429,7 +432,7 @@ private:
     Stack<Frame>& frames_;
 };
 
-TJSONValue Read(ThreadReader& reader, std::string_view text, TJSONDocument::Arena& arena) {
+TJSONValue Read(ThreadReader& reader, std::string_view text, bool padded, TJSONDocument::Arena& arena) {
     if (!reader.index || reader.index->capacity() < text.size()) {
         const simdjson::error_code made =
             reader.index ? reader.index->set_capacity(text.size())
@@ -440,25 +443,29 @@ TJSONValue Read(ThreadReader& reader, std::string_view text, TJSONDocument::Aren
             Raise(made, 0, text);
         }
     }
-    // The padded copy simdjson reads (its vector loads may run past the end), in the arena: the
-    // tree's views point into it.
-    char* copy = arena.AllocateArray<char>(text.size() + simdjson::SIMDJSON_PADDING);
-    std::memcpy(copy, text.data(), text.size());
-    std::memset(copy + text.size(), 0, simdjson::SIMDJSON_PADDING);
+    // A text that comes without padding is copied, padded, into the arena: the tree's views
+    // point into that copy then.
+    const char* read = text.data();
+    if (!padded) {
+        char* copy = arena.AllocateArray<char>(text.size() + TJSONDocument::kReadPadding);
+        std::memcpy(copy, text.data(), text.size());
+        std::memset(copy + text.size(), 0, TJSONDocument::kReadPadding);
+        read = copy;
+    }
 
     const simdjson::error_code indexed =
-        reader.index->stage1(reinterpret_cast<const std::uint8_t*>(copy), text.size(), simdjson::stage1_mode::regular);
+        reader.index->stage1(reinterpret_cast<const std::uint8_t*>(read), text.size(), simdjson::stage1_mode::regular);
     if (indexed != simdjson::SUCCESS) Raise(indexed, 0, text);
-    return Builder(reader, arena, copy, text.size()).Read();
+    return Builder(reader, arena, read, text.size()).Read();
 }
 
 }  // namespace
 
-TJSONValue ReadJson(std::string_view text, TJSONDocument::Arena& arena) {
+TJSONValue ReadJson(std::string_view text, bool padded, TJSONDocument::Arena& arena) {
     if (text.size() > kReusedIndexMaxBytes) {
         ThreadReader own;
-        return Read(own, text, arena);
+        return Read(own, text, padded, arena);
     }
     thread_local ThreadReader reader;
-    return Read(reader, text, arena);
+    return Read(reader, text, padded, arena);
 }

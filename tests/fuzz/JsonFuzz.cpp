@@ -1,6 +1,7 @@
 // The JSON DOM the reply walks read.
 // Oracles: whatever parses prints (compact, indented and as a copy) as text that parses again and
-// prints identically; the compact text of the indented print is the compact text.
+// prints identically; the compact text of the indented print is the compact text; read in place,
+// the text gives the same tree or refusal and is left as it was.
 
 #include "platform/json/Json.h"
 #include "tests/fuzz/FuzzCheck.h"
@@ -12,8 +13,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     TJSONDocument document;
-    if (!SucceedsOrRaisesPlainError([&] { document = TJSONDocument::Parse(text); }, "Parse")) return 0;
+    const bool parsed = SucceedsOrRaisesPlainError([&] { document = TJSONDocument::Parse(text); }, "Parse");
+
+    std::string held(text);
+    held.reserve(held.size() + TJSONDocument::kReadPadding);
+    TJSONDocument inPlace;
+    const bool parsedInPlace =
+        SucceedsOrRaisesPlainError([&] { inPlace = TJSONDocument::ParseInPlace(held); }, "ParseInPlace");
+    FUZZ_CHECK(held == text, "a text read in place is left as it was");
+    FUZZ_CHECK(parsedInPlace == parsed, "read in place, a text parses exactly when Parse takes it");
+    if (!parsed) return 0;
     const std::string compact = document.Root().ToJSON();
+    FUZZ_CHECK(inPlace.Root().ToJSON() == compact, "read in place, a text gives the same tree");
 
     const auto reprinted = [](const std::string& printed, const char* what) {
         TJSONDocument again;

@@ -274,7 +274,11 @@ TEST(HttpClientLimits, ReplyWithinTheCapIsReadWhole) {
     server.Reply("GET", "/fits", {200, {}, body});
     THttpClient client;
     client.SetMaxReplyBytes(1 << 20);
-    EXPECT_TRUE(client.Execute(Make("GET", Origin(server) + "/fits")).body == body);
+    const THttpReply reply = client.Execute(Make("GET", Origin(server) + "/fits"));
+    EXPECT_TRUE(reply.body == body);
+    // Its announced length made room for it and for the spare room past it (the JSON reader
+    // reads a body in place then).
+    EXPECT_GE(reply.body.capacity() - reply.body.size(), THttpReply::kBodySpareRoom);
 }
 
 TEST(HttpClientSettings, DefaultsAndRefusedValues) {

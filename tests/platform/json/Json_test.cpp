@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -282,6 +284,73 @@ TEST(JsonParse, NumbersOfAnyLength) {
                                       "0." + std::string(400, '0') + "1e800"}) {
         EXPECT_THROW(Parse("[" + number + "]"), Exception) << number;
     }
+}
+
+// ----- Read in place --------------------------------------------------------------------------
+
+// What a parse gives: the compact text of its tree, or its error.
+std::string Outcome(const std::function<TJSONDocument()>& parse) {
+    try {
+        return "parsed: " + parse().Root().ToJSON();
+    } catch (const Exception& e) {
+        return "refused: " + e.Message();
+    }
+}
+
+// A text read in place gives what Parse gives, and is left as it was, buffer and all, whether it
+// had the spare room to be read where it is or not; stale bytes in that room change nothing.
+TEST(JsonParseInPlace, GivesWhatParseGivesAndLeavesTheTextAsItWas) {
+    const std::string texts[] = {
+        R"({"a":"abc","b\"c":"x\ny","n":-1.50,"t":[true,false,null,{}]})",
+        "\"a string ending the text\"", "42", "[\"\"]", std::string(100, ' ') + "[1]",
+        "\"unterminated", "{\"a\":", "[1,]", "{}x", "[\"\xFF\"]", "[\"\\udc00\"]", "",
+    };
+    enum class Room { Spare, None, SpareHoldingStaleQuotes };
+    for (const std::string& original : texts) {
+        for (const Room room : {Room::Spare, Room::None, Room::SpareHoldingStaleQuotes}) {
+            SCOPED_TRACE(original + " / room " + std::to_string(static_cast<int>(room)));
+            std::string text = original;
+            if (room == Room::None) {
+                text.shrink_to_fit();
+                if (text.capacity() - text.size() >= TJSONDocument::kReadPadding) continue;  // a short text in place
+            } else {
+                text.reserve(text.size() + TJSONDocument::kReadPadding);
+                if (room == Room::SpareHoldingStaleQuotes) {
+                    text.append(TJSONDocument::kReadPadding, '"');  // bytes a longer text left behind
+                    text.resize(original.size());
+                }
+            }
+            const char* const buffer = text.data();
+            const std::size_t capacity = text.capacity();
+            EXPECT_EQ(Outcome([&] { return TJSONDocument::ParseInPlace(text); }),
+                      Outcome([&] { return TJSONDocument::Parse(original); }));
+            EXPECT_EQ(text, original);
+            EXPECT_EQ(text.data(), buffer);
+            EXPECT_EQ(text.capacity(), capacity);
+        }
+    }
+}
+
+// With the room, the tree points into the text (nothing copied); without it, into a copy of its
+// own, so the text may change or go once parsed.
+TEST(JsonParseInPlace, PointsIntoTheTextOnlyWhenItHasTheRoom) {
+    const std::string original = R"({"name":"User number 1","rows":[1,2]})";
+    const auto within = [](std::string_view part, const std::string& text) {
+        return part.data() >= text.data() && part.data() + part.size() <= text.data() + text.size();
+    };
+    std::string roomy = original;
+    roomy.reserve(roomy.size() + TJSONDocument::kReadPadding);
+    const TJSONDocument inPlace = TJSONDocument::ParseInPlace(roomy);
+    EXPECT_TRUE(within(inPlace.Root().Pairs()[0].Key(), roomy));
+    EXPECT_TRUE(within(inPlace.Root().Find("name")->Text(), roomy));
+
+    auto tight = std::make_unique<std::string>(original);
+    tight->shrink_to_fit();
+    ASSERT_LT(tight->capacity() - tight->size(), TJSONDocument::kReadPadding);
+    const TJSONDocument copied = TJSONDocument::ParseInPlace(*tight);
+    EXPECT_FALSE(within(copied.Root().Find("name")->Text(), *tight));
+    tight.reset();
+    EXPECT_EQ(copied.Root().ToJSON(), original);
 }
 
 // Strings and keys without escapes are read in place, the others decoded: side by side, each must
