@@ -6,16 +6,12 @@
 #include <simdjson.h>
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
@@ -36,11 +32,15 @@ const char kNullText[] = "null";
 const char kTrueText[] = "true";
 const char kFalseText[] = "false";
 
+// How far ahead the text is searched for backslashes at a time: the stretch the builder reads
+// next, so the search leaves it in the cache for the builder.
+constexpr std::size_t kBackslashWindow = 8 * 1024;
+
 // Texts above this size get stage-1 buffers of their own, freed after the read, so a thread does
 // not keep several times such a text in index buffers for ever.
 constexpr std::size_t kReusedIndexMaxBytes = std::size_t{128} << 20;
 
-// What the reader may read past a text's end: simdjson's vector loads, and PlainStringEnd's.
+// What the reader may read past a text's end: simdjson's vector loads.
 static_assert(TJSONDocument::kReadPadding >= simdjson::SIMDJSON_PADDING);
 
 // Whether `text` holds a \u escape of a low surrogate (DC00-DFFF) that doesn't follow one of a
@@ -133,34 +133,6 @@ bool IsNumber(std::string_view token) {
     return exponent + magnitude <= 0;
 }
 
-// Where the string whose opening quote is at `open` ends: its closing quote, when that comes
-// before `bound` (the next structural) with no backslash before it; nullptr otherwise (the
-// string has escapes, or the text is not what stage 1 reported), for the general path to judge.
-// Reads whole 16-byte blocks, up to 15 bytes past `bound`: only for text in the padded copy.
-[[gnu::always_inline]] inline const char* PlainStringEnd(const char* open, const char* bound) {
-    const char* p = open + 1;
-#if defined(__SSE2__)
-    const __m128i quotes = _mm_set1_epi8('"');
-    const __m128i backslashes = _mm_set1_epi8('\\');
-    for (; p < bound; p += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const auto quote = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, quotes)));
-        const auto backslash = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, backslashes)));
-        if (const unsigned hits = quote | backslash; hits != 0) {
-            const unsigned first = hits & (0u - hits);  // the lowest: the first of either in the text
-            const char* const at = p + std::countr_zero(hits);
-            return (quote & first) && at < bound ? at : nullptr;
-        }
-    }
-#else
-    for (; p < bound; ++p) {
-        if (*p == '"') return p;
-        if (*p == '\\') return nullptr;
-    }
-#endif
-    return nullptr;
-}
-
 // A growable stack of trivially copyable items; kept per thread, so a reply's staging costs no
 // allocation once the largest reply has been read. The builder pushes through its own top and
 // limit pointers (kept in registers) and hands them back to grow.
@@ -217,7 +189,7 @@ struct ThreadReader {
 class Builder {
 public:
     Builder(ThreadReader& reader, TJSONDocument::Arena& arena, const char* text, std::size_t length)
-        : arena_(arena), text_(text), length_(length), index_(reader.index->structural_indexes.get()),
+        : arena_(arena), text_(text), length_(length), plainUntil_(text), index_(reader.index->structural_indexes.get()),
           count_(reader.index->n_structural_indexes), strings_(*reader.index), members_(reader.members),
           frames_(reader.frames) {
         members_.clear();
@@ -387,11 +359,37 @@ private:
 
     // The string at structural `i` (its opening quote): a view into the text when it has no
     // escapes, else unescaped into the arena.
+    // Between a string and the next structural there is only white space (stage 1 lists anything
+    // else as a structural of its own), so a string known to hold no backslash ends at the last
+    // byte before the next structural that is not white space: no scan of the string itself.
     [[gnu::always_inline]] std::string_view String(std::uint32_t i) {
         const char* const open = text_ + index_[i];
-        if (const char* close = PlainStringEnd(open, text_ + index_[i + 1])) [[likely]]
-            return {open + 1, static_cast<std::size_t>(close - open - 1)};
-        return EscapedString(i);
+        const char* const bound = text_ + index_[i + 1];
+        while (bound > plainUntil_ && plainUntil_ < text_ + length_) [[unlikely]] {
+            if (*plainUntil_ == '\\') return StringPastBackslash(i);
+            SearchBackslashes();
+        }
+        const char* close = bound - 1;
+        while (IsSpace(*close)) --close;
+        if (close > open && *close == '"') [[likely]] return {open + 1, static_cast<std::size_t>(close - open - 1)};
+        return EscapedString(i);  // not a string after all: the general path names the fault
+    }
+
+    // Moves plainUntil_ on past the next stretch of the text without a backslash: to the next
+    // backslash, or as far as the search went.
+    [[gnu::noinline]] void SearchBackslashes() {
+        const char* const end = text_ + length_;
+        const std::size_t window = std::min<std::size_t>(kBackslashWindow, static_cast<std::size_t>(end - plainUntil_));
+        const void* const backslash = std::memchr(plainUntil_, '\\', window);
+        plainUntil_ = backslash ? static_cast<const char*>(backslash) : plainUntil_ + window;
+    }
+
+    // The string at structural `i`, where a backslash lies before its next structural (in it,
+    // or in a token before it that is no string and is judged on its own).
+    [[gnu::noinline]] std::string_view StringPastBackslash(std::uint32_t i) {
+        const std::string_view text = EscapedString(i);
+        plainUntil_ = text_ + index_[i + 1];  // searched on from there
+        return text;
     }
 
     // The string at structural `i` when it may hold escapes: its text up to the next structural
@@ -425,6 +423,9 @@ private:
     TJSONDocument::Arena& arena_;
     const char* text_;
     std::size_t length_;
+    // Up to here (from the string being read on) the text holds no backslash; at it, a backslash
+    // or text not searched yet.
+    const char* plainUntil_;
     const std::uint32_t* index_;
     std::uint32_t count_;
     const simdjson::internal::dom_parser_implementation& strings_;

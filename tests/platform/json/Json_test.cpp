@@ -367,9 +367,9 @@ TEST(JsonStrings, PlainAndEscapedSideBySide) {
     }
 }
 
-// A plain string is ended by scanning whole 16-byte blocks for its quote or a backslash; anything
-// else is decoded apart. Each case is read as a key, a member value, an array element and a whole
-// text, with and without white space after it, so its end falls on every side of a block edge.
+// A string known to hold no backslash ends at the last byte before the next structural that is no
+// white space; anything else is decoded apart. Each case is read as a key, a member value, an array
+// element and a whole text, with and without white space after it, next to copies of itself.
 TEST(JsonStrings, EndFoundAtEveryLengthAndEscapePlace) {
     const auto escape = [](const std::string& decoded) {
         std::string raw;
@@ -421,6 +421,44 @@ TEST(JsonStrings, EndFoundAtEveryLengthAndEscapePlace) {
                                         "[\"" + plain + "\x01\"]", "{\"" + plain + "\\q\":1}"}) {
             EXPECT_THROW(Parse(text), Exception) << text;
         }
+    }
+}
+
+// The text is searched for backslashes a stretch at a time (a few KiB), ahead of the strings being
+// read, and again after each escaped string. Every string must read as itself, escaped or not:
+// plain runs of many lengths put a lone escape on every side of a stretch's end, and escaped
+// strings dense among plain ones (shifted byte by byte) follow each other within one stretch.
+TEST(JsonStrings, EscapesFoundWhereverTheSearchForThemStops) {
+    const auto check = [](const std::string& text, const std::vector<std::string>& expected) {
+        const TJSONDocument doc = Parse(text);
+        const auto elements = doc.Root().Elements();
+        ASSERT_EQ(elements.size(), expected.size());
+        for (std::size_t k = 0; k < elements.size(); ++k) ASSERT_EQ(elements[k].Text(), expected[k]) << "element " << k;
+    };
+    for (const std::size_t stretch : {std::size_t{4096}, std::size_t{8192}, std::size_t{16384}, std::size_t{32768}}) {
+        for (std::size_t run = stretch - 24; run <= stretch + 8; ++run) {
+            SCOPED_TRACE("plain run of " + std::to_string(run));
+            const std::string plain(run, 'p');
+            check("[\"" + plain + "\",\"q\\\"t\",\"" + plain + "\" ,\"a\\\\b\",\"" + plain + "\"]",
+                  {plain, "q\"t", plain, "a\\b", plain});
+        }
+    }
+    for (std::size_t shift = 0; shift <= 80; ++shift) {
+        SCOPED_TRACE("shift " + std::to_string(shift));
+        std::string text = "[\"" + std::string(shift, 'p') + "\"";
+        std::vector<std::string> expected = {std::string(shift, 'p')};
+        for (int i = 1; text.size() < 20'000; ++i) {
+            const bool escaped = i % 7 == 0;
+            text += i % 5 == 0 ? " ,\n " : ",";
+            text += escaped ? "\"q\\\"t\\\\" + std::to_string(i) + "\"" : "\"plain" + std::to_string(i) + "\"";
+            expected.push_back(escaped ? "q\"t\\" + std::to_string(i) : "plain" + std::to_string(i));
+            if (i % 11 == 0) {
+                text += ",12,true";
+                expected.push_back("12");
+                expected.push_back("true");
+            }
+        }
+        check(text + "]", expected);
     }
 }
 
