@@ -83,8 +83,6 @@ int main(int argc, char** argv) {
     // machine's (a 10,000-user text and its tree fit in the caches, a 100,000-user one does not).
     const bench::PairedResult ownGrowth = bench::RunPaired(
         rounds, [&] { return simdjsonParse(sizes[1].padded); }, [&] { return simdjsonParse(sizes[0].padded); });
-    std::printf("%-58s %10.3f ms vs %10.3f ms  ratio %5.2fx  (reference, no goal)\n",
-                "growth of simdjson's DOM parse, same sizes", bench::Median(ownGrowth.subject) * 1e3,
-                bench::Median(ownGrowth.yardstick) * 1e3, ownGrowth.Ratio());
+    bench::ReportReference("growth of simdjson's DOM parse, same sizes", ownGrowth, "ms", 1e3);
     return 0;
 }

@@ -81,4 +81,11 @@ inline bool ReportPaired(const std::string& what, const PairedResult& r, double 
     return met;
 }
 
+// One line for a pair shown for reference, with no goal: both medians and the ratio.
+inline void ReportReference(const std::string& what, const PairedResult& r, const char* unit, double scale) {
+    std::printf("%-58s %10.3f %s vs %10.3f %s  ratio %5.2fx  (reference, no goal)\n", what.c_str(),
+                Median(r.subject) * scale, unit, Median(r.yardstick) * scale, unit, r.Ratio());
+    std::fflush(stdout);
+}
+
 }  // namespace bench
