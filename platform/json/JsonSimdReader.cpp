@@ -189,7 +189,7 @@ struct ThreadReader {
 class Builder {
 public:
     Builder(ThreadReader& reader, TJSONDocument::Arena& arena, const char* text, std::size_t length)
-        : arena_(arena), text_(text), length_(length), plainUntil_(text), index_(reader.index->structural_indexes.get()),
+        : arena_(arena), text_(text), length_(length), index_(reader.index->structural_indexes.get()),
           count_(reader.index->n_structural_indexes), strings_(*reader.index), members_(reader.members),
           frames_(reader.frames) {
         members_.clear();
@@ -200,6 +200,9 @@ public:
         std::uint32_t i = 0;        // the next structural to read
         std::string_view key;       // the key of the next value, empty in arrays
         bool inObject = false;      // whether the container on top is an object
+        // Up to here (from the string being read on) the text holds no backslash; at it, a
+        // backslash or text not searched yet (see String).
+        const char* plainUntil = text_;
         std::size_t depth = 0;      // open containers
         // The member stack's next free item and its end, kept in locals (registers): nothing
         // takes their address.
@@ -234,7 +237,7 @@ public:
         // Strings first, apart from the switch: in replies most values are strings, and a plain
         // branch predicts them better than the switch's jump table.
         if (text_[index_[i]] == '"') [[likely]] {
-            const std::string_view text = String(i);
+            const std::string_view text = String(i, plainUntil);
             push(key, text.data(), text.size(), TJSONKind::String);
             ++i;
             goto next;
@@ -284,7 +287,7 @@ public:
 
     member:  // at an object's key
         if (text_[index_[i]] != '"') FailAt(i);
-        key = String(i);
+        key = String(i, plainUntil);
         ++i;
         if (text_[index_[i]] != ':') FailAt(i);
         ++i;
@@ -358,38 +361,45 @@ private:
     static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
     // The string at structural `i` (its opening quote): a view into the text when it has no
-    // escapes, else unescaped into the arena.
+    // escapes, else unescaped into the arena. `plainUntil` is the reader's: moved on as the text
+    // is searched for backslashes, a stretch at a time ahead of the strings.
     // Between a string and the next structural there is only white space (stage 1 lists anything
     // else as a structural of its own), so a string known to hold no backslash ends at the last
     // byte before the next structural that is not white space: no scan of the string itself.
-    [[gnu::always_inline]] std::string_view String(std::uint32_t i) {
+    [[gnu::always_inline]] std::string_view String(std::uint32_t i, const char*& plainUntil) {
         const char* const open = text_ + index_[i];
         const char* const bound = text_ + index_[i + 1];
-        while (bound > plainUntil_ && plainUntil_ < text_ + length_) [[unlikely]] {
-            if (*plainUntil_ == '\\') return StringPastBackslash(i);
-            SearchBackslashes();
+        while (bound > plainUntil && plainUntil < text_ + length_) [[unlikely]] {
+            if (*plainUntil == '\\') {
+                const std::string_view text = EscapedString(i);
+                plainUntil = bound;  // searched on from there
+                return text;
+            }
+            plainUntil = PastPlainStretch(plainUntil);
         }
-        const char* close = bound - 1;
-        while (IsSpace(*close)) --close;
-        if (close > open && *close == '"') [[likely]] return {open + 1, static_cast<std::size_t>(close - open - 1)};
-        return EscapedString(i);  // not a string after all: the general path names the fault
+        // Mostly the quote is right before the next structural.
+        if (bound[-1] == '"' && bound - 1 > open) [[likely]]
+            return {open + 1, static_cast<std::size_t>(bound - open - 2)};
+        return PlainStringBeforeSpace(i);
     }
 
-    // Moves plainUntil_ on past the next stretch of the text without a backslash: to the next
-    // backslash, or as far as the search went.
-    [[gnu::noinline]] void SearchBackslashes() {
-        const char* const end = text_ + length_;
-        const std::size_t window = std::min<std::size_t>(kBackslashWindow, static_cast<std::size_t>(end - plainUntil_));
-        const void* const backslash = std::memchr(plainUntil_, '\\', window);
-        plainUntil_ = backslash ? static_cast<const char*>(backslash) : plainUntil_ + window;
+    // String's plain string when white space comes before the next structural (or when it is no
+    // string after all: the general path names the fault).
+    [[gnu::noinline]] std::string_view PlainStringBeforeSpace(std::uint32_t i) {
+        const char* const open = text_ + index_[i];
+        const char* close = text_ + index_[i + 1] - 1;
+        while (close > open && IsSpace(*close)) --close;
+        if (close > open && *close == '"') return {open + 1, static_cast<std::size_t>(close - open - 1)};
+        return EscapedString(i);
     }
 
-    // The string at structural `i`, where a backslash lies before its next structural (in it,
-    // or in a token before it that is no string and is judged on its own).
-    [[gnu::noinline]] std::string_view StringPastBackslash(std::uint32_t i) {
-        const std::string_view text = EscapedString(i);
-        plainUntil_ = text_ + index_[i + 1];  // searched on from there
-        return text;
+    // Where the stretch of the text from `from` without a backslash ends: at the next backslash,
+    // or as far as one search went.
+    [[gnu::noinline]] const char* PastPlainStretch(const char* from) const {
+        const std::size_t window =
+            std::min<std::size_t>(kBackslashWindow, static_cast<std::size_t>(text_ + length_ - from));
+        const void* const backslash = std::memchr(from, '\\', window);
+        return backslash ? static_cast<const char*>(backslash) : from + window;
     }
 
     // The string at structural `i` when it may hold escapes: its text up to the next structural
@@ -423,9 +433,6 @@ private:
     TJSONDocument::Arena& arena_;
     const char* text_;
     std::size_t length_;
-    // Up to here (from the string being read on) the text holds no backslash; at it, a backslash
-    // or text not searched yet.
-    const char* plainUntil_;
     const std::uint32_t* index_;
     std::uint32_t count_;
     const simdjson::internal::dom_parser_implementation& strings_;
