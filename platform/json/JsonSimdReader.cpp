@@ -12,7 +12,6 @@
 #include <memory>
 #include <string_view>
 
-
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
 
