@@ -471,20 +471,32 @@ TEST_F(TcpClientTest, SendingToAPeerThatNeverReadsIsBoundedAndDropsTheConnection
 
 TEST_F(TcpClientTest, LargeTextArrivesWholeAndInOrder) {
     TLoopbackListener door("127.77.4.4", 0, 16, 4096);  // small window: many partial writes
-    client.SetTimeout(5);
+    // Time enough for all of them: this checks the bytes, not the pace.
+    client.SetTimeout(60);
     client.SetRemoteHost("127.77.4.4");
     client.SetRemotePort(door.Port());
     client.Connect();
     auto peer = door.Accept();
     ASSERT_TRUE(peer);
     TReceived received;
-    std::thread reader([&] { received = peer->ReadToEnd(10s); });  // the client blocks in SendText
+    // The client blocks in SendText. Once the text has ended, the peer ends its side too, as a
+    // controller does, so the client's close is over at once wherever the system can't tell
+    // whether the peer holds every byte (Windows: the close then waits for the peer's end).
+    std::thread reader([&] {
+        received = peer->ReadToEnd(90s);
+        boost::system::error_code ignored;
+        peer->Socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+    });
 
     std::string text(8u << 20, '\0');
     for (std::size_t i = 0; i < text.size(); ++i)
         text[i] = static_cast<char>('a' + (i * 7 + i / 65536) % 26);  // no chunk repeats its neighbour
-    client.SendText(text);
-    client.Disconnect();
+    try {
+        client.SendText(text);
+        client.Disconnect();
+    } catch (const Exception& e) {
+        ADD_FAILURE() << e.Message();  // the failed send dropped the connection: the reader ends
+    }
     reader.join();
     EXPECT_TRUE(received.endOfStream);
     EXPECT_EQ(received.bytes.size(), text.size());
