@@ -385,10 +385,8 @@ private:
     // String's plain string when white space comes before the next structural (or when it is no
     // string after all: the general path names the fault).
     [[gnu::noinline]] std::string_view PlainStringBeforeSpace(std::uint32_t i) {
-        const char* const open = text_ + index_[i];
-        const char* close = text_ + index_[i + 1] - 1;
-        while (close > open && IsSpace(*close)) --close;
-        if (close > open && *close == '"') return {open + 1, static_cast<std::size_t>(close - open - 1)};
+        const std::string_view quoted = Token(i);
+        if (quoted.size() >= 2 && quoted.back() == '"') return quoted.substr(1, quoted.size() - 2);
         return EscapedString(i);
     }
 
