@@ -6,8 +6,7 @@
 // reference.
 // Timed on our side is what a caller of getUsersList gets: the reply parsed where the HTTP client
 // received it (its tree freed, as the client frees it at its next request) and every user in a
-// TUser. The caller freeing its
-// users afterwards is timed apart and shown on its own line.
+// TUser. The caller freeing its users afterwards is timed apart and shown on its own line.
 //
 // bs2_json_bench [rounds]   (default 15)
 
