@@ -9,6 +9,8 @@
 //
 // A class uses it with a class-specific operator new and sized operator delete.
 
+#include "platform/base/ThreadExit.h"
+
 #include <cstddef>
 #include <new>
 
@@ -38,7 +40,7 @@ public:
 
     static void Release(void* pointer, std::size_t size) noexcept {
         if (ORMEL_RECORD_POOL && size == sizeof(T) && !kept.closed && kept.count < kMaxKept) {
-            closer.Arm();
+            Arm();
             Node* node = static_cast<Node*>(pointer);
             node->next = kept.head;
             kept.head = node;
@@ -57,22 +59,24 @@ private:
     struct Kept {
         Node* head = nullptr;
         std::size_t count = 0;
+        bool armed = false;   // Close runs when the thread ends
         bool closed = false;  // the thread is ending: keep nothing more
     };
     // Frees the kept objects when the thread ends.
-    struct Closer {
-        ~Closer() {
-            while (kept.head) {
-                Node* node = kept.head;
-                kept.head = node->next;
-                ::operator delete(node);
-            }
-            kept.count = 0;
-            kept.closed = true;
+    static void Close(void*) {
+        while (kept.head) {
+            Node* node = kept.head;
+            kept.head = node->next;
+            ::operator delete(node);
         }
-        void Arm() {}
-    };
+        kept.count = 0;
+        kept.closed = true;
+    }
+    static void Arm() {
+        if (kept.armed) return;
+        kept.armed = true;
+        AtThreadExit(Close, nullptr);
+    }
     static constexpr std::size_t kMaxKept = (std::size_t{64} << 20) / sizeof(T);
     static inline thread_local Kept kept;
-    static inline thread_local Closer closer;
 };

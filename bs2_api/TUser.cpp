@@ -7,6 +7,7 @@
 
 #include "bs2_api/ReplyShape.h"
 #include "platform/base/Text.h"
+#include "platform/base/ThreadExit.h"
 
 namespace {
 
@@ -159,7 +160,10 @@ public:
     static bool Open() {
         // Sanitizer builds keep nothing, so that a text used after its user was freed is caught.
         if (!ORMEL_RECORD_POOL || kept.closed || kept.marks.count >= kMaxKept) return false;
-        closer.Arm();
+        if (!kept.armed) {
+            kept.armed = true;
+            AtThreadExit(Close, nullptr);
+        }
         return true;
     }
     // Each moves the buffer in when kept (leaving `value` empty) and says whether it did.
@@ -183,8 +187,8 @@ public:
     static void PopCards(TCardList& into) { kept.cards.Pop(into); }
 
 private:
-    // A growable array that is trivially destructible, so valid until the thread's very end; the
-    // Closer frees it.
+    // A growable array that is trivially destructible, so valid until the thread's very end; Close
+    // frees it.
     template <class T>
     struct Stack {
         T* items;
@@ -225,24 +229,21 @@ private:
         Stack<TCustomFieldList> customFields;
         Stack<TCardList> cards;
         Stack<Mark> marks;
+        bool armed;   // Close runs when the thread ends
         bool closed;  // the thread is ending: keep nothing more
     };
-    struct Closer {
-        ~Closer() {
-            kept.texts.Free();
-            kept.customFields.Free();
-            kept.cards.Free();
-            kept.marks.Free();
-            kept.closed = true;
-        }
-        void Arm() {}
-    };
+    // Frees the kept buffers when the thread ends.
+    static void Close(void*) {
+        kept.texts.Free();
+        kept.customFields.Free();
+        kept.cards.Free();
+        kept.marks.Free();
+        kept.closed = true;
+    }
     static thread_local Kept kept;
-    static thread_local Closer closer;
 };
 
 thread_local TKeptUserBuffers::Kept TKeptUserBuffers::kept{};
-thread_local TKeptUserBuffers::Closer TKeptUserBuffers::closer;
 
 }  // namespace
 

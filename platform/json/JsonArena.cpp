@@ -1,5 +1,7 @@
 #include "platform/json/JsonArena.h"
 
+#include "platform/base/ThreadExit.h"
+
 #include <new>
 #include <utility>
 
@@ -25,24 +27,26 @@ private:
     // Trivially destructible, so valid until the thread's very end.
     struct Kept {
         Header* block = nullptr;
+        bool armed = false;   // Release runs when the thread ends
         bool closed = false;  // the thread is ending: keep nothing more
     };
     // Frees the kept block when the thread ends.
-    struct Release {
-        ~Release() {
-            ::operator delete(kept.block);
-            kept.block = nullptr;
-            kept.closed = true;
-        }
-        void Arm() {}
-    };
+    static void Release(void*) {
+        ::operator delete(kept.block);
+        kept.block = nullptr;
+        kept.closed = true;
+    }
+    static void Arm() {
+        if (kept.armed) return;
+        kept.armed = true;
+        AtThreadExit(Release, nullptr);
+    }
     static constexpr std::size_t kMaxKept = std::size_t{256} << 20;
     static thread_local Kept kept;
-    static thread_local Release release;
 
     void* do_allocate(std::size_t bytes, std::size_t alignment) override {
         if (alignment > alignof(Header)) return std::pmr::new_delete_resource()->allocate(bytes, alignment);
-        release.Arm();
+        Arm();
         Header* block = nullptr;
         // Not for a block of less than a quarter: a small document would pin the large block.
         if (kept.block && kept.block->size >= bytes && kept.block->size / 4 <= bytes) {
@@ -58,7 +62,7 @@ private:
         if (alignment > alignof(Header)) return std::pmr::new_delete_resource()->deallocate(pointer, bytes, alignment);
         Header* block = static_cast<Header*>(pointer) - 1;
         if (!kept.closed && block->size <= kMaxKept && (!kept.block || kept.block->size < block->size)) {
-            release.Arm();
+            Arm();
             std::swap(kept.block, block);
         }
         ::operator delete(block);
@@ -67,7 +71,6 @@ private:
 };
 
 thread_local RecycledBlocks::Kept RecycledBlocks::kept;
-thread_local RecycledBlocks::Release RecycledBlocks::release;
 
 }  // namespace
 

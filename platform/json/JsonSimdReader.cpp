@@ -14,6 +14,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
+#include "platform/base/ThreadExit.h"
 
 // How the text is read: simdjson's stage 1 (SIMD) checks UTF-8, finds every string and refuses
 // unescaped control characters in them, and lists the offsets of the structural characters and
@@ -471,6 +472,14 @@ TJSONValue ReadJson(std::string_view text, bool padded, TJSONDocument::Arena& ar
         ThreadReader own;
         return Read(own, text, padded, arena);
     }
-    thread_local ThreadReader reader;
-    return Read(reader, text, padded, arena);
+    // The thread's reader, freed when the thread ends (a pointer: see ThreadExit.h).
+    thread_local ThreadReader* reader = nullptr;
+    if (!reader) {
+        reader = new ThreadReader;
+        AtThreadExit([](void*) {
+            delete reader;
+            reader = nullptr;
+        }, nullptr);
+    }
+    return Read(*reader, text, padded, arena);
 }
