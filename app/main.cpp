@@ -2,9 +2,9 @@
 // the event loop, in this order.
 
 #include "app/TDM_Comuns.h"
-#include "config_frame/MessageSeam.h"
-#include "door_opener/ProgramIcon.h"
-#include "door_opener/TFMain.h"
+#include "widgets/MessageSeam.h"
+#include "door_opener/window/ProgramIcon.h"
+#include "door_opener/window/TFMain.h"
 
 #include <cstdlib>
 #include <exception>

@@ -3,9 +3,9 @@
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
 #include "bs2_api/TDM_BS2API.h"
-#include "config_frame/ControlTags.h"
-#include "config_frame/MessageSeam.h"
-#include "config_frame/TListBox.h"
+#include "widgets/ControlTags.h"
+#include "widgets/MessageSeam.h"
+#include "widgets/TListBox.h"
 #include "config_frame/WindowGeometry.h"
 #include "platform/base/Exception.h"
 

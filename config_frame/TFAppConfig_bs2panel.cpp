@@ -7,10 +7,10 @@
 #include "app/TCrypt.h"
 #include "bs2_api/TDM_BS2API.h"
 #include "config_frame/Bs2LegacyUrl.h"
-#include "config_frame/ControlTags.h"
+#include "widgets/ControlTags.h"
 #include "config_frame/LocalAddresses.h"
-#include "config_frame/MessageSeam.h"
-#include "config_frame/TListBox.h"
+#include "widgets/MessageSeam.h"
+#include "widgets/TListBox.h"
 #include "platform/base/Exception.h"
 
 #include <QLabel>

@@ -6,8 +6,8 @@
 
 #include "Generics/ServiceManager/TServiceManager.h"
 #include "app/Parameters.h"
-#include "config_frame/MessageSeam.h"
-#include "config_frame/TListBox.h"
+#include "widgets/MessageSeam.h"
+#include "widgets/TListBox.h"
 #include "config_frame/TThreadGestioServei.h"
 
 #include <QApplication>

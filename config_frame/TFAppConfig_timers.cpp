@@ -5,10 +5,10 @@
 
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
-#include "config_frame/ControlTags.h"
-#include "config_frame/LabelFit.h"
-#include "config_frame/MessageSeam.h"
-#include "config_frame/TListBox.h"
+#include "widgets/ControlTags.h"
+#include "widgets/LabelFit.h"
+#include "widgets/MessageSeam.h"
+#include "widgets/TListBox.h"
 #include "platform/base/Exception.h"
 
 #include <QSignalBlocker>

@@ -8,8 +8,8 @@
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
 #include "bs2_api/TDM_BS2API.h"
-#include "config_frame/ControlTags.h"
-#include "config_frame/MessageSeam.h"
+#include "widgets/ControlTags.h"
+#include "widgets/MessageSeam.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
 

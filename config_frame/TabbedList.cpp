@@ -2,9 +2,9 @@
 
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
-#include "config_frame/ControlTags.h"
-#include "config_frame/TListBox.h"
-#include "config_frame/TTabControl.h"
+#include "widgets/ControlTags.h"
+#include "widgets/TListBox.h"
+#include "widgets/TTabControl.h"
 #include "platform/base/Exception.h"
 
 #include <QComboBox>

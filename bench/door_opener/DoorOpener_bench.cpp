@@ -10,12 +10,12 @@
 #include "bench/support/PairedRuns.h"
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
-#include "config_frame/MessageSeam.h"
-#include "config_frame/TListBox.h"
-#include "door_opener/DoorButtonList.h"
-#include "door_opener/DoorRowList.h"
-#include "door_opener/DoorList.h"
-#include "door_opener/TFMain.h"
+#include "widgets/MessageSeam.h"
+#include "widgets/TListBox.h"
+#include "door_opener/window/DoorButtonList.h"
+#include "door_opener/window/DoorRowList.h"
+#include "door_opener/core/DoorList.h"
+#include "door_opener/window/TFMain.h"
 #include "platform/registry/Registry.h"
 
 #include <QLineEdit>

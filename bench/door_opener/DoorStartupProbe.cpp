@@ -4,10 +4,10 @@
 
 #include "FirstPaint.h"
 #include "app/TDM_Comuns.h"
-#include "config_frame/MessageSeam.h"
-#include "config_frame/TListBox.h"
-#include "door_opener/DoorButtonList.h"
-#include "door_opener/TFMain.h"
+#include "widgets/MessageSeam.h"
+#include "widgets/TListBox.h"
+#include "door_opener/window/DoorButtonList.h"
+#include "door_opener/window/TFMain.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
 #include "bench/support/PairedRuns.h"
-#include "door_opener/DoorList.h"
+#include "door_opener/core/DoorList.h"
 #include "tests/support/TempHive.h"
 
 #include <fcntl.h>

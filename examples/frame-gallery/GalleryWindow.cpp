@@ -1,9 +1,9 @@
 #include "GalleryWindow.h"
 
-#include "config_frame/ControlTags.h"
-#include "config_frame/MessageSeam.h"
+#include "widgets/ControlTags.h"
+#include "widgets/MessageSeam.h"
 #include "config_frame/TFAppConfig.h"
-#include "config_frame/TListBox.h"
+#include "widgets/TListBox.h"
 
 #include <QCloseEvent>
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "GalleryWindow.h"
 
 #include "app/Parameters.h"
-#include "config_frame/MessageSeam.h"
+#include "widgets/MessageSeam.h"
 
 #include <QTimer>
 

@@ -17,19 +17,21 @@ const std::string kBs2 = "bs2_api";
 const std::string kGenerics = "Generics";
 const std::string kDoorCore = "door_opener core";
 const std::string kDoorWindow = "door_opener window";
+const std::string kWidgets = "widgets";
 const std::string kFrame = "config_frame";
 const std::string kTools = "tools";
 const std::string kExamples = "examples";
 const std::string kTests = "tests";
 
-const std::array<const char*, 7> kCheckedFolders = {"platform", "app",   "bs2_api", "Generics",
-                                                    "door_opener", "config_frame", "tools"};
+const std::array<const char*, 8> kCheckedFolders = {"platform",    "app",     "bs2_api",
+                                                    "Generics",    "widgets", "door_opener",
+                                                    "config_frame", "tools"};
 const char* const kExamplesFolder = "examples";
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
 // The layer a path (relative to the root) belongs to; empty when outside every layer.
-std::string LayerOf(const std::string& path, const std::set<std::string>& doorCore) {
+std::string LayerOf(const std::string& path) {
     if (StartsWith(path, "platform/")) {
         const auto slash = path.find('/', 9);
         return slash == std::string::npos ? "platform" : path.substr(0, slash);
@@ -38,7 +40,9 @@ std::string LayerOf(const std::string& path, const std::set<std::string>& doorCo
     if (StartsWith(path, "app/")) return kApp;
     if (StartsWith(path, "bs2_api/")) return kBs2;
     if (StartsWith(path, "Generics/")) return kGenerics;
-    if (StartsWith(path, "door_opener/")) return doorCore.count(path) ? kDoorCore : kDoorWindow;
+    if (StartsWith(path, "door_opener/core/")) return kDoorCore;
+    if (StartsWith(path, "door_opener/window/")) return kDoorWindow;
+    if (StartsWith(path, "widgets/")) return kWidgets;
     if (StartsWith(path, "config_frame/")) return kFrame;
     if (StartsWith(path, "tools/")) return kTools;
     if (StartsWith(path, "examples/")) return kExamples;
@@ -71,8 +75,10 @@ std::string Refusal(const std::string& from, const std::string& to, const std::s
         return "app may include only platform/";
     }
     if (from == kEntry) {
-        if (platform || to == kApp || to == kDoorCore || to == kDoorWindow || to == kFrame) return {};
-        return "app/main.cpp may include only app/, platform/, door_opener/ and config_frame/";
+        if (platform || to == kApp || to == kDoorCore || to == kDoorWindow || to == kWidgets ||
+            to == kFrame)
+            return {};
+        return "app/main.cpp may include only app/, platform/, door_opener/, widgets/ and config_frame/";
     }
     if (from == kBs2) {
         if (platform || to == kApp) return {};
@@ -86,9 +92,13 @@ std::string Refusal(const std::string& from, const std::string& to, const std::s
         if (platform || to == kApp) return {};
         return "the door opener's Qt-free core may include only itself, app/ and platform/";
     }
+    if (from == kWidgets) {
+        if (platform || to == kApp) return {};
+        return "widgets may include only app/ and platform/";
+    }
     if (from == kFrame) {
-        if (platform || to == kApp || to == kBs2 || to == kGenerics) return {};
-        return "config_frame may include only bs2_api/, Generics/, app/ and platform/";
+        if (platform || to == kApp || to == kBs2 || to == kGenerics || to == kWidgets) return {};
+        return "config_frame may include only widgets/, bs2_api/, Generics/, app/ and platform/";
     }
     if (from == kDoorWindow) {
         if (to == kTools || to == kExamples || to == kTests || to == kEntry) {
@@ -101,7 +111,8 @@ std::string Refusal(const std::string& from, const std::string& to, const std::s
         return "tools may include only the Qt-free layers";
     }
     if (from == kExamples) {
-        if (to == kFrame || to == kBs2 || to == kGenerics || to == kApp || to == kDoorCore || platform)
+        if (to == kFrame || to == kWidgets || to == kBs2 || to == kGenerics || to == kApp ||
+            to == kDoorCore || platform)
             return {};
         // The gallery's demo server is the tests' stand-in server, run by hand.
         if (fromFile == "examples/frame-gallery/DemoBs2Server.cpp" &&
@@ -119,13 +130,12 @@ bool IsSource(const fs::path& p) {
     return ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".in";
 }
 
-void CheckFile(const fs::path& root, const std::string& rel, const std::set<std::string>& doorCore,
-               std::vector<IncludeViolation>& out) {
+void CheckFile(const fs::path& root, const std::string& rel, std::vector<IncludeViolation>& out) {
     static const std::regex kQuoted(R"(^\s*#\s*include\s*"([^"]+)\")");
     static const std::regex kQt(R"(^\s*#\s*include\s*<(Q[A-Za-z0-9_]*|Qt[A-Za-z0-9_]*/[^>]*)>)");
     std::ifstream in(root / rel, std::ios::binary);
     if (!in) throw std::runtime_error("Can't read " + (root / rel).string());
-    const std::string from = LayerOf(rel, doorCore);
+    const std::string from = LayerOf(rel);
     const std::string folder = Normal(fs::path(rel).parent_path());
     std::string text;
     for (int line = 1; std::getline(in, text); ++line) {
@@ -141,7 +151,7 @@ void CheckFile(const fs::path& root, const std::string& rel, const std::set<std:
         // the same folder), else to the root.
         std::string target = Normal(fs::path(folder) / name);
         if (!fs::exists(root / target)) target = Normal(fs::path(name));
-        const std::string to = LayerOf(target, doorCore);
+        const std::string to = LayerOf(target);
         if (to == from || to.empty()) continue;
         const std::string reason = Refusal(from, to, rel, target);
         if (!reason.empty()) out.push_back({rel, line, name, reason});
@@ -149,8 +159,7 @@ void CheckFile(const fs::path& root, const std::string& rel, const std::set<std:
 }
 }  // namespace
 
-std::vector<IncludeViolation> CheckIncludes(const fs::path& root,
-                                            const std::set<std::string>& doorCoreFiles) {
+std::vector<IncludeViolation> CheckIncludes(const fs::path& root) {
     std::vector<std::string> files;
     std::vector<std::string> folders(kCheckedFolders.begin(), kCheckedFolders.end());
     folders.push_back(kExamplesFolder);
@@ -163,7 +172,7 @@ std::vector<IncludeViolation> CheckIncludes(const fs::path& root,
     }
     std::sort(files.begin(), files.end());
     std::vector<IncludeViolation> violations;
-    for (const std::string& rel : files) CheckFile(root, rel, doorCoreFiles, violations);
+    for (const std::string& rel : files) CheckFile(root, rel, violations);
     return violations;
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 // The include rules of the source tree: which folder may include which. Every `#include "..."`
 // of every source file under the layer folders is checked against the table in IncludeLayers.cpp;
-// a Qt include below the two Qt folders is refused too. Tests and benchmarks are not checked.
+// a Qt include below the Qt folders (widgets/, config_frame/, door_opener/window/) is refused too. Tests and benchmarks are not checked.
 
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -15,10 +14,8 @@ struct IncludeViolation {
     std::string reason;
 };
 
-// root: the repository. doorCoreFiles: the door opener's Qt-free files ("door_opener/DoorList.h"),
-// the rest of door_opener/ being the window. Raises std::runtime_error when a file can't be read.
-std::vector<IncludeViolation> CheckIncludes(const std::filesystem::path& root,
-                                            const std::set<std::string>& doorCoreFiles);
+// root: the repository. Raises std::runtime_error when a file can't be read.
+std::vector<IncludeViolation> CheckIncludes(const std::filesystem::path& root);
 
 // "file:line: #include "name": reason"
 std::string FormatViolation(const IncludeViolation& v);

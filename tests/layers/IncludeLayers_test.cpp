@@ -16,8 +16,6 @@ struct LayerCase {
     const char* refusal;  // a piece of the reason, or nullptr when allowed
 };
 
-const std::set<std::string> kDoorCore = {"door_opener/DoorList.h", "door_opener/DoorList.cpp"};
-
 void Write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
@@ -32,7 +30,7 @@ TEST_P(IncludeLayersTest, RefusesWhatTheTableForbidsAndNamesFileAndLine) {
     Write(root.Path() / c.file, std::string("// a source file\n\n") + c.include + "\nint x;\n");
     // The files the cases include, so a same-folder include resolves.
     Write(root.Path() / "examples/frame-gallery/GalleryWindow.h", "");
-    const auto violations = CheckIncludes(root.Path(), kDoorCore);
+    const auto violations = CheckIncludes(root.Path());
     if (!c.refusal) {
         EXPECT_TRUE(violations.empty()) << FormatViolation(violations.front());
         return;
@@ -62,34 +60,41 @@ INSTANTIATE_TEST_SUITE_P(
                   "#include \"platform/websocket/WebSocketClient.h\"", "platform/tcp may include only"},
         LayerCase{"platform_includes_qt", "platform/http/HttpClient.cpp", "#include <QString>",
                   "is Qt-free"},
-        LayerCase{"app_includes_frame", "app/TDM_Comuns.cpp", "#include \"config_frame/MessageSeam.h\"",
+        LayerCase{"app_includes_frame", "app/TDM_Comuns.cpp", "#include \"widgets/MessageSeam.h\"",
                   "app may include only platform/"},
-        LayerCase{"entry_includes_window", "app/main.cpp", "#include \"door_opener/TFMain.h\"", nullptr},
+        LayerCase{"entry_includes_window", "app/main.cpp", "#include \"door_opener/window/TFMain.h\"", nullptr},
         LayerCase{"bs2_includes_qt", "bs2_api/TUser.cpp", "#include <QtCore/QString>", "is Qt-free"},
-        LayerCase{"bs2_includes_frame", "bs2_api/TUser.cpp", "#include \"config_frame/TListBox.h\"",
+        LayerCase{"bs2_includes_frame", "bs2_api/TUser.cpp", "#include \"config_frame/TFAppConfig.h\"",
                   "bs2_api may include only"},
         LayerCase{"generics_includes_bs2", "Generics/ServiceManager/TServiceInfo.cpp",
                   "#include \"bs2_api/TUser.h\"", "Generics may include only platform/"},
-        LayerCase{"door_core_includes_app", "door_opener/DoorList.cpp", "#include \"app/TAPIRegistry.h\"",
+        LayerCase{"door_core_includes_app", "door_opener/core/DoorList.cpp", "#include \"app/TAPIRegistry.h\"",
                   nullptr},
-        LayerCase{"door_core_includes_window", "door_opener/DoorList.cpp",
-                  "#include \"door_opener/TFMain.h\"", "Qt-free core may include only"},
-        LayerCase{"door_core_includes_qt", "door_opener/DoorList.cpp", "#include <QWidget>", "is Qt-free"},
-        LayerCase{"window_includes_core_and_frame", "door_opener/TFMain.cpp",
+        LayerCase{"door_core_includes_window", "door_opener/core/DoorList.cpp",
+                  "#include \"door_opener/window/TFMain.h\"", "Qt-free core may include only"},
+        LayerCase{"door_core_includes_qt", "door_opener/core/DoorList.cpp", "#include <QWidget>", "is Qt-free"},
+        LayerCase{"window_includes_core_and_frame", "door_opener/window/TFMain.cpp",
                   "#include \"config_frame/TFAppConfig.h\"", nullptr},
-        LayerCase{"window_includes_tools", "door_opener/TFMain.cpp", "#include \"tools/doorctl/RegArgs.h\"",
+        LayerCase{"window_includes_tools", "door_opener/window/TFMain.cpp", "#include \"tools/doorctl/RegArgs.h\"",
                   "may not include tools/"},
         LayerCase{"frame_includes_door_core", "config_frame/TFAppConfig.cpp",
-                  "#include \"door_opener/DoorList.h\"", "config_frame may include only"},
-        LayerCase{"frame_includes_qt", "config_frame/TListBox.cpp", "#include <QWidget>", nullptr},
-        LayerCase{"tool_includes_door_core", "tools/doorctl/Doorctl.cpp", "#include \"door_opener/DoorList.h\"",
+                  "#include \"door_opener/core/DoorList.h\"", "config_frame may include only"},
+        LayerCase{"frame_includes_qt", "config_frame/TFAppConfig.cpp", "#include <QWidget>", nullptr},
+        LayerCase{"frame_includes_widgets", "config_frame/TFAppConfig.cpp",
+                  "#include \"widgets/TListBox.h\"", nullptr},
+        LayerCase{"widgets_include_qt", "widgets/TListBox.cpp", "#include <QWidget>", nullptr},
+        LayerCase{"widgets_include_frame", "widgets/TListBox.cpp",
+                  "#include \"config_frame/TFAppConfig.h\"", "widgets may include only app/ and platform/"},
+        LayerCase{"window_includes_widgets", "door_opener/window/TFMain.cpp",
+                  "#include \"widgets/MessageSeam.h\"", nullptr},
+        LayerCase{"tool_includes_door_core", "tools/doorctl/Doorctl.cpp", "#include \"door_opener/core/DoorList.h\"",
                   nullptr},
-        LayerCase{"tool_includes_frame", "tools/doorctl/Doorctl.cpp", "#include \"config_frame/TListBox.h\"",
+        LayerCase{"tool_includes_frame", "tools/doorctl/Doorctl.cpp", "#include \"config_frame/TFAppConfig.h\"",
                   "tools may include only the Qt-free layers"},
         LayerCase{"example_same_folder", "examples/frame-gallery/main.cpp", "#include \"GalleryWindow.h\"",
                   nullptr},
         LayerCase{"example_includes_window", "examples/frame-gallery/main.cpp",
-                  "#include \"door_opener/TFMain.h\"", "examples may include only config_frame/"},
+                  "#include \"door_opener/window/TFMain.h\"", "examples may include only config_frame/"},
         LayerCase{"example_includes_tests", "examples/frame-gallery/main.cpp",
                   "#include \"tests/fixtures/bs2_server/TestServer.h\"", "examples may include only"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
@@ -100,8 +105,8 @@ TEST(IncludeLayers, OnlyIncludeLinesCountAndTestsAreNotChecked) {
           "// #include \"app/Parameters.h\" in a comment is still a line that starts with //\n"
           "const char* s = \"#include \\\"app/Parameters.h\\\"\";\n"
           "  #  include   \"app/Parameters.h\"\n");
-    Write(root.Path() / "tests/platform/base/Text_test.cpp", "#include \"door_opener/TFMain.h\"\n");
-    const auto violations = CheckIncludes(root.Path(), {});
+    Write(root.Path() / "tests/platform/base/Text_test.cpp", "#include \"door_opener/window/TFMain.h\"\n");
+    const auto violations = CheckIncludes(root.Path());
     ASSERT_EQ(violations.size(), 1u);
     EXPECT_EQ(violations[0].line, 3) << "spacing inside the directive does not hide it";
 }

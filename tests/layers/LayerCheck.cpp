@@ -1,6 +1,5 @@
-// layer_check ROOT [DOOR_CORE_FILE...]: checks every include of the source tree at ROOT against
-// the layer rules; prints one line per include that breaks them and exits 1, else exits 0.
-// DOOR_CORE_FILE: the door opener's Qt-free files, relative to ROOT, as the build lists them.
+// layer_check ROOT: checks every include of the source tree at ROOT against the layer rules;
+// prints one line per include that breaks them and exits 1, else exits 0.
 
 #include "tests/layers/IncludeLayers.h"
 
@@ -8,13 +7,12 @@
 #include <iostream>
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << "usage: layer_check ROOT [DOOR_CORE_FILE...]\n";
+    if (argc != 2) {
+        std::cerr << "usage: layer_check ROOT\n";
         return 2;
     }
     try {
-        const std::set<std::string> doorCore(argv + 2, argv + argc);
-        const auto violations = CheckIncludes(argv[1], doorCore);
+        const auto violations = CheckIncludes(argv[1]);
         for (const auto& v : violations) std::cout << FormatViolation(v) << "\n";
         if (!violations.empty()) {
             std::cout << violations.size() << " include(s) break the layer rules\n";

@@ -4,7 +4,7 @@
 #include "app/TAPIRegistry.h"
 #include "app/TCrypt.h"
 #include "bs2_api/TDM_BS2API.h"
-#include "door_opener/DoorOpenerIdentity.h"
+#include "door_opener/core/DoorOpenerIdentity.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
 #include "platform/json/Json.h"

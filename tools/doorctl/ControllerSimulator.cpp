@@ -1,6 +1,6 @@
 #include "tools/doorctl/ControllerSimulator.h"
 
-#include "door_opener/RelayCommand.h"
+#include "door_opener/core/RelayCommand.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
 #include "platform/datetime/DateTime.h"

@@ -2,9 +2,9 @@
 
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
-#include "door_opener/DoorList.h"
-#include "door_opener/DoorOpenerIdentity.h"
-#include "door_opener/RelayCommand.h"
+#include "door_opener/core/DoorList.h"
+#include "door_opener/core/DoorOpenerIdentity.h"
+#include "door_opener/core/RelayCommand.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"

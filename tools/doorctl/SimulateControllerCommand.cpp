@@ -1,6 +1,6 @@
 #include "tools/doorctl/SimulateControllerCommand.h"
 
-#include "door_opener/RelayCommand.h"
+#include "door_opener/core/RelayCommand.h"
 #include "platform/base/Text.h"
 #include "tools/doorctl/CommandOptions.h"
 #include "tools/doorctl/ControllerSimulator.h"

@@ -3,9 +3,9 @@
 // row the host adds afterwards (to see which items the panel's states show). Needs the test's
 // identity and hive set up first.
 
-#include "config_frame/ControlTags.h"
+#include "widgets/ControlTags.h"
 #include "config_frame/TFAppConfig.h"
-#include "config_frame/TListBox.h"
+#include "widgets/TListBox.h"
 
 #include <QColor>
 #include <QLabel>

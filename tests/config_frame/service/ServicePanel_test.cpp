@@ -3,9 +3,9 @@
 // click starts and the refresh at their end, failing workers, and closing during a worker.
 
 #include "app/Parameters.h"
-#include "config_frame/MessageSeam.h"
+#include "widgets/MessageSeam.h"
 #include "config_frame/TFAppConfig.h"
-#include "config_frame/TListBox.h"
+#include "widgets/TListBox.h"
 #include "config_frame/TThreadGestioServei.h"
 #include "platform/svcctl/ServiceBackend.h"
 #include "tests/Generics/ServiceManager/SimulatedServiceControl.h"

@@ -5,7 +5,7 @@
 // cleanup().
 
 #include "app/Parameters.h"
-#include "config_frame/MessageSeam.h"
+#include "widgets/MessageSeam.h"
 #include "config_frame/TFAppConfig.h"
 #include "config_frame/WindowGeometry.h"
 #include "tests/support/TempHive.h"

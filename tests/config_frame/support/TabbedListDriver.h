@@ -2,8 +2,8 @@
 // Drives a tabbed list of the frame as a user does: the tab control of a row, its captions, and
 // clicks on its tabs by caption.
 
-#include "config_frame/TListBox.h"
-#include "config_frame/TTabControl.h"
+#include "widgets/TListBox.h"
+#include "widgets/TTabControl.h"
 
 #include <QStringList>
 #include <QTabBar>

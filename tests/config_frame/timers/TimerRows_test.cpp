@@ -2,10 +2,10 @@
 
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
-#include "config_frame/ControlTags.h"
-#include "config_frame/MessageSeam.h"
+#include "widgets/ControlTags.h"
+#include "widgets/MessageSeam.h"
 #include "config_frame/TFAppConfig.h"
-#include "config_frame/TListBox.h"
+#include "widgets/TListBox.h"
 #include "config_frame/WindowGeometry.h"
 #include "platform/base/Exception.h"
 #include "tests/config_frame/support/HostedFrame.h"

@@ -1,8 +1,8 @@
-#include "door_opener/DoorList.h"
+#include "door_opener/core/DoorList.h"
 
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
-#include "door_opener/RelayCommand.h"
+#include "door_opener/core/RelayCommand.h"
 #include "platform/base/Exception.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/TempHive.h"

@@ -5,7 +5,7 @@
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
 #include "app/TCrypt.h"
-#include "door_opener/DoorOpenerIdentity.h"
+#include "door_opener/core/DoorOpenerIdentity.h"
 #include "platform/json/Json.h"
 #include "tests/fixtures/bs2_server/TestServer.h"
 #include "tests/fixtures/ws_server/WSTestServer.h"

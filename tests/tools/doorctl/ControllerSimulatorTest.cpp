@@ -1,7 +1,7 @@
 // The stand-in door controller: what it makes of a connection's bytes, and a live listener on
 // loopback fed by the door opener's own TCP client and by raw sockets.
 
-#include "door_opener/RelayCommand.h"
+#include "door_opener/core/RelayCommand.h"
 #include "platform/tcp/TcpClient.h"
 #include "tools/doorctl/ControllerSimulator.h"
 

@@ -9,9 +9,9 @@
 #include "tools/doorctl/Doorctl.h"
 
 #include "app/Parameters.h"
-#include "door_opener/DoorList.h"
-#include "door_opener/DoorOpenerIdentity.h"
-#include "door_opener/RelayCommand.h"
+#include "door_opener/core/DoorList.h"
+#include "door_opener/core/DoorOpenerIdentity.h"
+#include "door_opener/core/RelayCommand.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/OwnLoopbackAddress.h"
 #include "tests/support/TempHive.h"

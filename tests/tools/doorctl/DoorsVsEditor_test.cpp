@@ -2,11 +2,11 @@
 // once in the real editor and once with doorctl, on two hives seeded alike, and compares every
 // value of the settings folder.
 
-#include "config_frame/TListBox.h"
-#include "door_opener/DoorRowList.h"
-#include "door_opener/TFMain.h"
-#include "tests/door_opener/support/DoorTestSupport.h"
-#include "tests/door_opener/support/TestMain.h"
+#include "widgets/TListBox.h"
+#include "door_opener/window/DoorRowList.h"
+#include "door_opener/window/TFMain.h"
+#include "tests/door_opener/window/support/DoorTestSupport.h"
+#include "tests/door_opener/window/support/TestMain.h"
 #include "tests/support/TempHive.h"
 #include "tools/doorctl/Doorctl.h"
 

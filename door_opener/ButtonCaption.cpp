@@ -1,6 +1,0 @@
-#include "door_opener/ButtonCaption.h"
-
-QString ButtonCaption(const QString& text) {
-    QString caption = text;
-    return caption.replace(QLatin1Char('&'), QLatin1String("&&"));
-}

@@ -1,7 +1,0 @@
-#include "door_opener/DoorOpenerIdentity.h"
-
-#include "app/Parameters.h"
-
-void SetDoorOpenerIdentity() {
-    SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0", ">> Door Opener Configuration >>");
-}

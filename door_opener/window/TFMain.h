@@ -1,0 +1,171 @@
+#pragma once
+// TFMain: the door opener's only window and main form. Three pages without visible tabs: the
+// configuration frame (TI_config), the door settings editor (TI_settings) and the door panel
+// (TI_Aplicacio). It owns the frame, the TCP client, the door timer and every row and button the
+// pages build. UI thread only.
+//
+// The door list lives only in the settings folder (DoorList.h, the Qt-free door core); both
+// pages are rebuilt from it each time they are shown, and every edit is written at once. Each
+// page keeps its own window geometry: the door panel the "TI_Aplicacio_" set, the other two
+// pages the frame's set.
+//
+// Fields are public, as the form's published controls: tests and the frame reach them by name.
+
+#include "widgets/MessageSeam.h"
+#include "door_opener/core/DoorList.h"
+
+#include <QIcon>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class TFAppConfig;
+class TPageControl;
+class TRegistry;
+class TDoorRowList;
+class TListBoxItem;
+class TDoorButton;
+class TDoorButtonList;
+class TTcpClient;
+
+class TFMain : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the controls, then runs FormCreate (which initialises the frame and shows the first
+    // page). Does not show the window.
+    explicit TFMain(QWidget* parent = nullptr);
+    ~TFMain() override;
+
+    // ---- The window (TFMain.cpp).
+    void FormCreate(QObject* Sender);
+    // Saves the geometry of the page shown and shuts the frame down. Runs once; failures are
+    // reported and never keep the window from closing.
+    void FormClose(QObject* Sender);
+    void TCChange(QObject* Sender);
+    void imgConfigClick(QObject* Sender);
+    void VisualitzaSettings(QObject* Sender);
+    void VisualitzaAplicacio(QObject* Sender);
+
+    // ---- The door panel and the relay command (TFMain_DoorPanel.cpp).
+    void BuildDoorPanel();
+    // Sender: a door button; its tag is the door's index.
+    void DoorOpenClick(QObject* Sender);
+    void wscConnected(QObject* Sender, int StatusCode, const std::string& Description);
+    void wscDisconnected(QObject* Sender, int StatusCode, const std::string& Description);
+    void TimerDoorOpenTimer(QObject* Sender);
+
+    // ---- The door settings editor (TFMain_DoorSettings.cpp).
+    void BuildDoorSettings();
+    // Fills `row` with the controls of door `index`, reading its values through `reg` and storing
+    // its relay and opening time. Raises Exception on failure.
+    void AddDoorSettingsRow(TRegistry& reg, TListBoxItem* row, int index);
+    void EditChangeTracking_EditIP(QObject* Sender);
+    void EditChangeTracking_ButtonName(QObject* Sender);
+    void ComboBoxChange_Relay(QObject* Sender);
+    // Raises Exception when the text is not a 32-bit integer (an empty edit); the stored value
+    // then keeps its last valid content.
+    void EditChangeTracking_EditOpenTime(QObject* Sender);
+
+    // ---- Door insertion and deletion (TFMain_DoorInsertDelete.cpp). Sender: a row's add or delete button.
+    void NewOmrelDoor(QObject* Sender);
+    void DelOmrelDoor(QObject* Sender);
+
+    // ---- Pages.
+    TPageControl* TC = nullptr;
+    QWidget* TI_config = nullptr;
+    QWidget* TI_settings = nullptr;
+    QWidget* TI_Aplicacio = nullptr;
+    TFAppConfig* FAppConfig = nullptr;
+
+    // ---- The settings page.
+    QLabel* L_aplicacio_header = nullptr;
+    QToolButton* imgConfig = nullptr;
+    QFrame* LB_aplicacio = nullptr;
+    TDoorRowList* LB_Settings = nullptr;  // one row per door; a row's tag is the door index it stands for
+    QFrame* P_AccesAplicacio = nullptr;
+    QPushButton* Btn_AccesViewer = nullptr;
+
+    // ---- The door panel.
+    TDoorButtonList* LB_App = nullptr;
+    // The panel's context menu (also on its buttons) and its one entry, which is also the
+    // window's Preferences shortcut: both lead to the settings page, as a double click does.
+    QMenu* PM_App = nullptr;
+    QAction* A_Settings = nullptr;
+    std::unique_ptr<TTcpClient> wsc;
+    QTimer* TimerDoorOpen = nullptr;  // one-shot, 100 ms; its TagString is the command to send
+
+    // Object names of a door row's controls, for finding them in a row.
+    static constexpr const char* kRowEditIP = "EditIP";
+    static constexpr const char* kRowBtnOpen = "BtnOpen";
+    static constexpr const char* kRowEditName = "EditName";
+    static constexpr const char* kRowCBRelay = "CBRelay";
+    static constexpr const char* kRowEditOpenTime = "EditOpenTime";
+    static constexpr const char* kRowBtnAdd = "BtnAdd";
+    static constexpr const char* kRowBtnDel = "BtnDel";
+    // Height of a door row in the editor and of a door button's item in the panel.
+    static constexpr int kDoorRowHeight = 35;
+    // What a door's buttons show while it has no name (they are disabled then).
+    static constexpr const char* kNoDoorName = "---";
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildSettingsPage();
+    void BuildPanelPage();
+    // Gives a door panel item its button: door `index`, captioned by its stored `name`.
+    void ShowDoorButtons(const std::vector<DoorRecord>& doors);
+    void FillDoorButton(TListBoxItem* item, int index, const std::string& name);
+    // Connects `signal` of `sender` to `handler`, which receives the sender; an exception the
+    // handler lets escape goes to the default error report.
+    template <class Sender, class Signal>
+    void Wire(Sender* sender, Signal signal, void (TFMain::*handler)(QObject*));
+    // The row a row control belongs to, and the door index the row stands for now.
+    static TListBoxItem* RowOf(const QObject* control);
+    static int RowIndexOf(const QObject* control);
+    // Sets the door index of the editor row at `position`: its tag and, while the row is made,
+    // its open button's tag, so the button keeps opening the door its row stands for after a
+    // renumbering.
+    void SetRowIndex(int position, int index);
+    // Fills `row` with the controls of door `index` showing its stored values `door`; stores
+    // nothing.
+    void MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int index);
+    // The editor list's fill: a row made as it comes near the view shows its door as just read
+    // by BuildDoorSettings, or, later, as read afresh.
+    void FillDoorRow(TListBoxItem* row);
+    // Stores through `reg` (the settings folder) what building door `index`'s row stores: its
+    // relay and opening time, each only where the value stored differs from it.
+    static void StoreDoorRowValues(TRegistry& reg, const DoorRecord& door, int index);
+
+    static constexpr int kDoorTimeoutSeconds = 3;
+
+    // A press from the click to its end: a busy cursor meanwhile, and the delivered look on the
+    // pressed button when the command went out and the connection closed cleanly.
+    void BeginPress(QObject* button);
+    void EndPress(bool delivered);
+
+    // The doors BuildDoorSettings read, while it makes the first rows; null otherwise.
+    const std::vector<DoorRecord>* doorsJustRead_ = nullptr;
+    bool closed_ = false;
+    bool pressing_ = false;
+    QPointer<TDoorButton> pressedButton_;
+    // Drawn once, shared by every editor row.
+    QIcon addIcon_;
+    QIcon deleteIcon_;
+};
+
+template <class Sender, class Signal>
+void TFMain::Wire(Sender* sender, Signal signal, void (TFMain::*handler)(QObject*)) {
+    connect(sender, signal, this,
+            Guarded([this, sender, handler](auto&&...) { (this->*handler)(sender); }));
+}

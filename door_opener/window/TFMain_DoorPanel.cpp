@@ -1,0 +1,159 @@
+// The door panel page: one large button per stored door, and the press that sends a door controller
+// its relay command.
+
+#include "door_opener/window/TFMain.h"
+
+#include "app/Parameters.h"
+#include "app/TAPIRegistry.h"
+#include "widgets/ControlTags.h"
+#include "widgets/MessageSeam.h"
+#include "widgets/TListBox.h"
+#include "door_opener/core/DoorList.h"
+#include "door_opener/window/DoorButton.h"
+#include "door_opener/window/DoorButtonList.h"
+#include "door_opener/core/RelayCommand.h"
+#include "platform/tcp/TcpClient.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace {
+constexpr int kPanelFontPixels = 20;
+constexpr int kDoorTimerIntervalMs = 100;
+}  // namespace
+
+void TFMain::BuildPanelPage() {
+    auto* page = new QVBoxLayout(TI_Aplicacio);
+    page->setContentsMargins(0, 0, 0, 0);
+    LB_App = new TDoorButtonList(kDoorRowHeight, TI_Aplicacio);
+    LB_App->setObjectName("LB_App");
+    LB_App->SetEmptyHint("No doors yet.\nDouble-click here to set them up.");
+    page->addWidget(LB_App);
+    connect(LB_App, &TDoorButtonList::DoubleClicked, this,
+            Guarded([this] { VisualitzaSettings(LB_App); }));
+
+    // With a panel full of buttons no free space is left to double-click: the same through a
+    // context menu and the platform's Preferences keys.
+    PM_App = new QMenu(this);
+    PM_App->setObjectName("PM_App");
+    A_Settings = PM_App->addAction("Settings...");
+    A_Settings->setObjectName("A_Settings");
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Preferences);
+    if (keys.isEmpty()) keys = {QKeySequence(Qt::CTRL | Qt::Key_Comma)};  // where the platform has none
+    A_Settings->setShortcuts(keys);
+    A_Settings->setShortcutContext(Qt::WindowShortcut);
+    addAction(A_Settings);
+    Wire(A_Settings, &QAction::triggered, &TFMain::VisualitzaSettings);
+    connect(LB_App, &TDoorButtonList::ContextMenuRequested, PM_App, [this](const QPoint& at) { PM_App->popup(at); });
+
+    TimerDoorOpen = new QTimer(this);
+    TimerDoorOpen->setObjectName("TimerDoorOpen");
+    TimerDoorOpen->setSingleShot(true);
+    // Precise: the send follows the connection by 100 ms, not by "100 ms give or take 5 %".
+    TimerDoorOpen->setTimerType(Qt::PreciseTimer);
+    TimerDoorOpen->setInterval(kDoorTimerIntervalMs);
+    Wire(TimerDoorOpen, &QTimer::timeout, &TFMain::TimerDoorOpenTimer);
+
+    wsc->SetRemotePort(kDoorControllerPort);
+    wsc->SetTimeout(kDoorTimeoutSeconds);
+    // The client's events fire inside its calls, on this (the UI) thread.
+    wsc->OnConnected = [this](int status, const std::string& description) {
+        wscConnected(this, status, description);
+    };
+    wsc->OnDisconnected = [this](int status, const std::string& description) {
+        wscDisconnected(this, status, description);
+    };
+}
+
+void TFMain::BuildDoorPanel() {
+    DoorListReading reading;
+    try {
+        TAPIRegistry reg(registry_folder, true);
+        reading = ReadDoorList(reg);
+    } catch (const std::exception& e) {
+        // The settings folder didn't open: the buttons shown stay.
+        ShowError("Error on configuration parameters: " + QString::fromStdString(e.what()));
+        return;
+    }
+    ShowDoorButtons(reading.doors);  // the doors read before a failure stay shown
+    if (reading.failure)
+        ShowError("Error on configuration parameters: " + QString::fromStdString(*reading.failure));
+}
+
+void TFMain::ShowDoorButtons(const std::vector<DoorRecord>& doors) {
+    LB_App->Reset(static_cast<int>(doors.size()), [this, doors](TListBoxItem* item, int n) {
+        FillDoorButton(item, n, doors[static_cast<std::size_t>(n)].name);
+    });
+}
+
+void TFMain::FillDoorButton(TListBoxItem* item, int index, const std::string& name) {
+    auto* button = new TDoorButton(item);
+    SetTag(button, index);
+    button->SetCaption(QString::fromStdString(name.empty() ? kNoDoorName : name));
+    button->setEnabled(!name.empty());
+    QFont font = button->font();
+    font.setPixelSize(kPanelFontPixels);
+    font.setBold(true);
+    button->setFont(font);
+    item->DockChild(button, TListBoxItem::Dock::Client, 0, QMargins(10, 5, 10, 5));
+    Wire(button, &TDoorButton::clicked, &TFMain::DoorOpenClick);
+}
+
+void TFMain::DoorOpenClick(QObject* Sender) {
+    BeginPress(Sender);
+    try {
+        TAPIRegistry reg(registry_folder, true);
+        const DoorOpening opening = ReadDoorOpening(reg, Tag(Sender));
+        wsc->SetRemoteHost(opening.host);
+        wsc->SetRemotePort(kDoorControllerPort);
+        SetTagString(TimerDoorOpen, QString::fromStdString(opening.command));
+        // A command still pending belongs to the connection that Connect is about to close: it
+        // must not go out later on whatever connection is open then (or fail on none).
+        TimerDoorOpen->stop();
+        wsc->Connect();
+    } catch (const std::exception& e) {
+        EndPress(false);
+        ShowError("CONNECTION ERROR! " + QString::fromUtf8(e.what()));
+    }
+}
+
+void TFMain::wscConnected(QObject* /*Sender*/, int /*StatusCode*/, const std::string& /*Description*/) {
+    TimerDoorOpen->start();
+}
+
+void TFMain::wscDisconnected(QObject* /*Sender*/, int /*StatusCode*/, const std::string& /*Description*/) {}
+
+void TFMain::TimerDoorOpenTimer(QObject* /*Sender*/) {
+    TimerDoorOpen->stop();
+    // Ends the press on every way out; a failure then goes on to the default error report.
+    struct TPressEnd {
+        TFMain* window;
+        bool delivered = false;
+        ~TPressEnd() { window->EndPress(delivered); }
+    } end{this};
+    wsc->SendText(TagString(TimerDoorOpen).toStdString());
+    if (wsc->Connected()) wsc->Disconnect();
+    end.delivered = true;
+}
+
+void TFMain::BeginPress(QObject* button) {
+    pressedButton_ = qobject_cast<TDoorButton*>(button);
+    if (pressing_) return;  // a press still pending: one busy cursor for both
+    pressing_ = true;
+    // Connect keeps the UI thread until the controller answers (at most 3 s): the cursor tells.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TFMain::EndPress(bool delivered) {
+    if (!pressing_) return;
+    pressing_ = false;
+    QApplication::restoreOverrideCursor();
+    if (delivered && pressedButton_) pressedButton_->ShowConfirmation();
+    pressedButton_ = nullptr;
+}

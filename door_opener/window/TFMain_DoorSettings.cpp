@@ -1,0 +1,323 @@
+// The door settings editor page: one row per door, every change written to the settings folder at
+// once, keystroke by keystroke.
+
+#include "door_opener/window/TFMain.h"
+
+#include "app/Parameters.h"
+#include "app/TAPIRegistry.h"
+#include "widgets/ControlTags.h"
+#include "widgets/MessageSeam.h"
+#include "widgets/TListBox.h"
+#include "door_opener/core/CharFilter.h"
+#include "door_opener/window/CharFilterValidator.h"
+#include "door_opener/window/DoorButton.h"
+#include "door_opener/core/DoorList.h"
+#include "door_opener/window/DoorRowList.h"
+#include "door_opener/window/Icons.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Text.h"
+#include "platform/registry/Registry.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace {
+// A row's controls, left to right: the "IP:" label, the IP, the try button, the name, the relay and
+// the opening time, 10 apart; the insert and delete buttons at the right end, 6 apart. In pixels.
+constexpr int kRowControlTop = 6;
+constexpr int kControlHeight = TFMain::kDoorRowHeight - 2 * kRowControlTop;
+constexpr int kRowLabelLeft = 4;
+constexpr int kRowLabelWidth = 21;
+constexpr int kRowIpLeft = kRowLabelLeft + kRowLabelWidth;
+constexpr int kRowGap = 10;
+constexpr int kRowEditWidth = 100;
+constexpr int kRowRelayWidth = 40;
+constexpr int kRowTimeWidth = 50;
+constexpr int kRowToolWidth = 23;
+constexpr int kRowToolGap = 6;
+constexpr int NextLeft(int left, int width) { return left + width + kRowGap; }
+// What a row needs to show all of its controls; a narrower list scrolls sideways.
+constexpr int kRowMinimumWidth =
+    NextLeft(NextLeft(NextLeft(kRowIpLeft, kRowEditWidth), kRowEditWidth), kRowEditWidth) + kRowRelayWidth +
+    kRowGap + kRowTimeWidth + 2 * kRowToolGap + 2 * kRowToolWidth;
+constexpr const char* kOpenTimeChars = "0123456789";
+constexpr std::int32_t kDefaultRelay = 0;
+constexpr std::int32_t kDefaultOpenTime = 10;
+
+// The relay a row selects (and so stores) for `door`: none for a stored relay outside 0-2.
+std::optional<int> RelayToSelect(const DoorRecord& door) {
+    const std::int32_t relay = door.relay.value_or(kDefaultRelay);
+    if (relay < 0 || relay > 2) return std::nullopt;
+    return relay;
+}
+
+// The opening time a row shows (and stores when not empty): the filter applies to it too.
+std::string OpenTimeText(const DoorRecord& door) {
+    return FilterChars(IntToStr(door.openTime.value_or(kDefaultOpenTime)), kOpenTimeChars);
+}
+
+template <class W>
+W* Sized(W* widget, const char* objectName, int width) {
+    widget->setObjectName(objectName);
+    widget->setFixedSize(width, kControlHeight);
+    return widget;
+}
+
+// A row control at `left`, `width` wide, at the row's control height.
+template <class W>
+W* Placed(W* widget, const char* objectName, int left, int width) {
+    Sized(widget, objectName, width)->move(left, kRowControlTop);
+    return widget;
+}
+
+QToolButton* RowToolButton(QWidget* row, const char* objectName, const QIcon& icon,
+                           const char* toolTip) {
+    auto* button = Sized(new QToolButton(row), objectName, kRowToolWidth);
+    button->setAutoRaise(true);
+    button->setIcon(icon);
+    button->setIconSize(QSize(17, 17));
+    button->setToolTip(toolTip);
+    return button;
+}
+}  // namespace
+
+TListBoxItem* TFMain::RowOf(const QObject* control) {
+    for (QObject* o = control ? control->parent() : nullptr; o; o = o->parent())
+        if (auto* row = qobject_cast<TListBoxItem*>(o)) return row;
+    throw Exception("The control is not part of a door row");
+}
+
+int TFMain::RowIndexOf(const QObject* control) { return Tag(RowOf(control)); }
+
+void TFMain::SetRowIndex(int position, int index) {
+    LB_Settings->SetTagAt(position, index);
+    if (TListBoxItem* row = LB_Settings->ItemByIndex(position))
+        if (auto* open = row->findChild<TDoorButton*>(kRowBtnOpen)) SetTag(open, index);
+}
+
+void TFMain::BuildSettingsPage() {
+    auto* page = new QVBoxLayout(TI_settings);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    L_aplicacio_header = new QLabel(TI_settings);
+    L_aplicacio_header->setObjectName("L_aplicacio_header");
+    L_aplicacio_header->setFixedHeight(25);
+    L_aplicacio_header->setAlignment(Qt::AlignCenter);
+    QFont headerFont = L_aplicacio_header->font();
+    headerFont.setBold(true);
+    L_aplicacio_header->setFont(headerFont);
+    QPalette headerPalette = L_aplicacio_header->palette();
+    headerPalette.setColor(QPalette::WindowText, Qt::red);
+    L_aplicacio_header->setPalette(headerPalette);
+    auto* header = new QHBoxLayout(L_aplicacio_header);
+    header->setContentsMargins(3, 3, 0, 3);
+    header->addStretch(1);
+    imgConfig = new QToolButton(L_aplicacio_header);
+    imgConfig->setObjectName("imgConfig");
+    imgConfig->setAutoRaise(true);
+    imgConfig->setIcon(SettingsIcon());
+    imgConfig->setIconSize(QSize(17, 17));
+    imgConfig->setFixedSize(19, 19);
+    imgConfig->setCursor(Qt::PointingHandCursor);
+    imgConfig->setToolTip("Configuration");
+    header->addWidget(imgConfig);
+    Wire(imgConfig, &QToolButton::clicked, &TFMain::imgConfigClick);
+    page->addWidget(L_aplicacio_header);
+
+    LB_aplicacio = new QFrame(TI_settings);
+    LB_aplicacio->setObjectName("LB_aplicacio");
+    auto* lists = new QVBoxLayout(LB_aplicacio);
+    lists->setContentsMargins(0, 0, 0, 0);
+    // The door rows sit on the list's base colour, scroll sideways when wider than the window,
+    // and a click on a row selects it.
+    LB_Settings = new TDoorRowList(kDoorRowHeight, LB_aplicacio);
+    LB_Settings->setObjectName("LB_Settings");
+    LB_Settings->SetRowMinimumWidth(kRowMinimumWidth);
+    lists->addWidget(LB_Settings);
+    page->addWidget(LB_aplicacio, 1);
+
+    P_AccesAplicacio = new QFrame(TI_settings);
+    P_AccesAplicacio->setObjectName("P_AccesAplicacio");
+    P_AccesAplicacio->setFixedHeight(36);
+    auto* nav = new QHBoxLayout(P_AccesAplicacio);
+    nav->setContentsMargins(16, 7, 0, 7);
+    Btn_AccesViewer = new QPushButton(">> App. >>", P_AccesAplicacio);
+    Btn_AccesViewer->setObjectName("Btn_AccesViewer");
+    Btn_AccesViewer->setFixedWidth(289);
+    nav->addWidget(Btn_AccesViewer);
+    nav->addStretch(1);
+    Wire(Btn_AccesViewer, &QPushButton::clicked, &TFMain::VisualitzaAplicacio);
+    page->addWidget(P_AccesAplicacio);
+}
+
+void TFMain::BuildDoorSettings() {
+    std::optional<std::string> failure;
+    DoorListReading reading;
+    bool read = false;
+    std::size_t rows = 0;
+    // Building a row stores its door's relay and opening time: they are stored for every door now,
+    // as if every row had been built, all in one commit instead of two per door.
+    std::optional<RegistryTransaction> stores;
+    try {
+        stores.emplace();
+        TAPIRegistry reg(registry_folder, true);
+        // Row 0 always, to start from; none only when door 0 can't be read.
+        reading = ReadDoorList(reg, FirstDoor::Always);
+        read = true;
+        failure = reading.failure;
+        while (rows < reading.doors.size()) {
+            ++rows;  // a row whose stores fail is shown, as a row whose building failed
+            StoreDoorRowValues(reg, reading.doors[rows - 1], static_cast<int>(rows - 1));
+        }
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    // What was stored before a failure is kept, as when each store committed.
+    try {
+        if (stores) stores->Commit();
+    } catch (const std::exception& e) {
+        if (!failure) failure = e.what();
+    }
+    // The rows near the view are made now, from the doors just read; the others as they come
+    // into view, each reading its door afresh (so renumbered doors show right).
+    if (read) {
+        try {
+            doorsJustRead_ = &reading.doors;
+            LB_Settings->Reset(static_cast<int>(rows), [this](TListBoxItem* row) { FillDoorRow(row); });
+        } catch (const std::exception& e) {
+            if (!failure) failure = e.what();
+        }
+        doorsJustRead_ = nullptr;
+    }
+    if (failure)
+        ShowError("Error on configuration parameters: " + QString::fromUtf8(failure->c_str()));
+}
+
+void TFMain::StoreDoorRowValues(TRegistry& reg, const DoorRecord& door, int index) {
+    // A value already stored as it would be written (an integer of that value) is left as it is:
+    // writing it again would change nothing, at a write per door on every open.
+    if (const std::optional<int> relay = RelayToSelect(door); relay && door.relay != *relay)
+        reg.WriteInteger(DoorRelayValueName(index), *relay);
+    if (const std::string time = OpenTimeText(door); !time.empty()) {
+        const std::int32_t openTime = StrToInt(time);
+        if (door.openTime != openTime) reg.WriteInteger(DoorOpenTimeValueName(index), openTime);
+    }
+}
+
+void TFMain::FillDoorRow(TListBoxItem* row) {
+    const int index = Tag(row);
+    if (doorsJustRead_ && index >= 0 && static_cast<std::size_t>(index) < doorsJustRead_->size()) {
+        MakeDoorRowControls((*doorsJustRead_)[static_cast<std::size_t>(index)], row, index);
+        return;
+    }
+    TAPIRegistry reg(registry_folder, true);
+    MakeDoorRowControls(ReadDoor(reg, index), row, index);
+}
+
+void TFMain::AddDoorSettingsRow(TRegistry& reg, TListBoxItem* row, int index) {
+    try {
+        const DoorRecord door = ReadDoor(reg, index);
+        MakeDoorRowControls(door, row, index);
+        StoreDoorRowValues(reg, door, index);
+    } catch (const std::exception& e) {
+        throw Exception(e.what());
+    }
+}
+
+void TFMain::MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int index) {
+    try {
+        // Each control gets its value before its handler: making a row writes nothing (what
+        // building a row stores, StoreDoorRowValues stores). Controls are placed by hand, left to
+        // right, the insert and delete buttons docked at the right end.
+        // 1. IP.
+        Placed(new QLabel("IP:", row), "LabelIP", kRowLabelLeft, kRowLabelWidth);
+        auto* editIP = Placed(new QLineEdit(row), kRowEditIP, kRowIpLeft, kRowEditWidth);
+        editIP->setText(QString::fromStdString(door.ip));
+        Wire(editIP, &QLineEdit::textChanged, &TFMain::EditChangeTracking_EditIP);
+
+        // 2. The try button: the same handler as the panel's door buttons.
+        const std::string& name = door.name;
+        auto* open = Placed(new TDoorButton(row), kRowBtnOpen, NextLeft(kRowIpLeft, kRowEditWidth), kRowEditWidth);
+        SetTag(open, index);
+        open->SetCaption(QString::fromStdString(name.empty() ? kNoDoorName : name));
+        open->setEnabled(!name.empty());
+        Wire(open, &TDoorButton::clicked, &TFMain::DoorOpenClick);
+
+        // 3. Name.
+        auto* editName = Placed(new QLineEdit(row), kRowEditName, NextLeft(open->x(), kRowEditWidth), kRowEditWidth);
+        editName->setPlaceholderText("Door Name");
+        editName->setText(QString::fromStdString(name));
+        Wire(editName, &QLineEdit::textChanged, &TFMain::EditChangeTracking_ButtonName);
+
+        // 4. Relay. A combo selects its first item by itself, so it is filled first and put back
+        // to no selection. A stored relay outside 0-2 selects nothing.
+        auto* relay = Placed(new QComboBox(row), kRowCBRelay, NextLeft(editName->x(), kRowEditWidth), kRowRelayWidth);
+        relay->addItems({"0", "1", "2"});
+        relay->setCurrentIndex(-1);
+        relay->setPlaceholderText("Relay");
+        if (const std::optional<int> storedRelay = RelayToSelect(door)) relay->setCurrentIndex(*storedRelay);
+        Wire(relay, &QComboBox::currentIndexChanged, &TFMain::ComboBoxChange_Relay);
+
+        // 5. Opening time. The filter applies to this text too: a stored -10 shows as 10.
+        auto* editTime = Placed(new QLineEdit(row), kRowEditOpenTime, NextLeft(relay->x(), kRowRelayWidth), kRowTimeWidth);
+        editTime->setPlaceholderText("Open Time");
+        editTime->setValidator(new TCharFilterValidator(kOpenTimeChars, editTime));
+        editTime->setText(QString::fromStdString(OpenTimeText(door)));
+        Wire(editTime, &QLineEdit::textChanged, &TFMain::EditChangeTracking_EditOpenTime);
+
+        // 6, 7. Insert after this row, delete this row: at the right end.
+        auto* add = RowToolButton(row, kRowBtnAdd, addIcon_, "Insert a door after this one");
+        row->DockChild(add, TListBoxItem::Dock::Right, kRowToolWidth,
+                       QMargins(0, kRowControlTop, 2 * kRowToolGap + kRowToolWidth, kRowControlTop));
+        Wire(add, &QToolButton::clicked, &TFMain::NewOmrelDoor);
+        auto* del = RowToolButton(row, kRowBtnDel, deleteIcon_, "Delete this door");
+        row->DockChild(del, TListBoxItem::Dock::Right, kRowToolWidth, QMargins(0, kRowControlTop, kRowToolGap, kRowControlTop));
+        Wire(del, &QToolButton::clicked, &TFMain::DelOmrelDoor);
+    } catch (const std::exception& e) {
+        throw Exception(e.what());
+    }
+}
+
+// Each handler first keeps its row made as the operator leaves it (an emptied time, a cleared
+// name's empty caption), wherever the list scrolls.
+void TFMain::EditChangeTracking_EditIP(QObject* Sender) {
+    const auto* edit = qobject_cast<QLineEdit*>(Sender);
+    LB_Settings->KeepItem(RowOf(edit));
+    TAPIRegistry::SetString(registry_folder, DoorIpValueName(RowIndexOf(edit)),
+                            edit->text().toStdString());
+}
+
+void TFMain::EditChangeTracking_ButtonName(QObject* Sender) {
+    const auto* edit = qobject_cast<QLineEdit*>(Sender);
+    LB_Settings->KeepItem(RowOf(edit));
+    auto* open = RowOf(edit)->findChild<TDoorButton*>(kRowBtnOpen);
+    if (!open) throw Exception("The door row has no open button");
+    open->SetCaption(edit->text());
+    TAPIRegistry::SetString(registry_folder, DoorNameValueName(RowIndexOf(open)),
+                            edit->text().toStdString());
+    open->setEnabled(!edit->text().isEmpty());
+}
+
+void TFMain::ComboBoxChange_Relay(QObject* Sender) {
+    const auto* relay = qobject_cast<QComboBox*>(Sender);
+    LB_Settings->KeepItem(RowOf(relay));
+    if (relay->currentIndex() < 0) return;  // no selection: nothing to store
+    TAPIRegistry::SetInteger(registry_folder, DoorRelayValueName(RowIndexOf(relay)),
+                             relay->currentIndex());
+}
+
+void TFMain::EditChangeTracking_EditOpenTime(QObject* Sender) {
+    const auto* edit = qobject_cast<QLineEdit*>(Sender);
+    LB_Settings->KeepItem(RowOf(edit));
+    TAPIRegistry::SetInteger(registry_folder, DoorOpenTimeValueName(RowIndexOf(edit)),
+                             StrToInt(edit->text().toStdString()));
+}

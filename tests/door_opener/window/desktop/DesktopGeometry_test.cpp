@@ -1,0 +1,177 @@
+// The main window under a reparenting window manager (openbox on a private Xvfb): what is stored is
+// the frame the user sees, and every start puts the frame back exactly there, first run included.
+// What a test reads about the frame comes from the X server.
+
+#include "app/Parameters.h"
+#include "app/TAPIRegistry.h"
+#include "widgets/MessageSeam.h"
+#include "config_frame/WindowGeometry.h"
+#include "door_opener/window/PageControl.h"
+#include "door_opener/window/TFMain.h"
+#include "tests/door_opener/window/support/DoorTestSupport.h"
+#include "tests/support/desktop/XDesktop.h"
+
+#include <QTest>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+
+namespace {
+std::array<int, 5> Expected(int state, const QRect& frame) {
+    return {state, frame.x(), frame.y(), frame.width(), frame.height()};
+}
+
+QRect Frame(const TFMain& w) { return TXDesktop::FrameOf(w.winId()); }
+
+// Left, right, top, bottom of openbox's decoration around `w`.
+QMargins Extents(const TFMain& w) {
+    const QList<int> e = TXDesktop::FrameExtents(w.winId());
+    return e.size() == 4 ? QMargins(e[0], e[2], e[1], e[3]) : QMargins();
+}
+}  // namespace
+
+class DesktopGeometryTest : public QObject, DoorWindowFixture {
+    Q_OBJECT
+
+private:
+    // Starts the program's window, on the settings page when `onSettings`, and waits until the
+    // window manager has framed and placed it.
+    std::unique_ptr<TFMain> Start(bool onSettings) {
+        auto w = std::make_unique<TFMain>();
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w.get())) return w;
+        (void)QTest::qWaitFor([&] { return Extents(*w).top() > 0; }, 5000);  // checked by the tests
+        if (onSettings) w->VisualitzaSettings(w.get());
+        QTest::qWait(300);  // whatever the window manager and the toolkit still do to the frame
+        return w;
+    }
+    static void Close(std::unique_ptr<TFMain> w) {
+        QVERIFY(w->close());
+        w.reset();
+        QTest::qWait(100);  // the frame goes
+    }
+
+private slots:
+    void init() { BeginTest(); }
+    void cleanup() { EndTest(); }
+
+    void firstRunPutsTheFrameAtTheTopLeftWithItsTitleBarShown() {
+        auto w = Start(false);
+        const QMargins deco = Extents(*w);
+        QVERIFY2(deco.top() > 0, "openbox gives the window a title bar");
+        const QRect frame = Frame(*w);
+        QCOMPARE(frame.topLeft(), QPoint(0, 0));
+        QCOMPARE(w->size(), QSize(550, 605));  // the default is a client size
+        QCOMPARE(frame.size(), QSize(550 + deco.left() + deco.right(), 605 + deco.top() + deco.bottom()));
+        QCOMPARE(w->geometry().topLeft(), QPoint(deco.left(), deco.top()));
+        QCOMPARE(FrameRect(w.get()), frame);
+        Close(std::move(w));
+        QCOMPARE(StoredGeometry("TI_Aplicacio_"), Expected(0, QRect(QPoint(0, 0), QSize(550 + deco.left() + deco.right(), 605 + deco.top() + deco.bottom()))));
+    }
+
+    void theFrameSurvivesRestartsToThePixel_data() {
+        QTest::addColumn<bool>("onSettings");
+        QTest::newRow("door panel") << false;
+        QTest::newRow("settings page") << true;
+    }
+    void theFrameSurvivesRestartsToThePixel() {
+        QFETCH(bool, onSettings);
+        const std::string prefix = onSettings ? "" : "TI_Aplicacio_";
+
+        // The operator drags the window by its title bar and resizes it by a corner.
+        auto w = Start(onSettings);
+        QRect frame = Frame(*w);
+        const int titleY = frame.y() + Extents(*w).top() / 2;
+        TXDesktop::Drag({frame.x() + frame.width() / 2, titleY}, {frame.x() + frame.width() / 2 + 201, titleY + 170});
+        QTRY_VERIFY(Frame(*w).topLeft() != frame.topLeft());
+        frame = Frame(*w);
+        TXDesktop::Drag(frame.bottomRight() - QPoint(15, 15), frame.bottomRight() - QPoint(15, 15) + QPoint(48, -130), 3, true);
+        QTRY_VERIFY(Frame(*w).size() != frame.size());
+        QTest::qWait(200);
+        const QRect moved = Frame(*w);
+        QVERIFY2(moved.x() > 150 && moved.y() > 120, "the drag moved the window");
+        QCOMPARE(FrameRect(w.get()), moved);
+        Close(std::move(w));
+        const std::array<int, 5> stored = StoredGeometry(prefix);
+        QCOMPARE(stored, Expected(0, moved));
+
+        for (int restart = 1; restart <= 3; ++restart) {
+            auto again = Start(onSettings);
+            QTRY_COMPARE(Frame(*again), moved);
+            QTest::qWait(200);
+            QCOMPARE(Frame(*again), moved);
+            Close(std::move(again));
+            QCOMPARE(StoredGeometry(prefix), stored);
+        }
+    }
+
+    // Keeping the window on the desktop works on the frame: a frame that just fits stays where it
+    // was stored, one a pixel wider than the room left goes back to the edge.
+    void theFrameIsKeptOnTheDesktop_data() {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<QPoint>("expected");
+        const int w = TXDesktop::kWidth;
+        const int h = TXDesktop::kHeight;
+        QTest::newRow("just fits") << QRect(w - 600, h - 500, 600, 500) << QPoint(w - 600, h - 500);
+        QTest::newRow("a pixel too far right") << QRect(w - 599, 40, 600, 500) << QPoint(0, 40);
+        QTest::newRow("a pixel too far down") << QRect(30, h - 499, 600, 500) << QPoint(30, 0);
+        QTest::newRow("above the desktop") << QRect(30, -10, 600, 500) << QPoint(30, 0);
+    }
+    void theFrameIsKeptOnTheDesktop() {
+        QFETCH(QRect, stored);
+        QFETCH(QPoint, expected);
+        const std::array<int, 5> values = Expected(0, stored);
+        for (std::size_t i = 0; i < kGeometryWords.size(); ++i)
+            TAPIRegistry::SetInteger(registry_folder, kGeometryWords[i], values[i]);
+        auto w = Start(false);
+        QTRY_COMPARE(Frame(*w), QRect(expected, stored.size()));
+        Close(std::move(w));
+    }
+
+    void aMaximisedWindowComesBackMaximised() {
+        auto w = Start(false);
+        w->setWindowState(Qt::WindowMaximized);
+        const QRect screen(0, 0, TXDesktop::kWidth, TXDesktop::kHeight);
+        QTRY_COMPARE(Frame(*w), screen);
+        QTRY_COMPARE(GetWindowStateCode(w.get()), 2);
+        Close(std::move(w));
+        QCOMPARE(StoredInteger("TI_Aplicacio_WindowState"), std::optional<std::int32_t>(2));
+
+        auto again = Start(false);
+        QTRY_COMPARE(GetWindowStateCode(again.get()), 2);
+        QTRY_COMPARE(Frame(*again), screen);
+        const std::string state = TXDesktop::Run({"xprop", "-id", QString::number(again->winId()), "_NET_WM_STATE"});
+        QVERIFY2(state.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos &&
+                     state.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos,
+                 state.c_str());
+        Close(std::move(again));
+        QCOMPARE(StoredInteger("TI_Aplicacio_WindowState"), std::optional<std::int32_t>(2));
+    }
+};
+
+int main(int argc, char** argv) {
+    if (!TXDesktop::Available()) {
+        std::puts("SKIPPED: no Xvfb on this machine (apt install xvfb); the desktop tests need a real X server.");
+        return 77;
+    }
+    std::unique_ptr<TXDesktop> desktop;
+    try {
+        desktop = std::make_unique<TXDesktop>();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "The test desktop could not be started: %s\n", e.what());
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    KeepNameLookupsLocal();
+    int status = 0;
+    {
+        TApplication app(argc, argv);
+        DesktopGeometryTest tc;
+        QTEST_SET_MAIN_SOURCE_PATH
+        status = QTest::qExec(&tc, argc, argv);
+    }
+    return status;
+}
+
+#include "DesktopGeometry_test.moc"

@@ -1,0 +1,58 @@
+#include "widgets/MessageSeam.h"
+
+#include "app/Parameters.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+#include <utility>
+
+namespace {
+MessageSink& Sink() {
+    static MessageSink sink;
+    return sink;
+}
+
+// The window a box is centred on: the active one, else the first visible ordinary window (a box
+// raised while the program's window isn't focused), else none (before any window shows).
+QWidget* BoxParent() {
+    if (QWidget* active = QApplication::activeWindow()) return active->window();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::Window) return w;
+    return nullptr;
+}
+
+void Show(QMessageBox::Icon icon, const QString& text) {
+    if (Sink()) {
+        Sink()(text);
+        return;
+    }
+    const QString title = app_name.empty() ? QApplication::applicationDisplayName() : QString::fromStdString(app_name);
+    QMessageBox box(icon, title, text, QMessageBox::Ok, BoxParent());
+    box.setTextFormat(Qt::PlainText);  // failure messages quote outside text (host names, replies)
+    box.exec();
+}
+}  // namespace
+
+void ShowMessage(const QString& text) { Show(QMessageBox::Information, text); }
+
+void ShowError(const QString& text) { Show(QMessageBox::Warning, text); }
+
+MessageSink SetMessageSink(MessageSink sink) { return std::exchange(Sink(), std::move(sink)); }
+
+void ReportUnhandledException(const std::exception& e) { ShowError(QString::fromUtf8(e.what())); }
+
+void ReportUnknownException() { ShowError(QStringLiteral("Unknown error")); }
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ReportUnhandledException(e);
+    } catch (...) {
+        ReportUnknownException();
+    }
+    return false;
+}
