@@ -30,8 +30,10 @@ if(ORMEL_WINE64)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${ORMEL_WINE64})
 endif()
 
-# Qt's build-time tools (moc, rcc, uic) are the build machine's, of the same version.
+# Qt's build-time tools (moc, rcc, uic) are the build machine's, of the same version. OpenSSL is
+# static there, so its targets must bring the system libraries it calls.
 if(ORMEL_WINDOWS_DEPS)
+  set(OPENSSL_USE_STATIC_LIBS TRUE)
   set(QT_HOST_PATH /usr)
   set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
 endif()

@@ -7,6 +7,7 @@
 #include "app/TCrypt.h"
 #include "door_opener/core/DoorOpenerIdentity.h"
 #include "platform/json/Json.h"
+#include "tests/fixtures/bs2_server/Environment.h"
 #include "tests/fixtures/bs2_server/TestServer.h"
 #include "tests/fixtures/ws_server/WSTestServer.h"
 #include "tests/support/TempHive.h"
@@ -43,11 +44,11 @@ class Bs2CommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetDoorOpenerIdentity();
-        ::setenv("DOORCTL_TEST_PASSWORD", kPassword, 1);
+        SetEnvironmentValue("DOORCTL_TEST_PASSWORD", kPassword);
         server_.Reply("POST", "/api/login", Ok(R"({"Response":{"code":"0","message":"Success"}})", "S1"));
         server_.Reply("POST", "/api/logout", Ok(R"({"Response":{"code":"0"}})"));
     }
-    void TearDown() override { ::unsetenv("DOORCTL_TEST_PASSWORD"); }
+    void TearDown() override { UnsetEnvironmentValue("DOORCTL_TEST_PASSWORD"); }
 
     // Runs doorctl bs2 SUBCOMMAND ... against the stand-in server, the password from the environment.
     Outcome Bs2(std::vector<std::string> args, std::optional<std::string> typed = std::nullopt,

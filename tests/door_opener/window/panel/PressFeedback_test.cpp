@@ -3,6 +3,10 @@
 // send and close, Enter pressing the focused door, the Tab order, the ways to the settings page
 // with a full panel, and the warning box of a failed press.
 
+// Asio first: on Windows it must have winsock2.h in before anything brings windows.h.
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/read.hpp>
+
 #include "widgets/ControlTags.h"
 #include "widgets/TListBox.h"
 #include "door_opener/window/DoorButton.h"
@@ -16,9 +20,6 @@
 #include "tests/door_opener/window/support/DoorTestSupport.h"
 #include "tests/door_opener/window/support/TestMain.h"
 #include "tests/platform/tcp/LoopbackPeer.h"
-
-#include <boost/asio/buffer.hpp>
-#include <boost/asio/read.hpp>
 
 #include <QAbstractButton>
 #include <QAction>
