@@ -144,6 +144,9 @@ private slots:
         QFETCH(QString, page);
         QFETCH(bool, resetByController);
         QFETCH(QString, prefix);
+#ifdef _WIN32
+        if (resetByController) QSKIP("A reset that came before the close is not reported under Wine");
+#endif
         std::unique_ptr<TResettingController> controller;
         if (resetByController) controller = std::make_unique<TResettingController>("127.42.7.3");
         StoreDoor(0, "127.42.7.3", "Door", 1, 10);
