@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 jobs=${DEPS_JOBS:-$(nproc)}
-cache=${ORMEL_WINDOWS_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/ormel-door-opener/windows-deps}
+cache=${ORMEL_WINDOWS_DEPS_CACHE:-${XDG_CACHE_HOME:-${HOME:?}/.cache}/ormel-door-opener/windows-deps}
 triplet=x86_64-w64-mingw32
 mkdir -p "$cache"
 
