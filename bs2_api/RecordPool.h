@@ -29,23 +29,26 @@ template <class T>
 class TRecordPool {
 public:
     static void* Allocate(std::size_t size) {
-        if (ORMEL_RECORD_POOL && size == sizeof(T) && kept.head) {
-            Node* node = kept.head;
-            kept.head = node->next;
-            --kept.count;
+        Kept* kept = Pool::Find();
+        if (ORMEL_RECORD_POOL && size == sizeof(T) && kept && kept->head) {
+            Node* node = kept->head;
+            kept->head = node->next;
+            --kept->count;
             return node;
         }
         return ::operator new(size);
     }
 
     static void Release(void* pointer, std::size_t size) noexcept {
-        if (ORMEL_RECORD_POOL && size == sizeof(T) && !kept.closed && kept.count < kMaxKept) {
-            Arm();
-            Node* node = static_cast<Node*>(pointer);
-            node->next = kept.head;
-            kept.head = node;
-            ++kept.count;
-            return;
+        if (ORMEL_RECORD_POOL && size == sizeof(T)) {
+            Kept* kept = Pool::Get();
+            if (kept && kept->count < kMaxKept) {
+                Node* node = static_cast<Node*>(pointer);
+                node->next = kept->head;
+                kept->head = node;
+                ++kept->count;
+                return;
+            }
         }
         ::operator delete(pointer);
     }
@@ -55,28 +58,18 @@ private:
         Node* next;
     };
     static_assert(sizeof(T) >= sizeof(Node));
-    // Trivially destructible, so valid until the thread's very end.
+    // A thread's kept objects, freed when the thread ends.
     struct Kept {
         Node* head = nullptr;
         std::size_t count = 0;
-        bool armed = false;   // Close runs when the thread ends
-        bool closed = false;  // the thread is ending: keep nothing more
-    };
-    // Frees the kept objects when the thread ends.
-    static void Close(void*) {
-        while (kept.head) {
-            Node* node = kept.head;
-            kept.head = node->next;
-            ::operator delete(node);
+        ~Kept() {
+            while (head) {
+                Node* node = head;
+                head = node->next;
+                ::operator delete(node);
+            }
         }
-        kept.count = 0;
-        kept.closed = true;
-    }
-    static void Arm() {
-        if (kept.armed) return;
-        kept.armed = true;
-        AtThreadExit(Close, nullptr);
-    }
+    };
+    using Pool = TThreadState<Kept>;
     static constexpr std::size_t kMaxKept = (std::size_t{64} << 20) / sizeof(T);
-    static inline thread_local Kept kept;
 };

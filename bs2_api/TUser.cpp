@@ -159,36 +159,34 @@ public:
     // than kMaxKept users' buffers). Push... may still refuse one when memory runs out.
     static bool Open() {
         // Sanitizer builds keep nothing, so that a text used after its user was freed is caught.
-        if (!ORMEL_RECORD_POOL || kept.closed || kept.marks.count >= kMaxKept) return false;
-        if (!kept.armed) {
-            kept.armed = true;
-            AtThreadExit(Close, nullptr);
-        }
-        return true;
+        if (!ORMEL_RECORD_POOL) return false;
+        const Kept* kept = Buffers::Get();
+        return kept && kept->marks.count < kMaxKept;
     }
-    // Each moves the buffer in when kept (leaving `value` empty) and says whether it did.
-    static bool PushText(std::string& value) { return kept.texts.Push(value); }
-    static bool PushCustomFields(TCustomFieldList& value) { return kept.customFields.Push(value); }
-    static bool PushCards(TCardList& value) { return kept.cards.Push(value); }
+    // After an Open that said yes: each moves the buffer in when kept (leaving `value` empty) and
+    // says whether it did.
+    static bool PushText(std::string& value) { return Own().texts.Push(value); }
+    static bool PushCustomFields(TCustomFieldList& value) { return Own().customFields.Push(value); }
+    static bool PushCards(TCardList& value) { return Own().cards.Push(value); }
     // Ends a freed user's pushes; a user that kept nothing leaves no mark.
     static void EndUser(Mark mark) {
-        if (mark && !kept.marks.Push(mark)) Discard(mark);
+        if (mark && !Own().marks.Push(mark)) Discard(mark);
     }
 
     // The mark of the user freed last with buffers kept, or 0; the taker must pop exactly the
     // buffers it names, in reverse order: cards, custom fields, then texts from the last field.
     static Mark TakeMark() {
         Mark mark = 0;
-        if (kept.marks.count) kept.marks.Pop(mark);
+        Kept* kept = Buffers::Find();
+        if (kept && kept->marks.count) kept->marks.Pop(mark);
         return mark;
     }
-    static void PopText(std::string& into) { kept.texts.Pop(into); }
-    static void PopCustomFields(TCustomFieldList& into) { kept.customFields.Pop(into); }
-    static void PopCards(TCardList& into) { kept.cards.Pop(into); }
+    static void PopText(std::string& into) { Own().texts.Pop(into); }
+    static void PopCustomFields(TCustomFieldList& into) { Own().customFields.Pop(into); }
+    static void PopCards(TCardList& into) { Own().cards.Pop(into); }
 
 private:
-    // A growable array that is trivially destructible, so valid until the thread's very end; Close
-    // frees it.
+    // A growable array, freed by its owner.
     template <class T>
     struct Stack {
         T* items;
@@ -219,31 +217,29 @@ private:
     };
     // The buffers a user pushed before its mark could not be kept go again.
     static void Discard(Mark mark) {
+        Kept& kept = Own();
         if (mark & kCardsBit) kept.cards.Drop();
         if (mark & kCustomFieldsBit) kept.customFields.Drop();
         for (std::size_t i = 0; i < kTexts; ++i)
             if (mark & (Mark{1} << i)) kept.texts.Drop();
     }
+    // A thread's kept buffers, freed when the thread ends.
     struct Kept {
         Stack<std::string> texts;
         Stack<TCustomFieldList> customFields;
         Stack<TCardList> cards;
         Stack<Mark> marks;
-        bool armed;   // Close runs when the thread ends
-        bool closed;  // the thread is ending: keep nothing more
+        ~Kept() {
+            texts.Free();
+            customFields.Free();
+            cards.Free();
+            marks.Free();
+        }
     };
-    // Frees the kept buffers when the thread ends.
-    static void Close(void*) {
-        kept.texts.Free();
-        kept.customFields.Free();
-        kept.cards.Free();
-        kept.marks.Free();
-        kept.closed = true;
-    }
-    static thread_local Kept kept;
+    using Buffers = TThreadState<Kept>;
+    // The thread's buffers, which an Open that said yes or a mark taken proves are there.
+    static Kept& Own() { return *Buffers::Find(); }
 };
-
-thread_local TKeptUserBuffers::Kept TKeptUserBuffers::kept{};
 
 }  // namespace
 

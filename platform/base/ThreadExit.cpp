@@ -2,6 +2,7 @@
 
 #include "platform/base/ThreadExitList.h"
 
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -23,11 +24,17 @@ void RunThreadExits(void* list) {
     delete exits;
 }
 
-void AtThreadExit(void (*function)(void*), void* argument) {
+bool AtThreadExit(void (*function)(void*), void* argument) noexcept {
     auto* exits = static_cast<Exits*>(ThreadExitList());
     if (!exits) {
-        exits = new Exits;
+        exits = new (std::nothrow) Exits;
+        if (!exits) return false;
         SetThreadExitList(exits);
     }
-    exits->emplace_back(function, argument);
+    try {
+        exits->emplace_back(function, argument);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }

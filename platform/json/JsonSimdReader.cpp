@@ -468,18 +468,12 @@ TJSONValue Read(ThreadReader& reader, std::string_view text, bool padded, TJSOND
 }  // namespace
 
 TJSONValue ReadJson(std::string_view text, bool padded, TJSONDocument::Arena& arena) {
-    if (text.size() > kReusedIndexMaxBytes) {
+    // The thread's reader (freed when the thread ends), except for a text too large to keep the
+    // index of, or without memory for it: then one of this read's own.
+    ThreadReader* reader = text.size() > kReusedIndexMaxBytes ? nullptr : TThreadState<ThreadReader>::Get();
+    if (!reader) {
         ThreadReader own;
         return Read(own, text, padded, arena);
-    }
-    // The thread's reader, freed when the thread ends (a pointer: see ThreadExit.h).
-    thread_local ThreadReader* reader = nullptr;
-    if (!reader) {
-        reader = new ThreadReader;
-        AtThreadExit([](void*) {
-            delete reader;
-            reader = nullptr;
-        }, nullptr);
     }
     return Read(*reader, text, padded, arena);
 }

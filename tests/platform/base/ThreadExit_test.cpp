@@ -1,5 +1,6 @@
-// Work registered for a thread's end runs on that thread when it ends, latest first, including
-// work registered while the thread's list runs (a cache freed at exit that frees another).
+// Work registered for a thread's end runs when the thread ends, latest first, including work
+// registered while the thread's list runs; per-thread state is made once per thread and deleted
+// when its thread ends.
 
 #include "platform/base/ThreadExit.h"
 
@@ -10,30 +11,44 @@
 
 namespace {
 
-thread_local std::string* journal = nullptr;  // the running thread's record, for the functions
-std::string finished;                          // what the ended thread recorded
+std::string journal;  // what the exit functions did, read after the thread was joined
 
-void Record(void* text) { *journal += static_cast<const char*>(text); }
+void Record(void* text) { journal += static_cast<const char*>(text); }
 void RecordAndRegisterMore(void* text) {
     Record(text);
     AtThreadExit(Record, const_cast<char*>("c"));
 }
-void Publish(void*) {
-    finished = *journal;
-    delete journal;
-    journal = nullptr;
+
+TEST(AtThreadExit, RunsWhenTheThreadEndsLatestFirstIncludingWhatItsFunctionsRegister) {
+    journal.clear();
+    std::thread([] {
+        ASSERT_TRUE(AtThreadExit(Record, const_cast<char*>("a")));
+        ASSERT_TRUE(AtThreadExit(RecordAndRegisterMore, const_cast<char*>("b")));
+        EXPECT_TRUE(journal.empty());  // nothing before the end
+    }).join();
+    EXPECT_EQ(journal, "bca");
 }
 
-TEST(AtThreadExit, RunsOnTheEndingThreadLatestFirstIncludingWhatItsFunctionsRegister) {
-    finished.clear();
+struct Counted {
+    static inline int alive = 0;
+    Counted() { ++alive; }
+    ~Counted() { --alive; }
+};
+
+TEST(ThreadState, OnePerThreadMadeByGetAndDeletedWhenItsThreadEnds) {
+    using State = TThreadState<Counted>;
     std::thread([] {
-        journal = new std::string;
-        AtThreadExit(Publish, nullptr);  // registered first: runs last
-        AtThreadExit(Record, const_cast<char*>("a"));
-        AtThreadExit(RecordAndRegisterMore, const_cast<char*>("b"));
-        EXPECT_TRUE(journal->empty());  // nothing before the end
+        EXPECT_EQ(State::Find(), nullptr);
+        Counted* made = State::Get();
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(State::Get(), made);
+        EXPECT_EQ(State::Find(), made);
+        Counted* other = nullptr;
+        std::thread([&other] { other = State::Get(); }).join();
+        EXPECT_NE(other, made);
+        EXPECT_EQ(Counted::alive, 1);  // the other thread's went with it
     }).join();
-    EXPECT_EQ(finished, "bca");
+    EXPECT_EQ(Counted::alive, 0);
 }
 
 }  // namespace
