@@ -33,6 +33,11 @@ set(CPACK_NSIS_MUI_ICON ${ormel_icon})
 set(CPACK_NSIS_MUI_UNIICON ${ormel_icon})
 set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\ormel-door-opener.exe")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-# A 64-bit installer, Unicode like the program.
-set(CPACK_NSIS_DEFINES "  Target amd64-unicode")
+# A 64-bit installer, Unicode like the program. The installer keeps its folder's name under the
+# vendor's key, which the uninstaller removes; once it has succeeded, the vendor's key goes too if
+# nothing else of the vendor's is in it.
+set(CPACK_NSIS_DEFINES "  Target amd64-unicode
+Function un.onUninstSuccess
+  DeleteRegKey /ifempty SHCTX 'Software\\\\KORVIX'
+FunctionEnd")
 include(CPack)
