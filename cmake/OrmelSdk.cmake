@@ -1,5 +1,5 @@
-# The SDK for the family's other programs: the configuration frame and every library it links,
-# installed as static archives with their public headers under include/ormel and the CMake
+# The SDK for the family's other programs: the libraries of the rows marked SDK in
+# cmake/Layers.cmake (the configuration frame and everything it links), installed as static archives with their public headers under include/ormel and the CMake
 # package "Ormel" (find_package(Ormel CONFIG), imported targets Ormel::<name>).
 #
 # Static, not shared: the libraries carry no export annotations and promise no ABI (their headers
@@ -7,9 +7,9 @@
 # a host must be built against the very SDK it runs with anyway; archives make that hold by
 # construction, need no SONAME bookkeeping, and match the Windows build, which links everything in.
 #
-# ormel_sdk_aliases(ROOT): Ormel::<name> aliases of ROOT and every library it links, so that a host
-# inside this tree (the gallery) links the same names as one built against the installed package.
-# ormel_sdk_install(ROOT): the install rules (component Development) and the package files; sets
+# ormel_sdk_aliases(): Ormel::<name> aliases of the SDK's libraries, so that a host inside this tree
+# (the gallery) links the same names as one built against the installed package.
+# ormel_sdk_install(): the install rules (component Development) and the package files; sets
 # ORMEL_SDK_PACKAGES to the packages the Config finds.
 
 include(GNUInstallDirs)
@@ -60,26 +60,42 @@ function(_ormel_sdk_bare item out)
   set(${out} "${item}" PARENT_SCOPE)
 endfunction()
 
-# The libraries of this tree that ROOT links, directly or not, ROOT first.
-function(_ormel_sdk_closure root out)
-  set(closure ${root})
-  set(pending ${root})
-  while(pending)
-    list(POP_FRONT pending target)
+# The libraries of the SDK rows of cmake/Layers.cmake that this configuration builds. Each links
+# only libraries of SDK rows (else the configuration stops: an installed archive would need one
+# that isn't installed).
+function(_ormel_sdk_targets out)
+  get_property(rows GLOBAL PROPERTY ORMEL_SDK_LAYERS)
+  set(targets "")
+  foreach(row IN LISTS rows)
+    ormel_layer_wanted(${row} wanted)
+    if(wanted)
+      get_property(defined DIRECTORY ${PROJECT_SOURCE_DIR}/${row} PROPERTY BUILDSYSTEM_TARGETS)
+      foreach(target IN LISTS defined)
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "STATIC_LIBRARY")
+          list(APPEND targets ${target})
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+  set(broken "")
+  foreach(target IN LISTS targets)
     get_target_property(links ${target} LINK_LIBRARIES)
     foreach(item IN LISTS links)
       _ormel_sdk_bare("${item}" item)
-      if(TARGET ${item} AND NOT item IN_LIST closure)
+      if(TARGET ${item} AND NOT item IN_LIST targets)
         get_target_property(imported ${item} IMPORTED)
-        get_target_property(aliased ${item} ALIASED_TARGET)
-        if(NOT imported AND NOT aliased)
-          list(APPEND closure ${item})
-          list(APPEND pending ${item})
+        if(NOT imported)
+          string(APPEND broken "\n  ${target} links ${item}")
         endif()
       endif()
     endforeach()
-  endwhile()
-  set(${out} ${closure} PARENT_SCOPE)
+  endforeach()
+  if(broken)
+    message(FATAL_ERROR "SDK libraries that link libraries of no SDK row (mark the row SDK in "
+                        "cmake/Layers.cmake, or drop the link):${broken}")
+  endif()
+  set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
 function(_ormel_sdk_export_name target out)
@@ -92,8 +108,8 @@ function(_ormel_sdk_export_name target out)
   set(${out} ${name} PARENT_SCOPE)
 endfunction()
 
-function(ormel_sdk_aliases root)
-  _ormel_sdk_closure(${root} targets)
+function(ormel_sdk_aliases)
+  _ormel_sdk_targets(targets)
   foreach(target IN LISTS targets)
     _ormel_sdk_export_name(${target} name)
     add_library(Ormel::${name} ALIAS ${target})
@@ -130,8 +146,8 @@ function(_ormel_sdk_headers_of target out)
   set(${out} ${headers} PARENT_SCOPE)
 endfunction()
 
-function(ormel_sdk_install root)
-  _ormel_sdk_closure(${root} targets)
+function(ormel_sdk_install)
+  _ormel_sdk_targets(targets)
   set(packages "")
   set(qt_components "")
   set(public_headers "")
@@ -220,6 +236,19 @@ function(ormel_sdk_install root)
 
   install(TARGETS ${targets} EXPORT OrmelTargets
           ARCHIVE DESTINATION ${ORMEL_SDK_LIBRARY_DIR} COMPONENT Development)
+  # CMake never strips archives (a full strip would take their symbol tables); an install with
+  # --strip (and so the .deb) drops their debug data and comments as Debian's dh_strip does.
+  if(CMAKE_STRIP AND NOT MSVC)
+    set(archives "")
+    foreach(target IN LISTS targets)
+      list(APPEND archives "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ORMEL_SDK_LIBRARY_DIR}/$<TARGET_FILE_NAME:${target}>")
+    endforeach()
+    list(JOIN archives " " archives)
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --remove-section=.comment --remove-section=.note
+                          --enable-deterministic-archives ${archives} COMMAND_ERROR_IS_FATAL ANY)
+endif()" COMPONENT Development)
+  endif()
   foreach(header IN LISTS public_headers)
     get_filename_component(folder ${header} DIRECTORY)
     install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${ORMEL_SDK_INCLUDE_DIR}/${folder}
