@@ -162,6 +162,8 @@ private:
     void FailPress(const std::string& reason);
     // Whether a press of `button` now would repeat the press just ended on the same door.
     bool RepeatsLastPress(const QObject* button) const;
+    // Whether `button` is `pressed`, still standing for door `door`.
+    static bool SameDoorButton(const QObject* button, const QObject* pressed, int door);
     // Starts the first press that waits, once the current event is done.
     void PressNextWaiting();
 
@@ -172,7 +174,8 @@ private:
     QPointer<QObject> pressedButton_;
     int pressedDoor_ = -1;
     std::string pressedDoorAddress_;  // the pressed door's IP, once read, for a failure's message
-    // The door of the last press that ended, and since when.
+    // The button and door of the last press that ended, and since when.
+    QPointer<QObject> lastButton_;
     int lastDoor_ = -1;
     QElapsedTimer sinceLastPress_;
     // Presses of other doors asked for while one ran, in the order they came, one per door.

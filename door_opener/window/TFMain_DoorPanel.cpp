@@ -111,8 +111,8 @@ void TFMain::DoorOpenClick(QObject* Sender) {
         // The pressed door itself: the rest of a double click, or impatience. Another door: its
         // turn comes when this press ends.
         const bool waits = std::any_of(waitingPresses_.begin(), waitingPresses_.end(),
-                                       [&](const QPointer<QObject>& w) { return w && Tag(w) == Tag(Sender); });
-        if (Tag(Sender) != pressedDoor_ && !waits) waitingPresses_.emplace_back(Sender);
+                                       [&](const QPointer<QObject>& w) { return w == Sender; });
+        if (!SameDoorButton(Sender, pressedButton_, pressedDoor_) && !waits) waitingPresses_.emplace_back(Sender);
         return;
     }
     if (RepeatsLastPress(Sender)) return;
@@ -169,8 +169,9 @@ void TFMain::EndPress(bool delivered) {
     pressing_ = false;
     QApplication::restoreOverrideCursor();
     if (auto* button = qobject_cast<TDoorButton*>(pressedButton_); delivered && button) button->ShowConfirmation();
-    pressedButton_ = nullptr;
+    lastButton_ = pressedButton_;
     lastDoor_ = pressedDoor_;
+    pressedButton_ = nullptr;
     sinceLastPress_.start();
 }
 
@@ -184,8 +185,14 @@ void TFMain::FailPress(const std::string& reason) {
     PressNextWaiting();
 }
 
+bool TFMain::SameDoorButton(const QObject* button, const QObject* pressed, int door) {
+    // The button alone is not the door: an editor row's button stands for another door after a
+    // renumbering, and a renumbered row's button may stand for the door just pressed.
+    return button && button == pressed && Tag(button) == door;
+}
+
 bool TFMain::RepeatsLastPress(const QObject* button) const {
-    return Tag(button) == lastDoor_ && sinceLastPress_.isValid() &&
+    return SameDoorButton(button, lastButton_, lastDoor_) && sinceLastPress_.isValid() &&
            !sinceLastPress_.hasExpired(QApplication::doubleClickInterval());
 }
 
