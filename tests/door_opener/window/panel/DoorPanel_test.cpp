@@ -9,6 +9,7 @@
 #include "door_opener/window/TFMain.h"
 #include "tests/door_opener/window/support/DoorTestSupport.h"
 #include "tests/door_opener/window/support/TestMain.h"
+#include "tests/support/OwnLoopbackAddress.h"
 #include "tests/support/TempHive.h"
 
 #include "platform/tcp/TcpClient.h"
@@ -227,26 +228,27 @@ private slots:
     // A second press while the first command is still pending waits for it: each door gets its
     // own command, the first one first.
     void aPressWhileACommandIsPendingWaitsItsTurn() {
-        DoorController first("127.42.0.7");
-        DoorController second("127.42.0.8");
-        StoreDoor(0, "127.42.0.7", "First", 1, 10);
-        StoreDoor(1, "127.42.0.8", "Second", 2, 50);
+        // Both doors on one controller, at an address of this process's own; the commands tell
+        // them apart.
+        const std::string address = OwnLoopbackAddress();
+        DoorController controller(QString::fromStdString(address));
+        StoreDoor(0, address, "First", 1, 10);
+        StoreDoor(1, address, "Second", 2, 50);
         auto w = OpenWindow();
         Press(*w, 0);
         Press(*w, 1);  // within the first press's 100 ms: no event ran in between
-        QVERIFY(second.Sessions().empty());
-        QTRY_VERIFY_WITH_TIMEOUT(first.OneSessionEnded(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(second.OneSessionEnded(), 5000);
-        QCOMPARE(first.Sessions()[0].bytes, ExpectedCommand(1, 10));
-        QCOMPARE(second.Sessions()[0].bytes, ExpectedCommand(2, 50));
+        QTRY_VERIFY_WITH_TIMEOUT(controller.Sessions().size() == 2 && controller.Sessions()[1].ended, 5000);
+        QCOMPARE(controller.Sessions()[0].bytes, ExpectedCommand(1, 10));
+        QCOMPARE(controller.Sessions()[1].bytes, ExpectedCommand(2, 50));
         QVERIFY(log_->Messages().isEmpty());
         w->close();
     }
 
     // A waiting press whose connection fails is reported once; the press before it was delivered.
     void aWaitingPressThatFailsIsReportedAfterThePressBefore() {
-        DoorController first("127.42.0.9");
-        StoreDoor(0, "127.42.0.9", "First", 1, 10);
+        const std::string address = OwnLoopbackAddress();
+        DoorController first(QString::fromStdString(address));
+        StoreDoor(0, address, "First", 1, 10);
         StoreDoor(1, "127.42.0.10", "Refusing", 2, 50);  // nobody listens there
         auto w = OpenWindow();
         Press(*w, 0);

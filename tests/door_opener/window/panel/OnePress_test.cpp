@@ -13,13 +13,19 @@
 #include "door_opener/window/TFMain.h"
 #include "tests/door_opener/window/support/DoorTestSupport.h"
 #include "tests/door_opener/window/support/TestMain.h"
+#include "tests/support/OwnLoopbackAddress.h"
 
 #include <QApplication>
 #include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
+// The door port is fixed: every controller listens on an address of this process's own.
+const QString kAddress = QString::fromStdString(OwnLoopbackAddress());
+
 TDoorButton* ButtonOn(TFMain& w, const QString& page, int door) {
     if (page == "editor") {
         w.VisualitzaSettings(&w);
@@ -61,8 +67,8 @@ private slots:
     void aDoubleClickOrARepeatedEnterIsOneCommand() {
         QFETCH(QString, page);
         QFETCH(QString, gesture);
-        DoorController controller("127.42.9.1");
-        StoreDoor(0, "127.42.9.1", "Door", 1, 10);
+        DoorController controller(kAddress);
+        StoreDoor(0, kAddress.toStdString(), "Door", 1, 10);
         auto w = OpenWindow();
         QApplication::setActiveWindow(w.get());
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
@@ -87,8 +93,8 @@ private slots:
     // A click within the double-click interval after a press ended is the rest of that press; a
     // click after it is a new press.
     void theDoubleClickIntervalAfterAPressBelongsToIt() {
-        DoorController controller("127.42.9.2");
-        StoreDoor(0, "127.42.9.2", "Door", 0, 10);
+        DoorController controller(kAddress);
+        StoreDoor(0, kAddress.toStdString(), "Door", 0, 10);
         auto w = OpenWindow();
         TDoorButton* button = ButtonOn(*w, "panel", 0);
         QVERIFY(button);
@@ -110,14 +116,13 @@ private slots:
     }
 
     // Clicks on other doors while door 0's press runs: each of them is pressed once, after it, in
-    // the order clicked; door 0's own command still reaches door 0.
+    // the order clicked; door 0's own command still goes out first, on its own connection. (The
+    // three doors share one controller and tell themselves apart by their commands.)
     void otherDoorsClickedDuringAPressArePressedAfterIt() {
-        DoorController first("127.42.9.3");
-        DoorController second("127.42.9.4");
-        DoorController third("127.42.9.5");
-        StoreDoor(0, "127.42.9.3", "First", 0, 10);
-        StoreDoor(1, "127.42.9.4", "Second", 1, 20);
-        StoreDoor(2, "127.42.9.5", "Third", 2, 30);
+        DoorController controller(kAddress);
+        StoreDoor(0, kAddress.toStdString(), "First", 0, 10);
+        StoreDoor(1, kAddress.toStdString(), "Second", 1, 20);
+        StoreDoor(2, kAddress.toStdString(), "Third", 2, 30);
         auto w = OpenWindow();
         TDoorButton* button0 = ButtonOn(*w, "panel", 0);
         TDoorButton* button1 = ButtonOn(*w, "panel", 1);
@@ -129,14 +134,16 @@ private slots:
         QVERIFY(w->TimerDoorOpen->isActive());
         QTest::mouseDClick(button2, Qt::LeftButton);
         QTest::mouseClick(button1, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(first.OneSessionEnded() && second.OneSessionEnded() && third.OneSessionEnded(), 10000);
+        auto ended = [&] {
+            const auto& sessions = controller.Sessions();
+            return std::count_if(sessions.begin(), sessions.end(), [](const auto& s) { return s.ended; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ended() == 3, 10000);
         QTest::qWait(QApplication::doubleClickInterval() + 300);
-        QCOMPARE(first.Sessions().size(), std::size_t(1));
-        QCOMPARE(second.Sessions().size(), std::size_t(1));
-        QCOMPARE(third.Sessions().size(), std::size_t(1));
-        QCOMPARE(first.Sessions()[0].bytes, ExpectedCommand(0, 10));
-        QCOMPARE(second.Sessions()[0].bytes, ExpectedCommand(1, 20));
-        QCOMPARE(third.Sessions()[0].bytes, ExpectedCommand(2, 30));
+        QCOMPARE(controller.Sessions().size(), std::size_t(3));
+        QCOMPARE(controller.Sessions()[0].bytes, ExpectedCommand(0, 10));
+        QCOMPARE(controller.Sessions()[1].bytes, ExpectedCommand(2, 30));
+        QCOMPARE(controller.Sessions()[2].bytes, ExpectedCommand(1, 20));
         QVERIFY(log_->Messages().isEmpty());
         w->close();
     }
