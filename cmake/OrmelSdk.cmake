@@ -9,7 +9,9 @@
 #
 # ormel_sdk_aliases(): Ormel::<name> aliases of the SDK's libraries, so that a host inside this tree
 # (the gallery) links the same names as one built against the installed package.
-# ormel_sdk_install(): the install rules (component Development) and the package files; sets
+# ormel_sdk_install(): the install rules and the package files, all of component Development, which
+# only an install that names it lays out (`cmake --install BUILD --component Development`; CPack's
+# -dev package): a plain install is the program's alone. Sets
 # ORMEL_SDK_PACKAGES to the packages the Config finds.
 
 include(GNUInstallDirs)
@@ -242,7 +244,7 @@ function(ormel_sdk_install)
   endforeach()
 
   install(TARGETS ${targets} EXPORT OrmelTargets
-          ARCHIVE DESTINATION ${ORMEL_SDK_LIBRARY_DIR} COMPONENT Development)
+          ARCHIVE DESTINATION ${ORMEL_SDK_LIBRARY_DIR} COMPONENT Development EXCLUDE_FROM_ALL)
   # CMake never strips archives (a full strip would take their symbol tables); an install with
   # --strip (and so the .deb) drops their debug data and comments as Debian's dh_strip does.
   if(CMAKE_STRIP AND NOT MSVC)
@@ -254,12 +256,12 @@ function(ormel_sdk_install)
     install(CODE "if(CMAKE_INSTALL_DO_STRIP)
   execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --remove-section=.comment --remove-section=.note
                           --enable-deterministic-archives ${archives} COMMAND_ERROR_IS_FATAL ANY)
-endif()" COMPONENT Development)
+endif()" COMPONENT Development EXCLUDE_FROM_ALL)
   endif()
   foreach(header IN LISTS public_headers)
     get_filename_component(folder ${header} DIRECTORY)
     install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${ORMEL_SDK_INCLUDE_DIR}/${folder}
-            COMPONENT Development)
+            COMPONENT Development EXCLUDE_FROM_ALL)
   endforeach()
   # The installed headers, one a line (below include/ormel): what the header test compiles.
   list(JOIN public_headers "\n" listing)
@@ -296,12 +298,12 @@ set(Ormel_RUNTIME_MODULES@files@)
   endif()
   set(ORMEL_SDK_PACKAGES ${packages} PARENT_SCOPE)
   install(EXPORT OrmelTargets NAMESPACE Ormel:: DESTINATION ${ORMEL_SDK_PACKAGE_DIR}
-          COMPONENT Development)
+          COMPONENT Development EXCLUDE_FROM_ALL)
   configure_package_config_file(${PROJECT_SOURCE_DIR}/packaging/OrmelConfig.cmake.in
     ${PROJECT_BINARY_DIR}/sdk/OrmelConfig.cmake INSTALL_DESTINATION ${ORMEL_SDK_PACKAGE_DIR})
   # Same major version: a 1.x host builds against any later 1.y.
   write_basic_package_version_file(${PROJECT_BINARY_DIR}/sdk/OrmelConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
   install(FILES ${PROJECT_BINARY_DIR}/sdk/OrmelConfig.cmake ${PROJECT_BINARY_DIR}/sdk/OrmelConfigVersion.cmake
-          DESTINATION ${ORMEL_SDK_PACKAGE_DIR} COMPONENT Development)
+          DESTINATION ${ORMEL_SDK_PACKAGE_DIR} COMPONENT Development EXCLUDE_FROM_ALL)
 endfunction()

@@ -94,8 +94,16 @@ BS2_REGISTRY="$hive" "$gallery" --bs2-panel --screenshot "$work/confirmed.png" |
 [ "$(reg_value "$hive" BS2_FrameGallery bs2-api-url)" = "http://127.0.0.1:$port/api/" ] ||
   fail "the gallery's login test against the demo server did not succeed"
 
-# 3. The smallest host (docs/frame-for-hosts.md): it runs until closed, so it is ended once its
-# row has stored its default.
+# 3. The smallest host: docs/frame-for-hosts.md shows its two files whole (its first cmake and
+# cpp blocks); it runs until closed, so it is ended once its row has stored its default.
+doc_block() {  # doc_block LANGUAGE: the first fenced block of that language in the document
+  awk -v fence="\`\`\`$1" '$0 == fence { inside = 1; next } inside && $0 == "```" { exit } inside' \
+    "$src/docs/frame-for-hosts.md"
+}
+doc_block cmake | diff -u - "$src/examples/frame-host/CMakeLists.txt" ||
+  fail "docs/frame-for-hosts.md shows another CMakeLists.txt than examples/frame-host's"
+doc_block cpp | diff -u - "$src/examples/frame-host/main.cpp" ||
+  fail "docs/frame-for-hosts.md shows another main.cpp than examples/frame-host's"
 host_build="$work/frame-host"
 build_host "$src/examples/frame-host" "$host_build"
 hive="$work/host.db"
