@@ -77,56 +77,56 @@ struct TRegistry::Impl {
     }
 };
 
-TRegistry::TRegistry(std::uint32_t access) : impl_(std::make_unique<Impl>()) { impl_->access = access; }
+TRegistry::TRegistry(std::uint32_t access) : FImpl(std::make_unique<Impl>()) { FImpl->access = access; }
 
-TRegistry::~TRegistry() { Hive::EndSnapshotOf(impl_.get()); }
+TRegistry::~TRegistry() { Hive::EndSnapshotOf(FImpl.get()); }
 
-HKEY TRegistry::RootKey() const { return impl_->root; }
+HKEY TRegistry::RootKey() const { return FImpl->root; }
 
 void TRegistry::SetRootKey(HKEY root) {
     CloseKey();
-    impl_->root = root;
+    FImpl->root = root;
 }
 
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
-    impl_->openFailure.clear();
+    FImpl->openFailure.clear();
     try {
         auto hive = Hive::Acquire();
-        const auto id = impl_->Resolve(*hive, key, canCreate);
+        const auto id = FImpl->Resolve(*hive, key, canCreate);
         if (!id) return false;
         const bool relative = key.empty() || key[0] != '\\';
-        impl_->path = (relative && impl_->open) ? JoinRegistryPath(impl_->path, key)
+        FImpl->path = (relative && FImpl->open) ? JoinRegistryPath(FImpl->path, key)
                                                 : JoinRegistryPath({}, relative ? key : key.substr(1));
-        impl_->key = *id;
-        impl_->generation = hive->Generation();
-        impl_->open = true;
+        FImpl->key = *id;
+        FImpl->generation = hive->Generation();
+        FImpl->open = true;
         return true;
     } catch (const HiveError& e) {
-        impl_->openFailure = e.what();
+        FImpl->openFailure = e.what();
         return false;
     }
 }
 
-const std::string& TRegistry::OpenFailure() const { return impl_->openFailure; }
+const std::string& TRegistry::OpenFailure() const { return FImpl->openFailure; }
 
 void TRegistry::CloseKey() {
-    Hive::EndSnapshotOf(impl_.get());
-    impl_->open = false;
-    impl_->key = 0;
-    impl_->path.clear();
+    Hive::EndSnapshotOf(FImpl.get());
+    FImpl->open = false;
+    FImpl->key = 0;
+    FImpl->path.clear();
 }
 
-bool TRegistry::HasCurrentKey() const { return impl_->open; }
+bool TRegistry::HasCurrentKey() const { return FImpl->open; }
 
-std::string TRegistry::CurrentPath() const { return impl_->path; }
+std::string TRegistry::CurrentPath() const { return FImpl->path; }
 
 std::optional<RegRawValue> TRegistry::ReadRaw(const std::string& name) {
-    if (!impl_->open || !impl_->Has(KEY_QUERY_VALUE)) return std::nullopt;
+    if (!FImpl->open || !FImpl->Has(KEY_QUERY_VALUE)) return std::nullopt;
     try {
-        auto hive = Hive::Acquire(impl_.get());
-        const auto key = impl_->Current(*hive);
+        auto hive = Hive::Acquire(FImpl.get());
+        const auto key = FImpl->Current(*hive);
         if (!key) return std::nullopt;
-        hive->ReadInSnapshot(impl_.get());
+        hive->ReadInSnapshot(FImpl.get());
         return hive->ReadValue(*key, name);
     } catch (const HiveError&) {
         // Not "missing": a caller must not take a hive it can't read for an empty one.
@@ -135,11 +135,11 @@ std::optional<RegRawValue> TRegistry::ReadRaw(const std::string& name) {
 }
 
 void TRegistry::WriteRaw(const std::string& name, const RegRawValue& value) {
-    if (!impl_->open || !impl_->Has(KEY_SET_VALUE)) throw Exception(SetDataError(name));
+    if (!FImpl->open || !FImpl->Has(KEY_SET_VALUE)) throw Exception(SetDataError(name));
     bool written = false;
     try {
         auto hive = Hive::Acquire();
-        if (const auto key = impl_->Current(*hive)) written = hive->WriteValue(*key, name, value);
+        if (const auto key = FImpl->Current(*hive)) written = hive->WriteValue(*key, name, value);
     } catch (const HiveError&) {
         written = false;
     }
@@ -147,10 +147,10 @@ void TRegistry::WriteRaw(const std::string& name, const RegRawValue& value) {
 }
 
 bool TRegistry::DeleteValue(const std::string& name) {
-    if (!impl_->open || !impl_->Has(KEY_SET_VALUE)) return false;
+    if (!FImpl->open || !FImpl->Has(KEY_SET_VALUE)) return false;
     try {
         auto hive = Hive::Acquire();
-        const auto key = impl_->Current(*hive);
+        const auto key = FImpl->Current(*hive);
         return key && hive->DeleteValue(*key, name);
     } catch (const HiveError& e) {
         throw Exception("Failed to delete value '" + name + "': " + e.what());
@@ -160,7 +160,7 @@ bool TRegistry::DeleteValue(const std::string& name) {
 bool TRegistry::KeyExists(const std::string& key) {
     try {
         auto hive = Hive::Acquire();
-        return impl_->Resolve(*hive, key, false).has_value();
+        return FImpl->Resolve(*hive, key, false).has_value();
     } catch (const HiveError& e) {
         throw Exception(std::string("Failed to read the settings hive: ") + e.what());
     }
@@ -171,7 +171,7 @@ bool TRegistry::DeleteKey(const std::string& key) {
     if (sub.empty() || sub == "\\") return false;  // a path naming no key below its base
     try {
         auto hive = Hive::Acquire();
-        const auto id = impl_->Resolve(*hive, key, false);
+        const auto id = FImpl->Resolve(*hive, key, false);
         return id && hive->DeleteTree(*id);
     } catch (const HiveError& e) {
         throw Exception("Failed to delete key '" + key + "': " + e.what());
@@ -179,10 +179,10 @@ bool TRegistry::DeleteKey(const std::string& key) {
 }
 
 std::vector<std::string> TRegistry::GetKeyNames() {
-    if (!impl_->open || !impl_->Has(KEY_ENUMERATE_SUB_KEYS)) return {};
+    if (!FImpl->open || !FImpl->Has(KEY_ENUMERATE_SUB_KEYS)) return {};
     try {
         auto hive = Hive::Acquire();
-        const auto key = impl_->Current(*hive);
+        const auto key = FImpl->Current(*hive);
         return key ? hive->ChildNames(*key) : std::vector<std::string>{};
     } catch (const HiveError& e) {
         throw Exception(std::string("Failed to read the settings hive: ") + e.what());
@@ -190,10 +190,10 @@ std::vector<std::string> TRegistry::GetKeyNames() {
 }
 
 std::vector<std::string> TRegistry::GetValueNames() {
-    if (!impl_->open || !impl_->Has(KEY_QUERY_VALUE)) return {};
+    if (!FImpl->open || !FImpl->Has(KEY_QUERY_VALUE)) return {};
     try {
         auto hive = Hive::Acquire();
-        const auto key = impl_->Current(*hive);
+        const auto key = FImpl->Current(*hive);
         return key ? hive->ValueNames(*key) : std::vector<std::string>{};
     } catch (const HiveError& e) {
         throw Exception(std::string("Failed to read the settings hive: ") + e.what());
