@@ -139,9 +139,11 @@ int Open(const ParsedOptions& options, DoorctlIo& io) {
     try {
         DoorOpening opening;
         {
+            // The count and the door from one read: a door renumbered meanwhile can't mix in.
             TAPIRegistry reg(registry_folder, true);
-            RequireDoor(n, ReadDoorCount(reg));
-            opening = ReadDoorOpening(reg, n);
+            const DoorValues values(reg);
+            RequireDoor(n, values.Count());
+            opening = DoorOpeningOf(values, n);
         }
         TTcpClient client;
         client.SetRemoteHost(opening.host);
