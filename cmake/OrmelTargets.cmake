@@ -16,34 +16,6 @@ function(ormel_check_scrambler_key key)
   endforeach()
 endfunction()
 
-# ormel_add_module(DIR): takes in a listed folder. A folder that is listed but missing, or has no
-# CMakeLists.txt, is a configuration error, never a silent skip.
-function(ormel_add_module dir)
-  if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    message(FATAL_ERROR "Listed folder ${dir} has no CMakeLists.txt: add it, or take it off the list")
-  endif()
-  add_subdirectory(${dir})
-  get_filename_component(abs ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-  set_property(GLOBAL APPEND PROPERTY ORMEL_MODULE_DIRS ${abs})
-endfunction()
-
-# ormel_add_wanted_module(DIR): ormel_add_module, unless DIR (relative to the calling folder) is or
-# lies below one of ORMEL_FOLDERS_NEEDING_QT / _HTTP while that option is off.
-function(ormel_add_wanted_module dir)
-  get_filename_component(abs ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${abs})
-  foreach(kind IN ITEMS QT HTTP)
-    if(NOT ORMEL_WITH_${kind})
-      foreach(needing IN LISTS ORMEL_FOLDERS_NEEDING_${kind})
-        if(rel STREQUAL needing OR rel MATCHES "^${needing}/")
-          return()
-        endif()
-      endforeach()
-    endif()
-  endforeach()
-  ormel_add_module(${dir})
-endfunction()
-
 # ormel_not_built(FILE...): files of the calling folder that this configuration deliberately
 # leaves out (a target switched off by an option, the window without Qt, tests of the other
 # platform's backend), so ormel_check_sources accepts them.
@@ -93,27 +65,6 @@ function(ormel_check_sources)
   if(unlisted)
     message(FATAL_ERROR "In no target's source list (add them to their folder's CMakeLists.txt):${unlisted}")
   endif()
-endfunction()
-
-# ormel_check_listed(LISTED ROOT...): every CMakeLists.txt below the ROOT folders (relative to the
-# calling folder) must belong to a LISTED folder, so a new folder can't be left out of the build
-# unnoticed.
-function(ormel_check_listed listed)
-  foreach(root IN LISTS ARGN)
-    file(GLOB_RECURSE found RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
-         ${CMAKE_CURRENT_SOURCE_DIR}/${root}/CMakeLists.txt)
-    foreach(list_file IN LISTS found)
-      get_filename_component(dir ${list_file} DIRECTORY)
-      if(dir STREQUAL "" OR dir STREQUAL ".")
-        continue()
-      endif()
-      if(NOT dir IN_LIST listed)
-        message(FATAL_ERROR
-          "${CMAKE_CURRENT_SOURCE_DIR}/${dir} has a CMakeLists.txt but is not listed in "
-          "${CMAKE_CURRENT_LIST_FILE}: list it there")
-      endif()
-    endforeach()
-  endforeach()
 endfunction()
 
 # ormel_library(NAME [AUTOMOC] SOURCES ... [LIBS ...])

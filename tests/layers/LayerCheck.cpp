@@ -1,5 +1,6 @@
-// layer_check ROOT: checks every include of the source tree at ROOT against the layer rules;
-// prints one line per include that breaks them and exits 1, else exits 0.
+// layer_check ROOT TABLE: checks every include of the source tree at ROOT against the layer table
+// TABLE (layers.txt, written by the configuration); prints one line per include that breaks it
+// and exits 1, else exits 0.
 
 #include "tests/layers/IncludeLayers.h"
 
@@ -7,15 +8,15 @@
 #include <iostream>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: layer_check ROOT\n";
+    if (argc != 3) {
+        std::cerr << "usage: layer_check ROOT TABLE\n";
         return 2;
     }
     try {
-        const auto violations = CheckIncludes(argv[1]);
+        const auto violations = CheckIncludes(argv[1], LoadLayerTable(argv[2]));
         for (const auto& v : violations) std::cout << FormatViolation(v) << "\n";
         if (!violations.empty()) {
-            std::cout << violations.size() << " include(s) break the layer rules\n";
+            std::cout << violations.size() << " include(s) break the layer table\n";
             return 1;
         }
         return 0;

@@ -16,6 +16,7 @@
 #include "tests/door_opener/window/support/DoorTestSupport.h"
 #include "tests/door_opener/window/support/TestMain.h"
 #include "tests/platform/tcp/LoopbackPeer.h"
+#include "tests/support/OwnLoopbackAddress.h"
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/read.hpp>
@@ -95,9 +96,12 @@ private slots:
     }
     void aDeliveredPressShowsTheConfirmationForAMoment() {
         QFETCH(QString, page);
-        DoorController controller("127.42.7.1");
+        // An address of this process's own: the door port is fixed, and other runs of the suite
+        // may hold it on a shared address.
+        const std::string address = OwnLoopbackAddress();
+        DoorController controller(QString::fromStdString(address));
         StoreDoor(0, "127.42.7.2", "Other", 0, 10);
-        StoreDoor(1, "127.42.7.1", "Door", 1, 10);
+        StoreDoor(1, address, "Door", 1, 10);
         auto w = OpenWindow();
         TDoorButton* button = ButtonOn(*w, page, 1);
         QVERIFY(button);
