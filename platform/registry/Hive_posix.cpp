@@ -526,7 +526,10 @@ std::vector<std::optional<RegRawValue>> Hive::ReadValues(std::int64_t key, const
 
 void Hive::ForEachValue(std::int64_t key,
                         const std::function<void(std::string_view name, const RegValueView& value)>& visit) {
-    Use st(Prepare(st_.allValues, "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY rowid"));
+    // A scan of the table in its own (rowid, so GetValueNames') order: a settings hive is mostly the
+    // values of one program's folder, and the scan reads them in file order where the index would
+    // look each one up and sort them after.
+    Use st(Prepare(st_.allValues, "SELECT name, type, data FROM vals NOT INDEXED WHERE key=?1"));
     sqlite3_bind_int64(*st, 1, key);
     int rc;
     while ((rc = sqlite3_step(*st)) == SQLITE_ROW) {

@@ -119,12 +119,16 @@ int List(const ParsedOptions& options, DoorctlIo& io) {
         }
         io.out << text << "]\n";
     } else {
-        io.out << "INDEX\tIP\tNAME\tRELAY\tTIME\n";
+        // One text, written once: a stream insertion per field costs more than the reading.
+        std::string text = "INDEX\tIP\tNAME\tRELAY\tTIME\n";
         for (std::size_t i = 0; i < reading.doors.size(); ++i) {
             const DoorRecord& d = reading.doors[i];
-            io.out << i << "\t" << d.ip << "\t" << d.name << "\t" << TableInt(d.relay) << "\t"
-                   << TableInt(d.openTime) << "\n";
+            text += IntToStr(static_cast<std::int64_t>(i));
+            for (const std::string* field : {&d.ip, &d.name}) (text += '\t') += *field;
+            ((text += '\t') += TableInt(d.relay)) += '\t';
+            (text += TableInt(d.openTime)) += '\n';
         }
+        io.out << text;
     }
     if (reading.failure) throw Exception(*reading.failure);
     return kExitSuccess;
