@@ -12,6 +12,7 @@ std::string DoorIpValueName(std::int64_t n) { return "App_Ormel_IP_" + IntToStr(
 std::string DoorNameValueName(std::int64_t n) { return "App_Ormel_NAME_" + IntToStr(n); }
 std::string DoorRelayValueName(std::int64_t n) { return "App_Ormel_RELAY_" + IntToStr(n); }
 std::string DoorOpenTimeValueName(std::int64_t n) { return "App_Ormel_OPEN_TIME_" + IntToStr(n); }
+std::string DoorConfirmValueName(std::int64_t n) { return "App_Ormel_CONFIRM_" + IntToStr(n); }
 
 namespace {
 // The door a value name belongs to, compared as the registry compares names (an ASCII name in
@@ -35,7 +36,7 @@ std::optional<DoorValueOf> ParseDoorValueName(std::string_view name) {
     static constexpr std::string_view kPrefix = "APP_ORMEL_";
     static constexpr std::pair<std::string_view, DoorField> kFields[] = {
         {"IP_", DoorField::Ip}, {"NAME_", DoorField::Name}, {"RELAY_", DoorField::Relay},
-        {"OPEN_TIME_", DoorField::OpenTime}};
+        {"OPEN_TIME_", DoorField::OpenTime}, {"CONFIRM_", DoorField::Confirm}};
     if (!StartsWithFolded(name, kPrefix)) return std::nullopt;
     name.remove_prefix(kPrefix.size());
     for (const auto& [tag, field] : kFields) {
@@ -52,6 +53,9 @@ std::optional<DoorValueOf> ParseDoorValueName(std::string_view name) {
     }
     return std::nullopt;
 }
+
+// Whether a press asks first: an integer other than 0; absent or of another kind, no.
+bool ConfirmOf(const RegValueView* value) { return RegistryIntegerIfStoredOf(value).value_or(0) != 0; }
 }  // namespace
 
 DoorValues::DoorValues(TRegistry& reg) {
@@ -77,8 +81,8 @@ DoorValues::DoorValues(TRegistry& reg) {
 }
 
 DoorValues::DoorValues(TRegistry& reg, std::int64_t n) : first_(n), doors_(1) {
-    const auto values = reg.ReadRawValues(
-        {DoorIpValueName(n), DoorNameValueName(n), DoorRelayValueName(n), DoorOpenTimeValueName(n)});
+    const auto values = reg.ReadRawValues({DoorIpValueName(n), DoorNameValueName(n), DoorRelayValueName(n),
+                                           DoorOpenTimeValueName(n), DoorConfirmValueName(n)});
     for (std::size_t field = 0; field < values.size(); ++field)
         if (values[field]) doors_[0][field] = Keep(ViewOf(*values[field]));
 }
@@ -110,7 +114,25 @@ DoorRecord DoorValues::Door(std::int64_t n) const {
     door.name = RegistryTextOf(Find(DoorField::Name, n, view), DoorNameValueName(n));
     door.relay = RegistryIntegerIfStoredOf(Find(DoorField::Relay, n, view));
     door.openTime = RegistryIntegerIfStoredOf(Find(DoorField::OpenTime, n, view));
+    door.confirm = ConfirmOf(Find(DoorField::Confirm, n, view));
     return door;
+}
+
+bool ReadDoorConfirm(TRegistry& reg, std::int64_t n) {
+    try {
+        const std::optional<RegRawValue> raw = reg.ReadRaw(DoorConfirmValueName(n));
+        const RegValueView view = raw ? ViewOf(*raw) : RegValueView{};
+        return ConfirmOf(raw ? &view : nullptr);
+    } catch (const Exception&) {
+        return false;  // an unreadable store asks nothing more than a missing value
+    }
+}
+
+void StoreDoorConfirm(TRegistry& reg, std::int64_t n, bool confirm) {
+    if (confirm)
+        reg.WriteBool(DoorConfirmValueName(n), true);
+    else
+        reg.DeleteValue(DoorConfirmValueName(n));
 }
 
 DoorListReading DoorValues::List(FirstDoor first) const {
@@ -147,12 +169,18 @@ void CopyDoorValues(TRegistry& reg, std::int64_t from, std::int64_t to) {
     reg.WriteString(DoorNameValueName(to), reg.ReadString(DoorNameValueName(from)));
     reg.WriteInteger(DoorRelayValueName(to), reg.ReadInteger(DoorRelayValueName(from)));
     reg.WriteInteger(DoorOpenTimeValueName(to), reg.ReadInteger(DoorOpenTimeValueName(from)));
+    // Copied as stored (any integer), so the door reads the same at its new index.
+    if (const std::optional<std::int32_t> confirm = reg.ReadIntegerIfStored(DoorConfirmValueName(from)))
+        reg.WriteInteger(DoorConfirmValueName(to), *confirm);
+    else
+        reg.DeleteValue(DoorConfirmValueName(to));
 }
 
 void OpenDoorIndex(TRegistry& reg, std::int64_t at, std::int64_t count) {
     for (std::int64_t b = count; b >= at + 1; --b) CopyDoorValues(reg, b - 1, b);
     reg.WriteString(DoorIpValueName(at), "");
     reg.WriteString(DoorNameValueName(at), "");
+    StoreDoorConfirm(reg, at, false);
 }
 
 void CloseDoorIndex(TRegistry& reg, std::int64_t at, std::int64_t count) {
@@ -162,4 +190,5 @@ void CloseDoorIndex(TRegistry& reg, std::int64_t at, std::int64_t count) {
     reg.DeleteValue(DoorNameValueName(last));
     reg.DeleteValue(DoorRelayValueName(last));
     reg.DeleteValue(DoorOpenTimeValueName(last));
+    reg.DeleteValue(DoorConfirmValueName(last));
 }

@@ -163,7 +163,7 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> FImpl;
 };
 
 // Runs a group of changes all-or-nothing: off Windows one SQLite transaction over the hive, which

@@ -76,28 +76,28 @@ struct TRegistry::Impl {
     }
 };
 
-TRegistry::TRegistry(std::uint32_t access) : impl_(std::make_unique<Impl>()) { impl_->access = access; }
+TRegistry::TRegistry(std::uint32_t access) : FImpl(std::make_unique<Impl>()) { FImpl->access = access; }
 
-TRegistry::~TRegistry() { Hive::EndSnapshotOf(impl_.get()); }
+TRegistry::~TRegistry() { Hive::EndSnapshotOf(FImpl.get()); }
 
-HKEY TRegistry::RootKey() const { return impl_->root; }
+HKEY TRegistry::RootKey() const { return FImpl->root; }
 
 void TRegistry::SetRootKey(HKEY root) {
     CloseKey();
-    impl_->root = root;
+    FImpl->root = root;
 }
 
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     try {
         auto hive = Hive::Acquire();
-        const auto id = impl_->Resolve(*hive, key, canCreate);
+        const auto id = FImpl->Resolve(*hive, key, canCreate);
         if (!id) return false;
         const bool relative = key.empty() || key[0] != '\\';
-        impl_->path = (relative && impl_->open) ? JoinRegistryPath(impl_->path, key)
+        FImpl->path = (relative && FImpl->open) ? JoinRegistryPath(FImpl->path, key)
                                                 : JoinRegistryPath({}, relative ? key : key.substr(1));
-        impl_->key = *id;
-        impl_->generation = hive->Generation();
-        impl_->open = true;
+        FImpl->key = *id;
+        FImpl->generation = hive->Generation();
+        FImpl->open = true;
         return true;
     } catch (const HiveError&) {
         return false;
@@ -105,23 +105,23 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
 }
 
 void TRegistry::CloseKey() {
-    Hive::EndSnapshotOf(impl_.get());
-    impl_->open = false;
-    impl_->key = 0;
-    impl_->path.clear();
+    Hive::EndSnapshotOf(FImpl.get());
+    FImpl->open = false;
+    FImpl->key = 0;
+    FImpl->path.clear();
 }
 
-bool TRegistry::HasCurrentKey() const { return impl_->open; }
+bool TRegistry::HasCurrentKey() const { return FImpl->open; }
 
-std::string TRegistry::CurrentPath() const { return impl_->path; }
+std::string TRegistry::CurrentPath() const { return FImpl->path; }
 
 std::optional<RegRawValue> TRegistry::ReadRaw(const std::string& name) {
-    if (!impl_->open || !impl_->Has(KEY_QUERY_VALUE)) return std::nullopt;
+    if (!FImpl->open || !FImpl->Has(KEY_QUERY_VALUE)) return std::nullopt;
     try {
-        auto hive = Hive::Acquire(impl_.get());
-        const auto key = impl_->Current(*hive);
+        auto hive = Hive::Acquire(FImpl.get());
+        const auto key = FImpl->Current(*hive);
         if (!key) return std::nullopt;
-        hive->ReadInSnapshot(impl_.get());
+        hive->ReadInSnapshot(FImpl.get());
         return hive->ReadValue(*key, name);
     } catch (const HiveError&) {
         // Not "missing": a caller must not take a hive it can't read for an empty one.
@@ -130,10 +130,10 @@ std::optional<RegRawValue> TRegistry::ReadRaw(const std::string& name) {
 }
 
 std::vector<std::optional<RegRawValue>> TRegistry::ReadRawValues(const std::vector<std::string>& names) {
-    if (!impl_->open || !impl_->Has(KEY_QUERY_VALUE)) return std::vector<std::optional<RegRawValue>>(names.size());
+    if (!FImpl->open || !FImpl->Has(KEY_QUERY_VALUE)) return std::vector<std::optional<RegRawValue>>(names.size());
     try {
-        auto hive = Hive::Acquire(impl_.get());
-        const auto key = impl_->Current(*hive);
+        auto hive = Hive::Acquire(FImpl.get());
+        const auto key = FImpl->Current(*hive);
         if (!key) return std::vector<std::optional<RegRawValue>>(names.size());
         return hive->ReadValues(*key, names);
     } catch (const HiveError&) {
@@ -142,21 +142,21 @@ std::vector<std::optional<RegRawValue>> TRegistry::ReadRawValues(const std::vect
 }
 
 void TRegistry::ForEachValue(const std::function<void(std::string_view name, const RegValueView& value)>& visit) {
-    if (!impl_->open || !impl_->Has(KEY_QUERY_VALUE)) return;
+    if (!FImpl->open || !FImpl->Has(KEY_QUERY_VALUE)) return;
     try {
         auto hive = Hive::Acquire();
-        if (const auto key = impl_->Current(*hive)) hive->ForEachValue(*key, visit);
+        if (const auto key = FImpl->Current(*hive)) hive->ForEachValue(*key, visit);
     } catch (const HiveError& e) {
         throw Exception(std::string("Failed to read the settings hive: ") + e.what());
     }
 }
 
 void TRegistry::WriteRaw(const std::string& name, const RegRawValue& value) {
-    if (!impl_->open || !impl_->Has(KEY_SET_VALUE)) throw Exception(SetDataError(name));
+    if (!FImpl->open || !FImpl->Has(KEY_SET_VALUE)) throw Exception(SetDataError(name));
     bool written = false;
     try {
         auto hive = Hive::Acquire();
-        if (const auto key = impl_->Current(*hive)) written = hive->WriteValue(*key, name, value);
+        if (const auto key = FImpl->Current(*hive)) written = hive->WriteValue(*key, name, value);
     } catch (const HiveError&) {
         written = false;
     }
@@ -164,10 +164,10 @@ void TRegistry::WriteRaw(const std::string& name, const RegRawValue& value) {
 }
 
 bool TRegistry::DeleteValue(const std::string& name) {
-    if (!impl_->open || !impl_->Has(KEY_SET_VALUE)) return false;
+    if (!FImpl->open || !FImpl->Has(KEY_SET_VALUE)) return false;
     try {
         auto hive = Hive::Acquire();
-        const auto key = impl_->Current(*hive);
+        const auto key = FImpl->Current(*hive);
         return key && hive->DeleteValue(*key, name);
     } catch (const HiveError& e) {
         throw Exception("Failed to delete value '" + name + "': " + e.what());
@@ -177,7 +177,7 @@ bool TRegistry::DeleteValue(const std::string& name) {
 bool TRegistry::KeyExists(const std::string& key) {
     try {
         auto hive = Hive::Acquire();
-        return impl_->Resolve(*hive, key, false).has_value();
+        return FImpl->Resolve(*hive, key, false).has_value();
     } catch (const HiveError& e) {
         throw Exception(std::string("Failed to read the settings hive: ") + e.what());
     }
@@ -188,7 +188,7 @@ bool TRegistry::DeleteKey(const std::string& key) {
     if (sub.empty() || sub == "\\") return false;  // a path naming no key below its base
     try {
         auto hive = Hive::Acquire();
-        const auto id = impl_->Resolve(*hive, key, false);
+        const auto id = FImpl->Resolve(*hive, key, false);
         return id && hive->DeleteTree(*id);
     } catch (const HiveError& e) {
         throw Exception("Failed to delete key '" + key + "': " + e.what());
@@ -196,10 +196,10 @@ bool TRegistry::DeleteKey(const std::string& key) {
 }
 
 std::vector<std::string> TRegistry::GetKeyNames() {
-    if (!impl_->open || !impl_->Has(KEY_ENUMERATE_SUB_KEYS)) return {};
+    if (!FImpl->open || !FImpl->Has(KEY_ENUMERATE_SUB_KEYS)) return {};
     try {
         auto hive = Hive::Acquire();
-        const auto key = impl_->Current(*hive);
+        const auto key = FImpl->Current(*hive);
         return key ? hive->ChildNames(*key) : std::vector<std::string>{};
     } catch (const HiveError& e) {
         throw Exception(std::string("Failed to read the settings hive: ") + e.what());
@@ -207,10 +207,10 @@ std::vector<std::string> TRegistry::GetKeyNames() {
 }
 
 std::vector<std::string> TRegistry::GetValueNames() {
-    if (!impl_->open || !impl_->Has(KEY_QUERY_VALUE)) return {};
+    if (!FImpl->open || !FImpl->Has(KEY_QUERY_VALUE)) return {};
     try {
         auto hive = Hive::Acquire();
-        const auto key = impl_->Current(*hive);
+        const auto key = FImpl->Current(*hive);
         return key ? hive->ValueNames(*key) : std::vector<std::string>{};
     } catch (const HiveError& e) {
         throw Exception(std::string("Failed to read the settings hive: ") + e.what());

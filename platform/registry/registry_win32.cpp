@@ -247,54 +247,54 @@ struct TRegistry::Impl {
     }
 };
 
-TRegistry::TRegistry(std::uint32_t access) : impl_(std::make_unique<Impl>()) { impl_->access = access; }
+TRegistry::TRegistry(std::uint32_t access) : FImpl(std::make_unique<Impl>()) { FImpl->access = access; }
 
 TRegistry::~TRegistry() { CloseKey(); }
 
-HKEY TRegistry::RootKey() const { return impl_->root; }
+HKEY TRegistry::RootKey() const { return FImpl->root; }
 
 void TRegistry::SetRootKey(HKEY root) {
     CloseKey();
-    impl_->root = root;
+    FImpl->root = root;
 }
 
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
-    const std::optional<std::string> absolute = impl_->Absolute(key);
+    const std::optional<std::string> absolute = FImpl->Absolute(key);
     if (!absolute) return false;
     // A relative path goes through the open key's handle: below a key deleted meanwhile it fails.
-    const bool belowOpenKey = IsRelative(key) && impl_->key;
-    const HKEY base = belowOpenKey ? impl_->key : impl_->root;
+    const bool belowOpenKey = IsRelative(key) && FImpl->key;
+    const HKEY base = belowOpenKey ? FImpl->key : FImpl->root;
     const std::wstring sub = Wide(JoinRegistryPath({}, WithoutLeadingSlash(key)));
     HKEY opened = nullptr;
     LONG rc = ERROR_SUCCESS;
     if (canCreate) {
-        impl_->RecordCreation(*absolute);
-        rc = RegCreateKeyExW(base, sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, impl_->access, nullptr, &opened,
+        FImpl->RecordCreation(*absolute);
+        rc = RegCreateKeyExW(base, sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, FImpl->access, nullptr, &opened,
                              nullptr);
     } else {
-        rc = RegOpenKeyExW(base, sub.c_str(), 0, impl_->access, &opened);
+        rc = RegOpenKeyExW(base, sub.c_str(), 0, FImpl->access, &opened);
     }
     if (rc != ERROR_SUCCESS) return false;
     CloseKey();
-    impl_->key = opened;
-    impl_->path = *absolute;
+    FImpl->key = opened;
+    FImpl->path = *absolute;
     return true;
 }
 
 void TRegistry::CloseKey() {
-    if (impl_->key) RegCloseKey(impl_->key);
-    impl_->key = nullptr;
-    impl_->path.clear();
+    if (FImpl->key) RegCloseKey(FImpl->key);
+    FImpl->key = nullptr;
+    FImpl->path.clear();
 }
 
-bool TRegistry::HasCurrentKey() const { return impl_->key != nullptr; }
+bool TRegistry::HasCurrentKey() const { return FImpl->key != nullptr; }
 
-std::string TRegistry::CurrentPath() const { return impl_->path; }
+std::string TRegistry::CurrentPath() const { return FImpl->path; }
 
 std::optional<RegRawValue> TRegistry::ReadRaw(const std::string& name) {
-    if (!impl_->key) return std::nullopt;
+    if (!FImpl->key) return std::nullopt;
     LONG rc = 0;
-    if (auto value = QueryValue(impl_->key, Wide(name), rc)) return value;
+    if (auto value = QueryValue(FImpl->key, Wide(name), rc)) return value;
     // Missing, not readable with this instance's rights, or in a key deleted meanwhile.
     if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_ACCESS_DENIED || rc == ERROR_KEY_DELETED) return std::nullopt;
     throw Exception("Failed to get data for '" + name + "'");
@@ -308,9 +308,9 @@ std::vector<std::optional<RegRawValue>> TRegistry::ReadRawValues(const std::vect
 }
 
 void TRegistry::ForEachValue(const std::function<void(std::string_view name, const RegValueView& value)>& visit) {
-    if (!impl_->key) return;
+    if (!FImpl->key) return;
     DWORD maxName = 0, maxData = 0;
-    if (RegQueryInfoKeyW(impl_->key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
+    if (RegQueryInfoKeyW(FImpl->key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
                          &maxData, nullptr, nullptr) != ERROR_SUCCESS)
         return;  // not readable with this instance's rights, or deleted meanwhile
     std::wstring name(static_cast<std::size_t>(maxName) + 1, L'\0');
@@ -319,10 +319,10 @@ void TRegistry::ForEachValue(const std::function<void(std::string_view name, con
         DWORD nameLength = static_cast<DWORD>(name.size());
         DWORD size = static_cast<DWORD>(data.size());
         DWORD type = 0;
-        const LONG rc = RegEnumValueW(impl_->key, index, name.data(), &nameLength, nullptr, &type,
+        const LONG rc = RegEnumValueW(FImpl->key, index, name.data(), &nameLength, nullptr, &type,
                                       data.empty() ? nullptr : data.data(), &size);
         if (rc == ERROR_MORE_DATA) {  // a value grew since the sizes were asked: ask again
-            if (RegQueryInfoKeyW(impl_->key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
+            if (RegQueryInfoKeyW(FImpl->key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
                                  &maxData, nullptr, nullptr) != ERROR_SUCCESS)
                 return;
             name.resize(std::max<std::size_t>(name.size(), static_cast<std::size_t>(maxName) + 1));
@@ -337,50 +337,50 @@ void TRegistry::ForEachValue(const std::function<void(std::string_view name, con
 }
 
 void TRegistry::WriteRaw(const std::string& name, const RegRawValue& value) {
-    if (!impl_->key) throw Exception("Failed to set data for '" + name + "'");
-    impl_->RecordValue(name);
-    if (SetValue(impl_->key, Wide(name), value) != ERROR_SUCCESS)
+    if (!FImpl->key) throw Exception("Failed to set data for '" + name + "'");
+    FImpl->RecordValue(name);
+    if (SetValue(FImpl->key, Wide(name), value) != ERROR_SUCCESS)
         throw Exception("Failed to set data for '" + name + "'");
 }
 
 bool TRegistry::DeleteValue(const std::string& name) {
-    if (!impl_->key) return false;
-    impl_->RecordValue(name);
-    return RegDeleteValueW(impl_->key, Wide(name).c_str()) == ERROR_SUCCESS;
+    if (!FImpl->key) return false;
+    FImpl->RecordValue(name);
+    return RegDeleteValueW(FImpl->key, Wide(name).c_str()) == ERROR_SUCCESS;
 }
 
 bool TRegistry::KeyExists(const std::string& key) {
-    const std::optional<std::string> absolute = impl_->Absolute(key);
+    const std::optional<std::string> absolute = FImpl->Absolute(key);
     ScopedKey probe;
-    return absolute && probe.Open(impl_->root, Wide(*absolute), KEY_READ);
+    return absolute && probe.Open(FImpl->root, Wide(*absolute), KEY_READ);
 }
 
 bool TRegistry::DeleteKey(const std::string& key) {
     if (WithoutLeadingSlash(key).empty()) return false;  // never the base key itself
-    const std::optional<std::string> absolute = impl_->Absolute(key);
+    const std::optional<std::string> absolute = FImpl->Absolute(key);
     if (!absolute || absolute->empty()) return false;
     const std::wstring sub = Wide(*absolute);
     if (UndoJournal::Instance().Active()) {
         ScopedKey doomed;
-        if (!doomed.Open(impl_->root, sub, KEY_READ)) return false;
+        if (!doomed.Open(FImpl->root, sub, KEY_READ)) return false;
         const std::size_t cut = sub.rfind(L'\\');
-        UndoJournal::Instance().Record({UndoStep::Kind::DeletedTree, impl_->root, sub, {}, {},
+        UndoJournal::Instance().Record({UndoStep::Kind::DeletedTree, FImpl->root, sub, {}, {},
                                         ReadTree(doomed.get(), cut == std::wstring::npos ? sub : sub.substr(cut + 1))});
     }
-    return RegDeleteTreeW(impl_->root, sub.c_str()) == ERROR_SUCCESS;  // the key itself too
+    return RegDeleteTreeW(FImpl->root, sub.c_str()) == ERROR_SUCCESS;  // the key itself too
 }
 
 std::vector<std::string> TRegistry::GetKeyNames() {
     std::vector<std::string> names;
-    if (!impl_->key) return names;
-    for (const std::wstring& name : SubkeyNames(impl_->key)) names.push_back(Narrow(name.data(), name.size()));
+    if (!FImpl->key) return names;
+    for (const std::wstring& name : SubkeyNames(FImpl->key)) names.push_back(Narrow(name.data(), name.size()));
     return names;
 }
 
 std::vector<std::string> TRegistry::GetValueNames() {
     std::vector<std::string> names;
-    if (!impl_->key) return names;
-    for (const std::wstring& name : ValueNames(impl_->key)) names.push_back(Narrow(name.data(), name.size()));
+    if (!FImpl->key) return names;
+    for (const std::wstring& name : ValueNames(FImpl->key)) names.push_back(Narrow(name.data(), name.size()));
     return names;
 }
 
