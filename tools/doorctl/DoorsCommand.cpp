@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kDefaultRelay = 0;       // what the editor shows and stores for a door without one
 constexpr int kDefaultOpenTime = 10;   // likewise, in tenths of a second
-constexpr int kPressTimeoutSeconds = 3;
 
 const char* const kList =
     "doorctl doors list [--json]\n"
