@@ -112,9 +112,15 @@ int List(const ParsedOptions& options, DoorctlIo& io) {
         std::string text = "[";
         for (std::size_t i = 0; i < reading.doors.size(); ++i) {
             const DoorRecord& d = reading.doors[i];
-            text += (i ? "," : "") + std::string("{\"index\":") + IntToStr(static_cast<std::int64_t>(i)) +
-                    ",\"ip\":\"" + JSONEscape(d.ip) + "\",\"name\":\"" + JSONEscape(d.name) +
-                    "\",\"relay\":" + JsonInt(d.relay) + ",\"open_time\":" + JsonInt(d.openTime) + "}";
+            // Appended in place: a literal put before a temporary string (literal + std::string)
+            // draws a false -Wrestrict from GCC 12 at -O3.
+            if (i) text += ',';
+            text.append("{\"index\":").append(IntToStr(static_cast<std::int64_t>(i)))
+                .append(",\"ip\":\"").append(JSONEscape(d.ip))
+                .append("\",\"name\":\"").append(JSONEscape(d.name))
+                .append("\",\"relay\":").append(JsonInt(d.relay))
+                .append(",\"open_time\":").append(JsonInt(d.openTime))
+                .append("}");
         }
         io.out << text << "]\n";
     } else {
