@@ -2,6 +2,7 @@
 
 #include "app/Parameters.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -22,14 +23,17 @@ QWidget* BoxParent() {
     return nullptr;
 }
 
-void Show(QMessageBox::Icon icon, const QString& text) {
+void Show(QMessageBox::Icon icon, const QString& text, const QString& informative = QString()) {
     if (Sink()) {
-        Sink()(text);
+        Sink()(informative.isEmpty() ? text : text + "\n\n" + informative);
         return;
     }
     const QString title = app_name.empty() ? QApplication::applicationDisplayName() : QString::fromStdString(app_name);
     QMessageBox box(icon, title, text, QMessageBox::Ok, BoxParent());
-    box.setTextFormat(Qt::PlainText);  // failure messages quote outside text (host names, replies)
+    // Plain: failure messages quote outside text (host names, replies, door names).
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(informative);
+    if (auto* label = box.findChild<QLabel*>("qt_msgbox_informativelabel")) label->setTextFormat(Qt::PlainText);
     box.exec();
 }
 }  // namespace
@@ -37,6 +41,8 @@ void Show(QMessageBox::Icon icon, const QString& text) {
 void ShowMessage(const QString& text) { Show(QMessageBox::Information, text); }
 
 void ShowError(const QString& text) { Show(QMessageBox::Warning, text); }
+
+void ShowError(const QString& text, const QString& informative) { Show(QMessageBox::Warning, text, informative); }
 
 MessageSink SetMessageSink(MessageSink sink) { return std::exchange(Sink(), std::move(sink)); }
 

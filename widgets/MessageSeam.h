@@ -19,6 +19,9 @@ using MessageSink = std::function<void(const QString& text)>;
 // failure reported to the operator) the warning icon. The text is shown as it is.
 void ShowMessage(const QString& text);
 void ShowError(const QString& text);
+// A failure with what it concerns (which door, which file) below the message, as the box's
+// informative text; a sink receives both, a blank line apart.
+void ShowError(const QString& text, const QString& informative);
 // An empty sink restores the modal box. Returns the sink it replaces.
 MessageSink SetMessageSink(MessageSink sink);
 

@@ -8,6 +8,7 @@ std::string DoorIpValueName(std::int64_t n) { return "App_Ormel_IP_" + IntToStr(
 std::string DoorNameValueName(std::int64_t n) { return "App_Ormel_NAME_" + IntToStr(n); }
 std::string DoorRelayValueName(std::int64_t n) { return "App_Ormel_RELAY_" + IntToStr(n); }
 std::string DoorOpenTimeValueName(std::int64_t n) { return "App_Ormel_OPEN_TIME_" + IntToStr(n); }
+std::string DoorConfirmValueName(std::int64_t n) { return "App_Ormel_CONFIRM_" + IntToStr(n); }
 
 std::int64_t ReadDoorCount(TRegistry& reg) {
     std::int64_t n = 0;
@@ -31,7 +32,19 @@ DoorRecord ReadDoor(TRegistry& reg, std::int64_t n) {
     door.name = reg.ReadString(DoorNameValueName(n));
     door.relay = ReadOptionalInteger(reg, DoorRelayValueName(n));
     door.openTime = ReadOptionalInteger(reg, DoorOpenTimeValueName(n));
+    door.confirm = ReadDoorConfirm(reg, n);
     return door;
+}
+
+bool ReadDoorConfirm(TRegistry& reg, std::int64_t n) {
+    return ReadOptionalInteger(reg, DoorConfirmValueName(n)).value_or(0) != 0;
+}
+
+void StoreDoorConfirm(TRegistry& reg, std::int64_t n, bool confirm) {
+    if (confirm)
+        reg.WriteBool(DoorConfirmValueName(n), true);
+    else
+        reg.DeleteValue(DoorConfirmValueName(n));
 }
 
 DoorListReading ReadDoorList(TRegistry& reg, FirstDoor first) {
@@ -53,12 +66,18 @@ void CopyDoorValues(TRegistry& reg, std::int64_t from, std::int64_t to) {
     reg.WriteString(DoorNameValueName(to), reg.ReadString(DoorNameValueName(from)));
     reg.WriteInteger(DoorRelayValueName(to), reg.ReadInteger(DoorRelayValueName(from)));
     reg.WriteInteger(DoorOpenTimeValueName(to), reg.ReadInteger(DoorOpenTimeValueName(from)));
+    // Copied as stored (any integer), so the door reads the same at its new index.
+    if (const std::optional<std::int32_t> confirm = reg.ReadIntegerIfStored(DoorConfirmValueName(from)))
+        reg.WriteInteger(DoorConfirmValueName(to), *confirm);
+    else
+        reg.DeleteValue(DoorConfirmValueName(to));
 }
 
 void OpenDoorIndex(TRegistry& reg, std::int64_t at, std::int64_t count) {
     for (std::int64_t b = count; b >= at + 1; --b) CopyDoorValues(reg, b - 1, b);
     reg.WriteString(DoorIpValueName(at), "");
     reg.WriteString(DoorNameValueName(at), "");
+    StoreDoorConfirm(reg, at, false);
 }
 
 void CloseDoorIndex(TRegistry& reg, std::int64_t at, std::int64_t count) {
@@ -68,4 +87,5 @@ void CloseDoorIndex(TRegistry& reg, std::int64_t at, std::int64_t count) {
     reg.DeleteValue(DoorNameValueName(last));
     reg.DeleteValue(DoorRelayValueName(last));
     reg.DeleteValue(DoorOpenTimeValueName(last));
+    reg.DeleteValue(DoorConfirmValueName(last));
 }

@@ -24,24 +24,26 @@ constexpr int kDefaultOpenTime = 10;   // likewise, in tenths of a second
 
 const char* const kList =
     "doorctl doors list [--json]\n"
-    "  The doors in panel order: index, IP, name, relay, opening time (x100 ms). --json prints one\n"
-    "  JSON array of objects {\"index\", \"ip\", \"name\", \"relay\", \"open_time\"}; a relay or time\n"
-    "  that is not stored is null there and \"-\" in the table.\n";
+    "  The doors in panel order: index, IP, name, relay, opening time (x100 ms), whether a press\n"
+    "  asks first (yes/no). --json prints one JSON array of objects {\"index\", \"ip\", \"name\",\n"
+    "  \"relay\", \"open_time\", \"confirm\"}; a relay or time that is not stored is null there and\n"
+    "  \"-\" in the table.\n";
 const char* const kOpen =
     "doorctl doors open N [--timeout S]\n"
     "  Opens door N as its button does: connects to its controller (port 65442, at most S seconds,\n"
     "  3 unless given), sends the relay command 100 ms later, disconnects. Exit status 0 once sent;\n"
     "  1 with \"CONNECTION ERROR! \" and the reason otherwise.\n";
 const char* const kSet =
-    "doorctl doors set N [--ip A] [--name T] [--relay R] [--time D]\n"
+    "doorctl doors set N [--ip A] [--name T] [--relay R] [--time D] [--confirm yes|no]\n"
     "  Changes door N's values as the door editor stores them: relay 0, 1 or 2; opening time a\n"
-    "  whole number of tenths of a second, 0 or more. An empty IP is refused (it would end the\n"
-    "  list at N: use doors delete). All of it is stored, or nothing.\n";
+    "  whole number of tenths of a second, 0 or more; --confirm yes makes a press of the door ask\n"
+    "  \"Open NAME?\" first (the editor row's \"Ask before opening\"). An empty IP is refused (it\n"
+    "  would end the list at N: use doors delete). All of it is stored, or nothing.\n";
 const char* const kInsert =
-    "doorctl doors insert-after K --ip A [--name T] [--relay R] [--time D]\n"
+    "doorctl doors insert-after K --ip A [--name T] [--relay R] [--time D] [--confirm yes|no]\n"
     "  Inserts a door after door K, moving the doors after it on by one, as the editor's add button\n"
-    "  does. Relay and time default to those of the door that moved on (0 and 10 at the end).\n"
-    "  All of it is stored, or nothing.\n";
+    "  does. Relay and time default to those of the door that moved on (0 and 10 at the end); the\n"
+    "  new door asks first only with --confirm yes. All of it is stored, or nothing.\n";
 const char* const kDelete =
     "doorctl doors delete K\n"
     "  Deletes door K, moving the doors after it up by one, as the editor's delete button does.\n"
@@ -52,9 +54,10 @@ struct DoorEdits {
     std::optional<std::string> name;
     std::optional<std::int32_t> relay;
     std::optional<std::int32_t> openTime;
+    std::optional<bool> confirm;
 };
 
-const OptionSpec kEditOptions{{"ip", "name", "relay", "time"}, {}};
+const OptionSpec kEditOptions{{"ip", "name", "relay", "time", "confirm"}, {}};
 
 // Checks every value before anything is written.
 DoorEdits ReadEdits(const ParsedOptions& options) {
@@ -67,6 +70,11 @@ DoorEdits ReadEdits(const ParsedOptions& options) {
         if (time->empty() || time->find_first_not_of("0123456789") != std::string::npos)
             throw UsageError{"--time must be a whole number of tenths of a second, 0 or more, not '" + *time + "'."};
         edits.openTime = ParseIntOption(*time, "--time", 0, 2147483647);
+    }
+    if (const auto confirm = options.Value("confirm")) {
+        if (*confirm != "yes" && *confirm != "no")
+            throw UsageError{"--confirm must be yes or no, not '" + *confirm + "'."};
+        edits.confirm = *confirm == "yes";
     }
     if (edits.ip && Trim(*edits.ip).empty())
         throw UsageError{"--ip must not be empty: an empty IP ends the door list. Use \"doorctl doors delete\"."};
@@ -90,6 +98,7 @@ void WriteEdits(TRegistry& reg, std::int64_t n, const DoorEdits& edits) {
     if (edits.name) reg.WriteString(DoorNameValueName(n), *edits.name);
     if (edits.relay) reg.WriteInteger(DoorRelayValueName(n), *edits.relay);
     if (edits.openTime) reg.WriteInteger(DoorOpenTimeValueName(n), *edits.openTime);
+    if (edits.confirm) StoreDoorConfirm(reg, n, *edits.confirm);
 }
 
 // A stored relay or time as the editor shows it (its fallbacks), for the rows it builds.
@@ -120,15 +129,16 @@ int List(const ParsedOptions& options, DoorctlIo& io) {
                 .append("\",\"name\":\"").append(JSONEscape(d.name))
                 .append("\",\"relay\":").append(JsonInt(d.relay))
                 .append(",\"open_time\":").append(JsonInt(d.openTime))
+                .append(",\"confirm\":").append(d.confirm ? "true" : "false")
                 .append("}");
         }
         io.out << text << "]\n";
     } else {
-        io.out << "INDEX\tIP\tNAME\tRELAY\tTIME\n";
+        io.out << "INDEX\tIP\tNAME\tRELAY\tTIME\tASK\n";
         for (std::size_t i = 0; i < reading.doors.size(); ++i) {
             const DoorRecord& d = reading.doors[i];
             io.out << i << "\t" << d.ip << "\t" << d.name << "\t" << TableInt(d.relay) << "\t"
-                   << TableInt(d.openTime) << "\n";
+                   << TableInt(d.openTime) << "\t" << (d.confirm ? "yes" : "no") << "\n";
         }
     }
     if (reading.failure) throw Exception(*reading.failure);
@@ -172,8 +182,8 @@ int Open(const ParsedOptions& options, DoorctlIo& io) {
 int Set(const ParsedOptions& options, DoorctlIo& io) {
     const std::int64_t n = ParseIndex(options.positional, "door index N");
     const DoorEdits edits = ReadEdits(options);
-    if (!edits.ip && !edits.name && !edits.relay && !edits.openTime)
-        throw UsageError{"Nothing to set: give --ip, --name, --relay or --time."};
+    if (!edits.ip && !edits.name && !edits.relay && !edits.openTime && !edits.confirm)
+        throw UsageError{"Nothing to set: give --ip, --name, --relay, --time or --confirm."};
     RegistryTransaction transaction;
     TAPIRegistry reg(registry_folder, true);
     // The editor always has a row 0, so door 0 can be set up on an empty list.

@@ -15,7 +15,7 @@ _doorctl_reg() {
 
 _doorctl_doors() {
     local cur=$1 sub=$2
-    local edit='--ip --name --relay --time --help'
+    local edit='--ip --name --relay --time --confirm --help'
     case $sub in
         "")           COMPREPLY=($(compgen -W 'list open set insert-after delete --help' -- "$cur")) ;;
         list)         COMPREPLY=($(compgen -W '--json --help' -- "$cur")) ;;

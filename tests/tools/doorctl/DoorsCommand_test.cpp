@@ -100,21 +100,23 @@ TEST_F(DoorsCommandTest, ListPrintsTheDoorsInPanelOrderAsATableAndAsJson) {
     Folder()->DeleteValue(DoorRelayValueName(2));
     StoreDoor(4, "10.0.0.5", "after the gap", 0, 10);  // door 3 has no IP: the list ends there
     Folder()->WriteString(DoorNameValueName(1), "B \"west\"\\gate");
+    Folder()->WriteBool(DoorConfirmValueName(1), true);
 
     Outcome r = Doorctl({"doors", "list"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
-              "INDEX\tIP\tNAME\tRELAY\tTIME\n"
-              "0\t10.0.0.1\tA\t1\t10\n"
-              "1\t10.0.0.2\tB \"west\"\\gate\t2\t50\n"
-              "2\t10.0.0.3\tC\t-\t30\n");
+              "INDEX\tIP\tNAME\tRELAY\tTIME\tASK\n"
+              "0\t10.0.0.1\tA\t1\t10\tno\n"
+              "1\t10.0.0.2\tB \"west\"\\gate\t2\t50\tyes\n"
+              "2\t10.0.0.3\tC\t-\t30\tno\n");
 
     r = Doorctl({"doors", "list", "--json"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
-              "[{\"index\":0,\"ip\":\"10.0.0.1\",\"name\":\"A\",\"relay\":1,\"open_time\":10},"
-              "{\"index\":1,\"ip\":\"10.0.0.2\",\"name\":\"B \\\"west\\\"\\\\gate\",\"relay\":2,\"open_time\":50},"
-              "{\"index\":2,\"ip\":\"10.0.0.3\",\"name\":\"C\",\"relay\":null,\"open_time\":30}]\n");
+              "[{\"index\":0,\"ip\":\"10.0.0.1\",\"name\":\"A\",\"relay\":1,\"open_time\":10,\"confirm\":false},"
+              "{\"index\":1,\"ip\":\"10.0.0.2\",\"name\":\"B \\\"west\\\"\\\\gate\",\"relay\":2,\"open_time\":50,"
+              "\"confirm\":true},"
+              "{\"index\":2,\"ip\":\"10.0.0.3\",\"name\":\"C\",\"relay\":null,\"open_time\":30,\"confirm\":false}]\n");
 }
 
 TEST_F(DoorsCommandTest, EditsFollowTheEditorsRules) {
@@ -139,6 +141,36 @@ TEST_F(DoorsCommandTest, EditsFollowTheEditorsRules) {
     // The last index's values are gone, not left behind as a fifth door's leftovers.
     EXPECT_FALSE(Folder()->ValueExists(DoorIpValueName(4)));
     EXPECT_FALSE(Folder()->ValueExists(DoorRelayValueName(4)));
+}
+
+// Asking first is set and cleared per door, and moves with its door when doors are inserted and
+// deleted before it.
+TEST_F(DoorsCommandTest, ConfirmIsSetClearedAndMovesWithItsDoor) {
+    SeedThree();
+    auto asking = [] {
+        std::vector<bool> confirm;
+        for (const DoorRecord& d : Doors()) confirm.push_back(d.confirm);
+        return confirm;
+    };
+    EXPECT_EQ(Doorctl({"doors", "set", "1", "--confirm", "yes"}).status, 0);
+    EXPECT_EQ(asking(), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(Doors()[1], (DoorRecord{"10.0.0.2", "B", 2, 50, true})) << "nothing else of the door changes";
+
+    EXPECT_EQ(Doorctl({"doors", "insert-after", "0", "--ip", "10.0.0.9"}).status, 0);
+    EXPECT_EQ(asking(), (std::vector<bool>{false, false, true, false})) << "B moved on to 2, asking";
+    EXPECT_EQ(Doorctl({"doors", "insert-after", "3", "--ip", "10.0.0.8", "--confirm", "yes"}).status, 0);
+    EXPECT_EQ(asking(), (std::vector<bool>{false, false, true, false, true}));
+
+    EXPECT_EQ(Doorctl({"doors", "delete", "1"}).status, 0);
+    EXPECT_EQ(asking(), (std::vector<bool>{false, true, false, true})) << "B moved up to 1, asking";
+    EXPECT_EQ(Doorctl({"doors", "delete", "1"}).status, 0);
+    EXPECT_EQ(asking(), (std::vector<bool>{false, false, true}));
+    EXPECT_FALSE(Folder()->ValueExists(DoorConfirmValueName(3))) << "nothing left past the end";
+
+    EXPECT_EQ(Doorctl({"doors", "set", "2", "--confirm", "no"}).status, 0);
+    EXPECT_EQ(asking(), (std::vector<bool>{false, false, false}));
+    for (int n = 0; n < 4; ++n)
+        EXPECT_FALSE(Folder()->ValueExists(DoorConfirmValueName(n))) << "a door that doesn't ask holds no value";
 }
 
 TEST_F(DoorsCommandTest, DoorZeroCanBeSetUpOnAnEmptyListAndGetsTheEditorsDefaults) {
@@ -176,6 +208,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"index_not_numeric", {"doors", "delete", "one"}, "The door index K must be a whole number"},
         RefusalCase{"empty_ip", {"doors", "set", "1", "--ip", ""}, "--ip must not be empty"},
         RefusalCase{"nothing_to_set", {"doors", "set", "1"}, "Nothing to set"},
+        RefusalCase{"confirm_not_yes_or_no", {"doors", "set", "1", "--confirm", "true"}, "--confirm must be yes or no"},
+        RefusalCase{"confirm_empty", {"doors", "insert-after", "1", "--ip", "1.2.3.4", "--confirm="},
+                    "--confirm must be yes or no"},
         RefusalCase{"insert_without_ip", {"doors", "insert-after", "0", "--name", "x"}, "--ip is needed"},
         RefusalCase{"insert_past_the_list", {"doors", "insert-after", "3", "--ip", "1.2.3.4"}, "There is no door 3"},
         RefusalCase{"insert_bad_relay_after_good_ip", {"doors", "insert-after", "0", "--ip", "1.2.3.4", "--relay", "7"},
