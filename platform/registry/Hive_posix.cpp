@@ -243,7 +243,7 @@ Hive::~Hive() { Close(); }
 void Hive::Close() {
     for (sqlite3_stmt** slot : {&st_.findChild, &st_.insertChild, &st_.keyAlive, &st_.childNames,
                                 &st_.deleteTreeValues, &st_.deleteTreeKeys, &st_.readValue,
-                                &st_.writeValue, &st_.deleteValue, &st_.valueNames, &st_.beginSnapshot,
+                                &st_.writeValue, &st_.deleteValue, &st_.valueNames, &st_.allValues, &st_.beginSnapshot,
                                 &st_.endSnapshot}) {
         sqlite3_finalize(*slot);
         *slot = nullptr;
@@ -500,6 +500,48 @@ std::optional<RegRawValue> Hive::ReadValue(std::int64_t key, std::string_view na
     const int size = sqlite3_column_bytes(*st, 1);
     if (bytes && size > 0) value.data.assign(bytes, bytes + size);
     return value;
+}
+
+std::vector<std::optional<RegRawValue>> Hive::ReadValues(std::int64_t key, const std::vector<std::string>& names) {
+    std::vector<std::optional<RegRawValue>> values;
+    values.reserve(names.size());
+    // Inside a running transaction (a snapshot, a RegistryTransaction) the reads share it already.
+    const bool own = names.size() > 1 && sqlite3_get_autocommit(db_);
+    if (own) {
+        Prepare(st_.endSnapshot, "COMMIT");
+        sqlite3_stmt* begin = Prepare(st_.beginSnapshot, "BEGIN");
+        const int rc = sqlite3_step(begin);
+        sqlite3_reset(begin);
+        if (rc != SQLITE_DONE) Fail("can't start a read");
+    }
+    try {
+        for (const std::string& name : names) values.push_back(ReadValue(key, name));
+    } catch (...) {
+        if (own) EndSnapshot();
+        throw;
+    }
+    if (own) EndSnapshot();
+    return values;
+}
+
+void Hive::ForEachValue(std::int64_t key,
+                        const std::function<void(std::string_view name, const RegValueView& value)>& visit) {
+    // A scan of the table in its own (rowid, so GetValueNames') order: a settings hive is mostly the
+    // values of one program's folder, and the scan reads them in file order where the index would
+    // look each one up and sort them after.
+    Use st(Prepare(st_.allValues, "SELECT name, type, data FROM vals NOT INDEXED WHERE key=?1"));
+    sqlite3_bind_int64(*st, 1, key);
+    int rc;
+    while ((rc = sqlite3_step(*st)) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(*st, 0));
+        const auto nameSize = static_cast<std::size_t>(sqlite3_column_bytes(*st, 0));
+        RegValueView value;
+        value.type = static_cast<std::uint32_t>(sqlite3_column_int64(*st, 1));
+        value.data = static_cast<const std::uint8_t*>(sqlite3_column_blob(*st, 2));
+        value.size = static_cast<std::size_t>(sqlite3_column_bytes(*st, 2));
+        visit(std::string_view(name ? name : "", name ? nameSize : 0), value);
+    }
+    if (rc != SQLITE_DONE) Fail("can't list values");
 }
 
 bool Hive::WriteValue(std::int64_t key, std::string_view name, const RegRawValue& value) {

@@ -129,6 +129,28 @@ std::optional<RegRawValue> TRegistry::ReadRaw(const std::string& name) {
     }
 }
 
+std::vector<std::optional<RegRawValue>> TRegistry::ReadRawValues(const std::vector<std::string>& names) {
+    if (!FImpl->open || !FImpl->Has(KEY_QUERY_VALUE)) return std::vector<std::optional<RegRawValue>>(names.size());
+    try {
+        auto hive = Hive::Acquire(FImpl.get());
+        const auto key = FImpl->Current(*hive);
+        if (!key) return std::vector<std::optional<RegRawValue>>(names.size());
+        return hive->ReadValues(*key, names);
+    } catch (const HiveError&) {
+        throw Exception(GetDataError(names.empty() ? std::string() : names.front()));
+    }
+}
+
+void TRegistry::ForEachValue(const std::function<void(std::string_view name, const RegValueView& value)>& visit) {
+    if (!FImpl->open || !FImpl->Has(KEY_QUERY_VALUE)) return;
+    try {
+        auto hive = Hive::Acquire();
+        if (const auto key = FImpl->Current(*hive)) hive->ForEachValue(*key, visit);
+    } catch (const HiveError& e) {
+        throw Exception(std::string("Failed to read the settings hive: ") + e.what());
+    }
+}
+
 void TRegistry::WriteRaw(const std::string& name, const RegRawValue& value) {
     if (!FImpl->open || !FImpl->Has(KEY_SET_VALUE)) throw Exception(SetDataError(name));
     bool written = false;

@@ -12,6 +12,7 @@
 #include "platform/base/Text.h"
 #include "platform/registry/RegistryPath.h"
 
+#include <algorithm>
 #include <iterator>
 #include <mutex>
 #include <string_view>
@@ -297,6 +298,42 @@ std::optional<RegRawValue> TRegistry::ReadRaw(const std::string& name) {
     // Missing, not readable with this instance's rights, or in a key deleted meanwhile.
     if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_ACCESS_DENIED || rc == ERROR_KEY_DELETED) return std::nullopt;
     throw Exception("Failed to get data for '" + name + "'");
+}
+
+std::vector<std::optional<RegRawValue>> TRegistry::ReadRawValues(const std::vector<std::string>& names) {
+    std::vector<std::optional<RegRawValue>> values;
+    values.reserve(names.size());
+    for (const std::string& name : names) values.push_back(ReadRaw(name));
+    return values;
+}
+
+void TRegistry::ForEachValue(const std::function<void(std::string_view name, const RegValueView& value)>& visit) {
+    if (!FImpl->key) return;
+    DWORD maxName = 0, maxData = 0;
+    if (RegQueryInfoKeyW(FImpl->key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
+                         &maxData, nullptr, nullptr) != ERROR_SUCCESS)
+        return;  // not readable with this instance's rights, or deleted meanwhile
+    std::wstring name(static_cast<std::size_t>(maxName) + 1, L'\0');
+    std::vector<std::uint8_t> data(maxData);
+    for (DWORD index = 0;;) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        DWORD size = static_cast<DWORD>(data.size());
+        DWORD type = 0;
+        const LONG rc = RegEnumValueW(FImpl->key, index, name.data(), &nameLength, nullptr, &type,
+                                      data.empty() ? nullptr : data.data(), &size);
+        if (rc == ERROR_MORE_DATA) {  // a value grew since the sizes were asked: ask again
+            if (RegQueryInfoKeyW(FImpl->key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
+                                 &maxData, nullptr, nullptr) != ERROR_SUCCESS)
+                return;
+            name.resize(std::max<std::size_t>(name.size(), static_cast<std::size_t>(maxName) + 1));
+            data.resize(std::max<std::size_t>({data.size(), maxData, size}));
+            continue;
+        }
+        if (rc != ERROR_SUCCESS) return;  // ERROR_NO_MORE_ITEMS at the end
+        const std::string utf8 = Narrow(name.data(), nameLength);
+        visit(utf8, RegValueView{type, data.data(), size});
+        ++index;
+    }
 }
 
 void TRegistry::WriteRaw(const std::string& name, const RegRawValue& value) {

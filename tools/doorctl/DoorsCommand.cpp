@@ -134,12 +134,16 @@ int List(const ParsedOptions& options, DoorctlIo& io) {
         }
         io.out << text << "]\n";
     } else {
-        io.out << "INDEX\tIP\tNAME\tRELAY\tTIME\tASK\n";
+        // One text, written once: a stream insertion per field costs more than the reading.
+        std::string text = "INDEX\tIP\tNAME\tRELAY\tTIME\tASK\n";
         for (std::size_t i = 0; i < reading.doors.size(); ++i) {
             const DoorRecord& d = reading.doors[i];
-            io.out << i << "\t" << d.ip << "\t" << d.name << "\t" << TableInt(d.relay) << "\t"
-                   << TableInt(d.openTime) << "\t" << (d.confirm ? "yes" : "no") << "\n";
+            text += IntToStr(static_cast<std::int64_t>(i));
+            for (const std::string* field : {&d.ip, &d.name}) (text += '\t') += *field;
+            ((text += '\t') += TableInt(d.relay)) += '\t';
+            ((text += TableInt(d.openTime)) += '\t') += d.confirm ? "yes\n" : "no\n";
         }
+        io.out << text;
     }
     if (reading.failure) throw Exception(*reading.failure);
     return kExitSuccess;
@@ -154,9 +158,11 @@ int Open(const ParsedOptions& options, DoorctlIo& io) {
     try {
         DoorOpening opening;
         {
+            // The count and the door from one read: a door renumbered meanwhile can't mix in.
             TAPIRegistry reg(registry_folder, true);
-            RequireDoor(n, ReadDoorCount(reg));
-            opening = ReadDoorOpening(reg, n);
+            const DoorValues values(reg);
+            RequireDoor(n, values.Count());
+            opening = DoorOpeningOf(values, n);
         }
         TTcpClient client;
         client.SetRemoteHost(opening.host);
