@@ -190,8 +190,9 @@ int Set(const ParsedOptions& options, DoorctlIo& io) {
     const DoorEdits edits = ReadEdits(options);
     if (!edits.ip && !edits.name && !edits.relay && !edits.openTime && !edits.confirm)
         throw UsageError{"Nothing to set: give --ip, --name, --relay, --time or --confirm."};
-    RegistryTransaction transaction;
+    // The folder first: a store that can't be used fails with the store's own "Error opening".
     TAPIRegistry reg(registry_folder, true);
+    RegistryTransaction transaction;
     // The editor always has a row 0, so door 0 can be set up on an empty list.
     RequireDoor(n, std::max<std::int64_t>(ReadDoorCount(reg), 1));
     WriteEdits(reg, n, edits);
@@ -208,8 +209,9 @@ int InsertAfter(const ParsedOptions& options, DoorctlIo& io) {
     const std::int64_t k = ParseIndex(options.positional, "door index K");
     DoorEdits edits = ReadEdits(options);
     if (!edits.ip) throw UsageError{"--ip is needed: a door without an IP would end the door list."};
-    RegistryTransaction transaction;
+    // The folder first: a store that can't be used fails with the store's own "Error opening".
     TAPIRegistry reg(registry_folder, true);
+    RegistryTransaction transaction;
     const std::int64_t count = ReadDoorCount(reg);
     RequireDoor(k, count);
     const std::int64_t m = k + 1;
@@ -226,8 +228,9 @@ int InsertAfter(const ParsedOptions& options, DoorctlIo& io) {
 
 int Delete(const ParsedOptions& options, DoorctlIo& io) {
     const std::int64_t k = ParseIndex(options.positional, "door index K");
-    RegistryTransaction transaction;
+    // The folder first: a store that can't be used fails with the store's own "Error opening".
     TAPIRegistry reg(registry_folder, true);
+    RegistryTransaction transaction;
     const std::int64_t count = ReadDoorCount(reg);
     RequireDoor(k, count);
     CloseDoorIndex(reg, k, count);
