@@ -64,9 +64,8 @@ class DoorsVsEditorTest : public QObject, DoorWindowFixture {
         QVERIFY(log_->Messages().isEmpty());
         const FolderSnapshot byEditor = SnapshotFolder();
 
-        // The first hive ends before the second begins: a hive's end puts back what was there
-        // before it began (here: none, the user's own settings), so a first hive ending after the
-        // second began would send doorctl to the user's settings.
+        // The first hive ends before the second starts: the other way round, the first would put
+        // back what BS2_REGISTRY was before it (nothing: the user's own hive) under the second.
         hive_.reset();
         hive_ = std::make_unique<TempHive>();
         QVERIFY(qEnvironmentVariableIsSet("BS2_REGISTRY"));
