@@ -63,6 +63,9 @@ class DoorsVsEditorTest : public QObject, DoorWindowFixture {
         QVERIFY(log_->Messages().isEmpty());
         const FolderSnapshot byEditor = SnapshotFolder();
 
+        // The old hive goes first: it hands BS2_REGISTRY back to what it found, which would
+        // otherwise undo the new one's and leave the store on the user's own hive.
+        hive_.reset();
         hive_ = std::make_unique<TempHive>();
         SeedThreeDoors();
         QCOMPARE(Doorctl(args), 0);
