@@ -63,8 +63,8 @@ class DoorsVsEditorTest : public QObject, DoorWindowFixture {
         QVERIFY(log_->Messages().isEmpty());
         const FolderSnapshot byEditor = SnapshotFolder();
 
-        // The old hive goes first: it hands BS2_REGISTRY back to what it found, which would
-        // otherwise undo the new one's and leave the store on the user's own hive.
+        // The first hive ends before the second starts: the other way round, the first would put
+        // back what BS2_REGISTRY was before it (nothing: the user's own hive) under the second.
         hive_.reset();
         hive_ = std::make_unique<TempHive>();
         SeedThreeDoors();
