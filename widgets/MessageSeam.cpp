@@ -3,6 +3,7 @@
 #include "app/Parameters.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 #include <utility>
@@ -22,17 +23,31 @@ QWidget* BoxParent() {
     return nullptr;
 }
 
+QString BoxTitle() {
+    return app_name.empty() ? QApplication::applicationDisplayName() : QString::fromStdString(app_name);
+}
+
 void Show(QMessageBox::Icon icon, const QString& text) {
     if (Sink()) {
         Sink()(text);
         return;
     }
-    const QString title = app_name.empty() ? QApplication::applicationDisplayName() : QString::fromStdString(app_name);
-    QMessageBox box(icon, title, text, QMessageBox::Ok, BoxParent());
+    QMessageBox box(icon, BoxTitle(), text, QMessageBox::Ok, BoxParent());
     box.setTextFormat(Qt::PlainText);  // failure messages quote outside text (host names, replies)
     box.exec();
 }
 }  // namespace
+
+bool AskQuestion(const QString& text, const QString& accept, const QString& reject) {
+    QMessageBox box(QMessageBox::Question, BoxTitle(), text, QMessageBox::NoButton, BoxParent());
+    box.setTextFormat(Qt::PlainText);  // the text quotes stored names
+    QPushButton* yes = box.addButton(accept, QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(reject, QMessageBox::RejectRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
 
 void ShowMessage(const QString& text) { Show(QMessageBox::Information, text); }
 

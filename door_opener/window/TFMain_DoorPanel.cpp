@@ -52,6 +52,18 @@ void TFMain::BuildPanelPage() {
     Wire(A_Settings, &QAction::triggered, &TFMain::VisualitzaSettings);
     connect(LB_App, &TDoorButtonList::ContextMenuRequested, PM_App, [this](const QPoint& at) { PM_App->popup(at); });
 
+    // The first nine doors from the keyboard, wherever the focus is on the panel: the actions
+    // belong to the panel's page, so they are active only while it is shown.
+    for (int position = 0; position < kDoorsWithKeys; ++position) {
+        auto* press = new QAction(TI_Aplicacio);
+        press->setObjectName(QStringLiteral("A_PressDoor%1").arg(position + 1));
+        press->setShortcut(DoorPressKey(position));
+        press->setShortcutContext(Qt::WindowShortcut);
+        TI_Aplicacio->addAction(press);
+        connect(press, &QAction::triggered, this, Guarded([this, position](bool) { PressDoorAt(position); }));
+        A_PressDoor.push_back(press);
+    }
+
     TimerDoorOpen = new QTimer(this);
     TimerDoorOpen->setObjectName("TimerDoorOpen");
     TimerDoorOpen->setSingleShot(true);
@@ -87,16 +99,27 @@ void TFMain::BuildDoorPanel() {
 }
 
 void TFMain::ShowDoorButtons(const std::vector<DoorRecord>& doors) {
+    std::vector<QString> names;
+    names.reserve(doors.size());
+    for (const DoorRecord& door : doors) names.push_back(QString::fromStdString(door.name));
+    LB_App->SetSearchTexts(std::move(names));
     LB_App->Reset(static_cast<int>(doors.size()), [this, doors](TListBoxItem* item, int n) {
-        FillDoorButton(item, n, doors[static_cast<std::size_t>(n)].name);
+        FillDoorButton(item, n, doors[static_cast<std::size_t>(n)]);
     });
 }
 
-void TFMain::FillDoorButton(TListBoxItem* item, int index, const std::string& name) {
+QKeySequence TFMain::DoorPressKey(int position) {
+    return QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + position));
+}
+
+void TFMain::FillDoorButton(TListBoxItem* item, int index, const DoorRecord& door) {
+    const std::string& name = door.name;
     auto* button = new TDoorButton(item);
     SetTag(button, index);
     button->SetCaption(QString::fromStdString(name.empty() ? kNoDoorName : name));
     button->setEnabled(!name.empty());
+    button->SetAsksFirst(door.confirm);
+    if (index < kDoorsWithKeys) button->SetPressKey(DoorPressKey(index));
     QFont font = button->font();
     font.setPixelSize(kPanelFontPixels);
     font.setBold(true);
@@ -105,7 +128,32 @@ void TFMain::FillDoorButton(TListBoxItem* item, int index, const std::string& na
     Wire(button, &TDoorButton::clicked, &TFMain::DoorOpenClick);
 }
 
+void TFMain::PressDoorAt(int position) {
+    TListBoxItem* item = LB_App->ItemByIndex(position);
+    auto* button = item ? item->findChild<TDoorButton*>() : nullptr;
+    if (!button || !button->isEnabled()) return;
+    LB_App->ensureWidgetVisible(item, 0, 0);  // where the press shows its outcome
+    button->click();
+}
+
 void TFMain::DoorOpenClick(QObject* Sender) {
+    const QPointer<QObject> sender = Sender;  // the question's modal loop runs events
+    try {
+        const int n = Tag(Sender);
+        DoorRecord door;
+        {
+            TAPIRegistry reg(registry_folder, true);
+            door = ReadDoor(reg, n);
+        }
+        // Asked before the busy cursor: nothing is pressed until the operator says "Open".
+        if (door.confirm &&
+            !AskQuestion("Open " + QString::fromStdString(door.name) + "?", QStringLiteral("Open"), QStringLiteral("Cancel")))
+            return;
+    } catch (const std::exception& e) {
+        ShowError("CONNECTION ERROR! " + QString::fromUtf8(e.what()));
+        return;
+    }
+    if (!sender) return;
     BeginPress(Sender);
     try {
         TAPIRegistry reg(registry_folder, true);
