@@ -2,6 +2,7 @@
 
 #include "app/Parameters.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -27,13 +28,16 @@ QString BoxTitle() {
     return app_name.empty() ? QApplication::applicationDisplayName() : QString::fromStdString(app_name);
 }
 
-void Show(QMessageBox::Icon icon, const QString& text) {
+void Show(QMessageBox::Icon icon, const QString& text, const QString& informative = QString()) {
     if (Sink()) {
-        Sink()(text);
+        Sink()(informative.isEmpty() ? text : text + "\n\n" + informative);
         return;
     }
     QMessageBox box(icon, BoxTitle(), text, QMessageBox::Ok, BoxParent());
-    box.setTextFormat(Qt::PlainText);  // failure messages quote outside text (host names, replies)
+    // Plain: failure messages quote outside text (host names, replies, door names).
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(informative);
+    if (auto* label = box.findChild<QLabel*>("qt_msgbox_informativelabel")) label->setTextFormat(Qt::PlainText);
     box.exec();
 }
 }  // namespace
@@ -52,6 +56,8 @@ bool AskQuestion(const QString& text, const QString& accept, const QString& reje
 void ShowMessage(const QString& text) { Show(QMessageBox::Information, text); }
 
 void ShowError(const QString& text) { Show(QMessageBox::Warning, text); }
+
+void ShowError(const QString& text, const QString& informative) { Show(QMessageBox::Warning, text, informative); }
 
 MessageSink SetMessageSink(MessageSink sink) { return std::exchange(Sink(), std::move(sink)); }
 

@@ -24,6 +24,9 @@ void ShowError(const QString& text);
 // true only when the accept button was pressed. Never goes to the message sink: tests answer the
 // real box.
 bool AskQuestion(const QString& text, const QString& accept, const QString& reject);
+// A failure with what it concerns (which door, which file) below the message, as the box's
+// informative text; a sink receives both, a blank line apart.
+void ShowError(const QString& text, const QString& informative);
 // An empty sink restores the modal box. Returns the sink it replaces.
 MessageSink SetMessageSink(MessageSink sink);
 

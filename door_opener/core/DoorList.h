@@ -4,12 +4,15 @@
 // a press asks the operator first (absent means no; the family's other programs never write it). There is no in-memory model: every reader and
 // every renumbering works on an open key, so what the settings hold is the list. Qt-free.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 class TRegistry;
+struct RegValueView;
 
 std::string DoorIpValueName(std::int64_t n);        // "App_Ormel_IP_" + n
 std::string DoorNameValueName(std::int64_t n);      // "App_Ormel_NAME_" + n
@@ -17,7 +20,8 @@ std::string DoorRelayValueName(std::int64_t n);     // "App_Ormel_RELAY_" + n
 std::string DoorOpenTimeValueName(std::int64_t n);  // "App_Ormel_OPEN_TIME_" + n
 std::string DoorConfirmValueName(std::int64_t n);   // "App_Ormel_CONFIRM_" + n, a Boolean
 
-// Number of doors: the first index whose IP value is missing or empty, read through an open key.
+// Number of doors: the first index whose IP value is missing or empty, read through an open key
+// in one read (DoorValues). Raises Exception when an IP can't be read (a value of another type).
 std::int64_t ReadDoorCount(TRegistry& reg);
 
 // One door's stored values. A missing text reads as empty; a relay or opening time that is
@@ -32,8 +36,8 @@ struct DoorRecord {
     bool operator==(const DoorRecord&) const = default;
 };
 
-// Door `n`, read in the order IP, name, relay, opening time, ask first. Raises Exception when the IP or the
-// name can't be read (a value of another type, an unreadable store).
+// Door `n`, its values read together (one state of the settings). Raises Exception when the IP
+// or the name can't be read (a value of another type, an unreadable store).
 DoorRecord ReadDoor(TRegistry& reg, std::int64_t n);
 
 // The door list, from index 0 up to the first missing or empty IP. The editor always has a first
@@ -45,6 +49,41 @@ struct DoorListReading {
     std::vector<DoorRecord> doors;
     std::optional<std::string> failure;
 };
+
+// The values of a door.
+enum class DoorField { Ip, Name, Relay, OpenTime, Confirm };
+
+// The door values of an open key as one read of all its values found them (TRegistry::
+// ForEachValue): one state of the settings, whatever another program writes meanwhile. Every
+// reading below gives what the registry's own reads of those values would have given then,
+// failures and their messages included. Holds the doors up to the number of values stored, which
+// is every door the list can have (door n needs n + 1 IPs); a door beyond reads as not stored.
+class DoorValues {
+public:
+    // Raises Exception when the key's values can't be read.
+    explicit DoorValues(TRegistry& reg);
+    // Door `n` alone, its values read together; the other doors read as not stored.
+    DoorValues(TRegistry& reg, std::int64_t n);
+
+    std::int64_t Count() const;                              // as ReadDoorCount
+    DoorRecord Door(std::int64_t n) const;                   // as ReadDoor
+    DoorListReading List(FirstDoor first) const;             // as ReadDoorList
+    // Value `field` of door `n` as stored, nullptr when it is not; valid while this object is.
+    const RegValueView* Find(DoorField field, std::int64_t n, RegValueView& view) const;
+
+private:
+    struct Stored {
+        std::uint32_t type = 0;
+        std::uint32_t size = 0;
+        std::size_t offset = 0;  // into data_
+        bool stored = false;
+    };
+    Stored Keep(const RegValueView& value);
+    std::int64_t first_ = 0;  // the door that doors_[0] holds
+    std::vector<std::array<Stored, 5>> doors_;  // by DoorField
+    std::vector<std::uint8_t> data_;  // the data of every door value, one after another
+};
+
 DoorListReading ReadDoorList(TRegistry& reg, FirstDoor first = FirstDoor::IfItHasAnIp);
 
 // Whether pressing door `n` asks first, read as ReadDoor reads it.

@@ -28,12 +28,15 @@ struct RelayCommandArgs {
 std::optional<RelayCommandArgs> ParseRelayCommand(std::string_view text);
 
 class TRegistry;
+class DoorValues;
 
 // What pressing door `n` sends, and where: the controller's address and the relay command built
-// from the stored relay and opening time. Raises Exception when one of the three values is
-// missing or unreadable; nothing is sent then.
+// from the stored relay and opening time, the three read together (one state of the settings).
+// Raises Exception when one of them is missing or unreadable; nothing is sent then.
 struct DoorOpening {
     std::string host;
     std::string command;
 };
 DoorOpening ReadDoorOpening(TRegistry& reg, std::int64_t n);
+// The same from door values read before.
+DoorOpening DoorOpeningOf(const DoorValues& values, std::int64_t n);

@@ -14,11 +14,13 @@
 #include "widgets/MessageSeam.h"
 #include "door_opener/core/DoorList.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QKeySequence>
 #include <QPointer>
 #include <QWidget>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -167,15 +169,37 @@ private:
     static constexpr int kDoorTimeoutSeconds = 3;
 
     // A press from the click to its end: a busy cursor meanwhile, and the delivered look on the
-    // pressed button when the command went out and the connection closed cleanly.
+    // pressed button when the command went out and the connection closed cleanly. One press at a
+    // time, one per intention: while a door's press runs, and for the double-click interval after
+    // it ends, that door takes no further press (a double click is one command); a press of
+    // another door meanwhile waits its turn and runs once the press before it has ended.
     void BeginPress(QObject* button);
     void EndPress(bool delivered);
+    // Ends the press as failed and shows "CONNECTION ERROR! " + `reason`, naming the door.
+    void FailPress(const std::string& reason);
+    // Whether a press of `button` now would repeat the press just ended on the same door.
+    bool RepeatsLastPress(const QObject* button) const;
+    // Whether the press of `button` goes on: a door that asks first asks "Open NAME?"; a door
+    // that can't be read goes on, for the press to report what fails.
+    bool ConfirmPress(QObject* button);
+    // Whether `button` is `pressed`, still standing for door `door`.
+    static bool SameDoorButton(const QObject* button, const QObject* pressed, int door);
+    // Starts the first press that waits, once the current event is done.
+    void PressNextWaiting();
 
     // The doors BuildDoorSettings read, while it makes the first rows; null otherwise.
     const std::vector<DoorRecord>* doorsJustRead_ = nullptr;
     bool closed_ = false;
     bool pressing_ = false;
-    QPointer<TDoorButton> pressedButton_;
+    QPointer<QObject> pressedButton_;
+    int pressedDoor_ = -1;
+    std::string pressedDoorAddress_;  // the pressed door's IP, once read, for a failure's message
+    // The button and door of the last press that ended, and since when.
+    QPointer<QObject> lastButton_;
+    int lastDoor_ = -1;
+    QElapsedTimer sinceLastPress_;
+    // Presses of other doors asked for while one ran, in the order they came, one per door.
+    std::deque<QPointer<QObject>> waitingPresses_;
     // Drawn once, shared by every editor row.
     QIcon addIcon_;
     QIcon deleteIcon_;

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -137,27 +138,21 @@ void TFMain::PressDoorAt(int position) {
 }
 
 void TFMain::DoorOpenClick(QObject* Sender) {
-    const QPointer<QObject> sender = Sender;  // the question's modal loop runs events
-    try {
-        const int n = Tag(Sender);
-        DoorRecord door;
-        {
-            TAPIRegistry reg(registry_folder, true);
-            door = ReadDoor(reg, n);
-        }
-        // Asked before the busy cursor: nothing is pressed until the operator says "Open".
-        if (door.confirm &&
-            !AskQuestion("Open " + QString::fromStdString(door.name) + "?", QStringLiteral("Open"), QStringLiteral("Cancel")))
-            return;
-    } catch (const std::exception& e) {
-        ShowError("CONNECTION ERROR! " + QString::fromUtf8(e.what()));
+    if (pressing_) {
+        // The pressed door itself: the rest of a double click, or impatience. Another door: its
+        // turn comes when this press ends.
+        const bool waits = std::any_of(waitingPresses_.begin(), waitingPresses_.end(),
+                                       [&](const QPointer<QObject>& w) { return w == Sender; });
+        if (!SameDoorButton(Sender, pressedButton_, pressedDoor_) && !waits) waitingPresses_.emplace_back(Sender);
         return;
     }
-    if (!sender) return;
+    if (RepeatsLastPress(Sender)) return;
+    if (!ConfirmPress(Sender)) return;
     BeginPress(Sender);
     try {
         TAPIRegistry reg(registry_folder, true);
-        const DoorOpening opening = ReadDoorOpening(reg, Tag(Sender));
+        pressedDoorAddress_ = reg.ReadString(DoorIpValueName(pressedDoor_));
+        const DoorOpening opening = ReadDoorOpening(reg, pressedDoor_);
         wsc->SetRemoteHost(opening.host);
         wsc->SetRemotePort(kDoorControllerPort);
         SetTagString(TimerDoorOpen, QString::fromStdString(opening.command));
@@ -166,9 +161,24 @@ void TFMain::DoorOpenClick(QObject* Sender) {
         TimerDoorOpen->stop();
         wsc->Connect();
     } catch (const std::exception& e) {
-        EndPress(false);
-        ShowError("CONNECTION ERROR! " + QString::fromUtf8(e.what()));
+        FailPress(e.what());
     }
+}
+
+bool TFMain::ConfirmPress(QObject* button) {
+    const QPointer<QObject> guard = button;  // the question's modal loop runs events
+    DoorRecord door;
+    try {
+        TAPIRegistry reg(registry_folder, true);
+        door = ReadDoor(reg, Tag(button));
+    } catch (const std::exception&) {
+        return true;  // the press reads the door again and reports what fails
+    }
+    if (!door.confirm) return true;
+    // Asked before the busy cursor: nothing is pressed until the operator says "Open".
+    const bool open =
+        AskQuestion("Open " + QString::fromStdString(door.name) + "?", QStringLiteral("Open"), QStringLiteral("Cancel"));
+    return open && guard;
 }
 
 void TFMain::wscConnected(QObject* /*Sender*/, int /*StatusCode*/, const std::string& /*Description*/) {
@@ -179,21 +189,25 @@ void TFMain::wscDisconnected(QObject* /*Sender*/, int /*StatusCode*/, const std:
 
 void TFMain::TimerDoorOpenTimer(QObject* /*Sender*/) {
     TimerDoorOpen->stop();
-    // Ends the press on every way out; a failure then goes on to the default error report.
-    struct TPressEnd {
-        TFMain* window;
-        bool delivered = false;
-        ~TPressEnd() { window->EndPress(delivered); }
-    } end{this};
-    wsc->SendText(TagString(TimerDoorOpen).toStdString());
-    if (wsc->Connected()) wsc->Disconnect();
-    end.delivered = true;
+    if (!pressing_) return;  // the press ended with its window
+    // A controller that resets the connection instead of reading the command fails here, and is
+    // reported as every other failed press.
+    try {
+        wsc->SendText(TagString(TimerDoorOpen).toStdString());
+        if (wsc->Connected()) wsc->Disconnect();
+    } catch (const std::exception& e) {
+        FailPress(e.what());
+        return;
+    }
+    EndPress(true);
+    PressNextWaiting();
 }
 
 void TFMain::BeginPress(QObject* button) {
-    pressedButton_ = qobject_cast<TDoorButton*>(button);
-    if (pressing_) return;  // a press still pending: one busy cursor for both
     pressing_ = true;
+    pressedButton_ = button;
+    pressedDoor_ = Tag(button);
+    pressedDoorAddress_.clear();
     // Connect keeps the UI thread until the controller answers (at most 3 s): the cursor tells.
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
@@ -202,6 +216,43 @@ void TFMain::EndPress(bool delivered) {
     if (!pressing_) return;
     pressing_ = false;
     QApplication::restoreOverrideCursor();
-    if (delivered && pressedButton_) pressedButton_->ShowConfirmation();
+    if (auto* button = qobject_cast<TDoorButton*>(pressedButton_); delivered && button) button->ShowConfirmation();
+    lastButton_ = pressedButton_;
+    lastDoor_ = pressedDoor_;
     pressedButton_ = nullptr;
+    sinceLastPress_.start();
+}
+
+void TFMain::FailPress(const std::string& reason) {
+    const auto* button = qobject_cast<const TDoorButton*>(pressedButton_);
+    QString door = button ? button->Caption() : QString("Door %1").arg(pressedDoor_);
+    if (!pressedDoorAddress_.empty()) door += " at " + QString::fromStdString(pressedDoorAddress_);
+    EndPress(false);
+    // The box shows the system's text as it is; the next door waits until it is closed.
+    ShowError("CONNECTION ERROR! " + QString::fromUtf8(reason.c_str()), door);
+    PressNextWaiting();
+}
+
+bool TFMain::SameDoorButton(const QObject* button, const QObject* pressed, int door) {
+    // The button alone is not the door: an editor row's button stands for another door after a
+    // renumbering, and a renumbered row's button may stand for the door just pressed.
+    return button && button == pressed && Tag(button) == door;
+}
+
+bool TFMain::RepeatsLastPress(const QObject* button) const {
+    return SameDoorButton(button, lastButton_, lastDoor_) && sinceLastPress_.isValid() &&
+           !sinceLastPress_.hasExpired(QApplication::doubleClickInterval());
+}
+
+void TFMain::PressNextWaiting() {
+    QTimer::singleShot(0, this, [this] {
+        while (!pressing_ && !waitingPresses_.empty()) {
+            const QPointer<QObject> next = waitingPresses_.front();
+            waitingPresses_.pop_front();
+            if (auto* w = qobject_cast<QWidget*>(next.data()); w && w->isEnabled()) {
+                DoorOpenClick(w);
+                return;  // the rest wait for this one
+            }
+        }
+    });
 }

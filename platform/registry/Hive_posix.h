@@ -36,6 +36,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -118,6 +119,11 @@ public:
     bool DeleteTree(std::int64_t key);  // the key, its subkeys and all their values
 
     std::optional<RegRawValue> ReadValue(std::int64_t key, std::string_view name);
+    // Reads that see one state of the file: several values in one read transaction (or in the
+    // one already running), and every value of a key in one statement.
+    std::vector<std::optional<RegRawValue>> ReadValues(std::int64_t key, const std::vector<std::string>& names);
+    void ForEachValue(std::int64_t key,
+                      const std::function<void(std::string_view name, const RegValueView& value)>& visit);
     // False when the key no longer exists.
     bool WriteValue(std::int64_t key, std::string_view name, const RegRawValue& value);
     bool DeleteValue(std::int64_t key, std::string_view name);
@@ -157,6 +163,8 @@ private:
     void EndSnapshot();
     void CheckIntegrity();
     [[noreturn]] void Damaged();
+    // The hive could not be read while its kind was being checked: why, naming the file.
+    [[noreturn]] void CantRead();
     void Exec(const char* sql);
     sqlite3_stmt* Prepare(sqlite3_stmt*& slot, const char* sql);
     [[noreturn]] void Fail(const std::string& what);
@@ -188,6 +196,7 @@ private:
         sqlite3_stmt* writeValue = nullptr;
         sqlite3_stmt* deleteValue = nullptr;
         sqlite3_stmt* valueNames = nullptr;
+        sqlite3_stmt* allValues = nullptr;
         sqlite3_stmt* beginSnapshot = nullptr;
         sqlite3_stmt* endSnapshot = nullptr;
     } st_;

@@ -1,5 +1,7 @@
 #include "platform/tcp/HostName.h"
 
+#include <boost/asio/ip/address_v6.hpp>
+
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
 
@@ -73,4 +75,10 @@ bool InInvalidDomain(std::string_view host) {
     if (host.size() < tld.size() || !SameTextAscii(host.substr(host.size() - tld.size()), tld))
         return false;
     return host.size() == tld.size() || host[host.size() - tld.size() - 1] == '.';
+}
+
+bool IsIPv6Literal(std::string_view text) {
+    boost::system::error_code error;
+    boost::asio::ip::make_address_v6(std::string(text), error);
+    return !error;
 }

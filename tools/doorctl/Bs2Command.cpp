@@ -3,6 +3,7 @@
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
 #include "app/TCrypt.h"
+#include "bs2_api/BaseAddress.h"
 #include "bs2_api/TDM_BS2API.h"
 #include "door_opener/core/DoorOpenerIdentity.h"
 #include "platform/base/Exception.h"
@@ -352,6 +353,7 @@ Bs2Connection ConnectionFrom(const ParsedOptions& options, DoorctlIo& io) {
     if (c.port.empty()) c.port = c.https ? "443" : "80";
     c.user = options.Value("user").value_or(reg.ReadString("bs2-userid"));
     if (c.ip.empty()) throw UsageError{"No server: give --ip (the connection panel stored none)."};
+    MakeBaseAddress(c.https, c.ip, c.port);  // a wrong address fails here, before a password is asked for
     c.password = PasswordFrom(options, io, reg.ReadString("bs2-password"));
     return c;
 }

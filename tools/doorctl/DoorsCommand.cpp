@@ -129,12 +129,16 @@ int List(const ParsedOptions& options, DoorctlIo& io) {
         }
         io.out << text << "]\n";
     } else {
-        io.out << "INDEX\tIP\tNAME\tRELAY\tTIME\tASK\n";
+        // One text, written once: a stream insertion per field costs more than the reading.
+        std::string text = "INDEX\tIP\tNAME\tRELAY\tTIME\tASK\n";
         for (std::size_t i = 0; i < reading.doors.size(); ++i) {
             const DoorRecord& d = reading.doors[i];
-            io.out << i << "\t" << d.ip << "\t" << d.name << "\t" << TableInt(d.relay) << "\t"
-                   << TableInt(d.openTime) << "\t" << (d.confirm ? "yes" : "no") << "\n";
+            text += IntToStr(static_cast<std::int64_t>(i));
+            for (const std::string* field : {&d.ip, &d.name}) (text += '\t') += *field;
+            ((text += '\t') += TableInt(d.relay)) += '\t';
+            ((text += TableInt(d.openTime)) += '\t') += d.confirm ? "yes\n" : "no\n";
         }
+        io.out << text;
     }
     if (reading.failure) throw Exception(*reading.failure);
     return kExitSuccess;
@@ -149,9 +153,11 @@ int Open(const ParsedOptions& options, DoorctlIo& io) {
     try {
         DoorOpening opening;
         {
+            // The count and the door from one read: a door renumbered meanwhile can't mix in.
             TAPIRegistry reg(registry_folder, true);
-            RequireDoor(n, ReadDoorCount(reg));
-            opening = ReadDoorOpening(reg, n);
+            const DoorValues values(reg);
+            RequireDoor(n, values.Count());
+            opening = DoorOpeningOf(values, n);
         }
         TTcpClient client;
         client.SetRemoteHost(opening.host);
@@ -179,8 +185,9 @@ int Set(const ParsedOptions& options, DoorctlIo& io) {
     const DoorEdits edits = ReadEdits(options);
     if (!edits.ip && !edits.name && !edits.relay && !edits.openTime && !edits.confirm)
         throw UsageError{"Nothing to set: give --ip, --name, --relay, --time or --confirm."};
-    RegistryTransaction transaction;
+    // The folder first: a store that can't be used fails with the store's own "Error opening".
     TAPIRegistry reg(registry_folder, true);
+    RegistryTransaction transaction;
     // The editor always has a row 0, so door 0 can be set up on an empty list.
     RequireDoor(n, std::max<std::int64_t>(ReadDoorCount(reg), 1));
     WriteEdits(reg, n, edits);
@@ -197,8 +204,9 @@ int InsertAfter(const ParsedOptions& options, DoorctlIo& io) {
     const std::int64_t k = ParseIndex(options.positional, "door index K");
     DoorEdits edits = ReadEdits(options);
     if (!edits.ip) throw UsageError{"--ip is needed: a door without an IP would end the door list."};
-    RegistryTransaction transaction;
+    // The folder first: a store that can't be used fails with the store's own "Error opening".
     TAPIRegistry reg(registry_folder, true);
+    RegistryTransaction transaction;
     const std::int64_t count = ReadDoorCount(reg);
     RequireDoor(k, count);
     const std::int64_t m = k + 1;
@@ -215,8 +223,9 @@ int InsertAfter(const ParsedOptions& options, DoorctlIo& io) {
 
 int Delete(const ParsedOptions& options, DoorctlIo& io) {
     const std::int64_t k = ParseIndex(options.positional, "door index K");
-    RegistryTransaction transaction;
+    // The folder first: a store that can't be used fails with the store's own "Error opening".
     TAPIRegistry reg(registry_folder, true);
+    RegistryTransaction transaction;
     const std::int64_t count = ReadDoorCount(reg);
     RequireDoor(k, count);
     CloseDoorIndex(reg, k, count);

@@ -151,6 +151,54 @@ TEST_F(DoorCoreTest, AnIntegerWhereATextBelongsEndsTheReadingButKeepsTheDoorsBef
     }
 }
 
+// The list is read in one pass over the key's values: names compare as the registry compares
+// them (any case), and only the decimal index the names are built with counts.
+TEST_F(DoorCoreTest, ValueNamesInAnyCaseAreTheDoorsAndOtherNamesAreNot) {
+    reg_.WriteString("app_ormel_ip_0", "10.0.0.1");
+    reg_.WriteString("APP_ORMEL_NAME_0", "A");
+    reg_.WriteInteger("App_Ormel_Relay_0", 2);
+    reg_.WriteInteger("app_ormel_open_time_0", 7);
+    reg_.WriteBool("App_Ormel_confirm_0", true);
+    for (const char* other : {"App_Ormel_IP_01", "App_Ormel_IP_+1", "App_Ormel_IP_1 ", "App_Ormel_IP_1x",
+                              "App_Ormel_IP_", "X_App_Ormel_IP_1", "App_Ormel_IP_99999999999999999999"})
+        reg_.WriteString(other, "10.0.0.99");
+    reg_.WriteString("App_Ormel_NAME_1", "after the end");
+    const DoorListReading reading = ReadDoorList(reg_);
+    EXPECT_FALSE(reading.failure);
+    ASSERT_EQ(reading.doors.size(), 1u) << "none of the other names is door 1's IP";
+    EXPECT_EQ(reading.doors[0], (DoorRecord{"10.0.0.1", "A", 2, 7, true}));
+    EXPECT_EQ(ReadDoor(reg_, 0), reading.doors[0]);
+    EXPECT_EQ(ReadDoorCount(reg_), 1);
+
+    reg_.WriteString(DoorIpValueName(1), "10.0.0.2");
+    EXPECT_EQ(ReadDoorCount(reg_), 2);
+    EXPECT_EQ(ReadDoorList(reg_).doors.at(1), (DoorRecord{"10.0.0.2", "after the end", std::nullopt, std::nullopt}));
+}
+
+// A key with far more doors than one screen: each door is where its index says, whatever order
+// the values were written in.
+TEST_F(DoorCoreTest, ALongListReadsEveryDoorAtItsIndex) {
+    constexpr std::int64_t kDoors = 1500;
+    {
+        RegistryTransaction fill;
+        for (std::int64_t n = kDoors - 1; n >= 0; --n) {  // the last door first
+            reg_.WriteInteger(DoorOpenTimeValueName(n), static_cast<std::int32_t>(n));
+            reg_.WriteString(DoorNameValueName(n), "door " + std::to_string(n));
+            reg_.WriteString(DoorIpValueName(n), "10.0." + std::to_string(n / 250) + "." + std::to_string(n % 250));
+        }
+        fill.Commit();
+    }
+    const DoorListReading reading = ReadDoorList(reg_);
+    ASSERT_EQ(reading.doors.size(), static_cast<std::size_t>(kDoors));
+    for (std::int64_t n : {std::int64_t{0}, std::int64_t{1}, std::int64_t{999}, kDoors - 1}) {
+        const DoorRecord& door = reading.doors[static_cast<std::size_t>(n)];
+        EXPECT_EQ(door.name, "door " + std::to_string(n));
+        EXPECT_EQ(door.openTime, n);
+        EXPECT_FALSE(door.relay);
+        EXPECT_EQ(door, ReadDoor(reg_, n));
+    }
+}
+
 TEST_F(DoorCoreTest, ARelayOrTimeOfTheWrongTypeReadsAsMissing) {
     Store({kA});
     reg_.WriteString(DoorRelayValueName(0), "x");

@@ -118,6 +118,8 @@ TEST(WebSocketURL, PartsOfValidAddresses) {
         {"WSS://bs2.example/x?y=1", true, "bs2.example", 443, "/x?y=1", "bs2.example"},
         {"ws://[::1]:9000", false, "::1", 9000, "/", "[::1]:9000"},
         {"ws://h?q", false, "h", 80, "/?q", "h"},
+        {"wss://[2001:db8::7]/wsapi", true, "2001:db8::7", 443, "/wsapi", "[2001:db8::7]"},
+        {"ws://[::ffff:127.0.0.1]:81/", false, "::ffff:127.0.0.1", 81, "/", "[::ffff:127.0.0.1]:81"},
     };
     for (const auto& c : cases) {
         const TWebSocketURL parts = ParseWebSocketURL(c.url);
@@ -136,6 +138,20 @@ TEST(WebSocketURL, RefusesAddressesThatNameSomethingElse) {
         "ws://127.0.0.1:8a/",     "ws://127.0.0.1 /", "ws://127.0.0.1/\r\nX: y", "ws://[::1/", "ws://[::1]x/",
     };
     for (const auto& url : cases) EXPECT_THROW(ParseWebSocketURL(url), Exception) << url;
+}
+
+TEST(WebSocketURL, BracketsHoldOnlyAnIPv6Address) {
+    const std::string cases[] = {
+        "ws://[[41]/", "ws://[127.0.2.81]:9701/", "ws://[]/", "ws://[bs2.example]/", "ws://[::1]]/",
+        "ws://[1:2:3:4:5:6:7:8:9]/", "ws://h[1]/", "ws://h]:80/", "ws://127.0.0.1:[80]/",
+    };
+    for (const auto& url : cases) {
+        const std::string message = MessageOf([&] { ParseWebSocketURL(url); });
+        EXPECT_NE(message.find("Invalid WebSocket address '" + url + "'"), std::string::npos) << message;
+        EXPECT_NE(message.find_first_of("[]"), std::string::npos) << message;
+    }
+    EXPECT_NE(MessageOf([] { ParseWebSocketURL("ws://[[41]/"); }).find("only an IPv6 address goes between '[' and ']'"),
+              std::string::npos);
 }
 
 // ----- Opening, messages, closing --------------------------------------------------------------

@@ -172,6 +172,23 @@ TEST_F(Bs2CommandTest, TheConnectionPanelsStoredValuesAreTheDefault) {
     EXPECT_THAT(server_.Requests().at(0).body, HasSubstr("\"password\": \"stored-pw\""));
 }
 
+TEST_F(Bs2CommandTest, ABracketedHostThatIsNoIPv6AddressIsRefusedBeforeAnythingIsSent) {
+    const std::string port = std::to_string(server_.Port());
+    for (const std::string host : {"[[41]", "[127.0.2.81]"}) {
+        // Given, or stored by the connection panel; no password is asked for either.
+        Outcome r = Bs2({"devices", "--http", "--ip", host, "--port", port, "--user", "admin"});
+        EXPECT_EQ(r.status, 1) << host;
+        EXPECT_THAT(r.err, HasSubstr("Invalid server address '" + host + "'"));
+        EXPECT_THAT(r.err, HasSubstr("only an IPv6 address goes between '[' and ']'"));
+
+        TAPIRegistry::SetString(registry_folder, "bs2-api-ip", host);
+        r = Bs2({"devices", "--http", "--port", port, "--user", "admin"});
+        EXPECT_EQ(r.status, 1) << host;
+        EXPECT_THAT(r.err, HasSubstr("Invalid server address '" + host + "'"));
+    }
+    EXPECT_THAT(server_.Requests(), IsEmpty());
+}
+
 TEST_F(Bs2CommandTest, PasswordSources) {
     server_.Reply("GET", "/api/devices", Ok(R"({"DeviceCollection":{"total":"0","rows":[]},"Response":{"code":"0"}})"));
     const std::vector<std::string> where{"--http", "--ip", "127.0.0.1", "--port", std::to_string(server_.Port()),

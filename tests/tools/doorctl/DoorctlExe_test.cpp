@@ -165,11 +165,18 @@ TEST_F(DoorctlExeTest, ADamagedHiveIsRefusedByEveryCommand) {
         {"reg", "delete", "HKCU\\Doors", "/va", "/f"},
         {"reg", "export", "HKCU\\Doors", (scratch_.Path() / "out.reg").string(), "/y"},
         {"reg", "import", importFile.string()},
+        {"doors", "list"},
+        {"doors", "set", "0", "--name", "x"},
     };
+    const std::string damaged = "The settings hive " + hive_.File().string() + " is damaged";
     for (const auto& args : commands) {
         const Outcome r = Run(args);
         EXPECT_EQ(r.status, 1) << args[1];
-        EXPECT_THAT(r.err, HasSubstr("The settings hive " + hive_.File().string() + " is damaged")) << args[1];
+        // The doors commands keep the store's own first words.
+        EXPECT_THAT(r.err, HasSubstr(args[0] == "doors"
+                                         ? "Error opening \\SYSTEM\\CurrentControlSet\\Services\\BS2_OrmelDoorOpener: " + damaged
+                                         : damaged))
+            << args[1];
         EXPECT_THAT(r.out, Not(HasSubstr("successfully"))) << args[1];
     }
     EXPECT_EQ(FileBytes(hive_.File()) == bytes, true) << "the damaged file changed";

@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -133,15 +134,16 @@ private slots:
     }
 
     // A press that fails, before sending or because the controller dropped the command unread,
-    // shows its message and no confirmation, and leaves no busy cursor behind.
+    // shows its message in the one form of a failed press, naming the door, and no confirmation,
+    // and leaves no busy cursor behind.
     void aFailedPressShowsItsMessageAndNoConfirmation_data() {
         QTest::addColumn<QString>("page");
         QTest::addColumn<bool>("resetByController");
         QTest::addColumn<QString>("prefix");
         QTest::newRow("refused, panel") << "panel" << false << "CONNECTION ERROR! Connection refused by 127.42.7.3:65442";
         QTest::newRow("refused, editor") << "editor" << false << "CONNECTION ERROR! Connection refused by 127.42.7.3:65442";
-        QTest::newRow("reset before read, panel") << "panel" << true << "Could not send to 127.42.7.3:65442: ";
-        QTest::newRow("reset before read, editor") << "editor" << true << "Could not send to 127.42.7.3:65442: ";
+        QTest::newRow("reset before read, panel") << "panel" << true << "CONNECTION ERROR! Could not send to 127.42.7.3:65442: ";
+        QTest::newRow("reset before read, editor") << "editor" << true << "CONNECTION ERROR! Could not send to 127.42.7.3:65442: ";
     }
     void aFailedPressShowsItsMessageAndNoConfirmation() {
         QFETCH(QString, page);
@@ -155,7 +157,10 @@ private slots:
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(log_->Messages().size(), 1, 3000);
-        QVERIFY2(log_->Messages().first().startsWith(prefix), qPrintable(log_->Messages().first()));
+        const QString message = log_->Messages().first();
+        QVERIFY2(message.startsWith(prefix), qPrintable(message));
+        QVERIFY2(message.endsWith("\n\nDoor at 127.42.7.3"), qPrintable(message));
+        QCOMPARE(message.count("CONNECTION ERROR! "), 1);
         QTest::qWait(200);
         QVERIFY(!button->Confirming());
         QCOMPARE(OverrideCursor(), std::nullopt);
@@ -272,10 +277,11 @@ private slots:
         w->close();
     }
 
-    // The real box of a failed press: the program's name as title, the warning icon, the text
-    // unchanged, centred on the window.
+    // The real box of a failed press: the program's name as title, the warning icon, the
+    // system's text unchanged as the main text and the door below it, both plain, centred on the
+    // window.
     void aFailedPressShowsAWarningBoxOnTheWindow() {
-        StoreDoor(0, "127.42.7.6", "Door", 1, 10);  // nobody listens there
+        StoreDoor(0, "127.42.7.6", "<b>Door</b>", 1, 10);  // nobody listens there
         log_.reset();                               // the real boxes
         auto w = OpenWindow();
         w->move(60, 40);
@@ -283,20 +289,25 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         struct {
             bool shown = false;
-            QString title, text;
+            QString title, text, informative;
+            Qt::TextFormat format = Qt::AutoText;
             QMessageBox::Icon icon = QMessageBox::NoIcon;
             QPoint centre;
         } seen;
         QTimer::singleShot(0, [&seen] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
-            seen = {true, box->windowTitle(), box->text(), box->icon(), box->frameGeometry().center()};
+            const auto* informative = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+            seen = {true, box->windowTitle(), box->text(), box->informativeText(),
+                    informative ? informative->textFormat() : Qt::AutoText, box->icon(), box->frameGeometry().center()};
             box->accept();
         });
         QTest::mouseClick(PanelButton(*w, 0), Qt::LeftButton);
         QVERIFY(seen.shown);
         QCOMPARE(seen.title, QString("Ormel Door Opener"));
         QCOMPARE(seen.text, QString("CONNECTION ERROR! Connection refused by 127.42.7.6:65442"));
+        QCOMPARE(seen.informative, QString("<b>Door</b> at 127.42.7.6"));
+        QCOMPARE(seen.format, Qt::PlainText);
         QCOMPARE(seen.icon, QMessageBox::Warning);
         QVERIFY((seen.centre - w->frameGeometry().center()).manhattanLength() <= 4);
         w->close();
