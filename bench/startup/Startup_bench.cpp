@@ -9,6 +9,7 @@
 #include "app/TAPIRegistry.h"
 #include "bench/support/PairedRuns.h"
 #include "door_opener/core/DoorList.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/TempHive.h"
 
 #include <fcntl.h>
@@ -86,23 +87,25 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 30;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     constexpr int kDoors = 200;
+    const std::string doorProbe = FromProgramFolder(DOOR_PROBE);
+    const std::string bareProbe = FromProgramFolder(BARE_PROBE);
     TempHive hive;  // the probes inherit BS2_REGISTRY
     SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0", "x");
     Fill(kDoors);
     // One unmeasured run each: the first start after a build also pays for the page cache.
-    RunProbe(DOOR_PROBE, kDoors);
-    RunProbe(BARE_PROBE, 200);
+    RunProbe(doorProbe.c_str(), kDoors);
+    RunProbe(bareProbe.c_str(), 200);
 
     std::vector<double> doorRss, bareRss;
     const bench::PairedResult time = bench::RunPaired(
         rounds,
         [&] {
-            const ProbeRun r = RunProbe(DOOR_PROBE, kDoors);
+            const ProbeRun r = RunProbe(doorProbe.c_str(), kDoors);
             if (r.seconds >= 0) doorRss.push_back(r.rssKb);
             return r.seconds;
         },
         [&] {
-            const ProbeRun r = RunProbe(BARE_PROBE, 200);
+            const ProbeRun r = RunProbe(bareProbe.c_str(), 200);
             if (r.seconds >= 0) bareRss.push_back(r.rssKb);
             return r.seconds;
         });

@@ -60,7 +60,7 @@ class DoorsVsEditorTest : public QObject, DoorWindowFixture {
     // The folder after `edit` in the editor, and after `args` with doorctl, from the same seed.
     void Compare(const std::function<void(TFMain&)>& edit, const std::vector<std::string>& args,
                  const std::vector<int>& asking = {}) {
-        hive_.reset();  // one hive at a time: a hive made inside another hands back to it
+        hive_.reset();  // one hive at a time, as below
         hive_ = std::make_unique<TempHive>();
         SeedThreeDoors(asking);
         {
@@ -72,6 +72,8 @@ class DoorsVsEditorTest : public QObject, DoorWindowFixture {
         QVERIFY(log_->Messages().isEmpty());
         const FolderSnapshot byEditor = SnapshotFolder();
 
+        // The first hive ends before the second starts: the other way round, the first would put
+        // back what BS2_REGISTRY was before it (nothing: the user's own hive) under the second.
         hive_.reset();
         hive_ = std::make_unique<TempHive>();
         SeedThreeDoors(asking);

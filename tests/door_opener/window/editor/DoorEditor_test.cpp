@@ -403,12 +403,12 @@ private slots:
 
     // After a renumbering, each row's try button opens the door its row now stands for.
     void tryButtonsOpenTheRightDoorAfterInsertionAndDeletion() {
-        DoorController zero("127.42.1.1");
-        DoorController one("127.42.1.2");
-        DoorController two("127.42.1.3");
-        StoreDoor(0, "127.42.1.1", "Zero", 0, 11);
-        StoreDoor(1, "127.42.1.2", "One", 1, 22);
-        StoreDoor(2, "127.42.1.3", "Two", 2, 33);
+        DoorController zero(OwnAddress(1));
+        DoorController one(OwnAddress(2));
+        DoorController two(OwnAddress(3));
+        StoreDoor(0, OwnLoopbackAddress(1), "Zero", 0, 11);
+        StoreDoor(1, OwnLoopbackAddress(2), "One", 1, 22);
+        StoreDoor(2, OwnLoopbackAddress(3), "Two", 2, 33);
         auto w = OpenEditor();
 
         Click(AddButton(*w, 0));  // the doors One and Two move to rows 2 and 3
