@@ -338,8 +338,6 @@ private:
     // opening on the same thread. Never held while waiting for the reader thread.
     std::recursive_mutex FSocketCallbacksLock;
 
-public:
-
 private:
     // ===== Common request pattern (used by every call) =======================================
 

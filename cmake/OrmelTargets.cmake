@@ -103,6 +103,20 @@ function(ormel_qttest name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
 endfunction()
 
+# ormel_build_paths(TARGET NAME PATH [NAME PATH]...): compiles each PATH (a file or folder of the
+# source or build tree; generator expressions allowed) into TARGET as the string macro NAME,
+# relative to TARGET's own folder; FromProgramFolder (tests/support/ProgramFolder.h) makes it
+# whole. A whole path would name the checkout's folder on the compile line, and a clone at another
+# path would never hit the compiler cache.
+function(ormel_build_paths target)
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs name path)
+    target_compile_definitions(${target} PRIVATE
+      "${name}=\"$<PATH:RELATIVE_PATH,${path},$<TARGET_FILE_DIR:${target}>>\"")
+  endwhile()
+endfunction()
+
 # ormel_benchmark(NAME SOURCES ... [LIBS ...]): built with the project, never run by the tests.
 function(ormel_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

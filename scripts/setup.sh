@@ -10,8 +10,9 @@ packages=(
   rapidjson-dev libboost1.81-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
-  # packaging: the .deb's dependencies, and the validators of the launcher entry and metainfo
-  dpkg-dev desktop-file-utils appstream
+  # packaging: the .debs' dependencies, the validators of the launcher entry and metainfo, and
+  # lintian for the -dev package
+  dpkg-dev desktop-file-utils appstream lintian
   # The desktop tests: a reparenting window manager on Xvfb, and the X tools they read and drive
   # it with.
   openbox x11-utils xdotool

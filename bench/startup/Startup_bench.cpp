@@ -11,6 +11,7 @@
 #include "app/TAPIRegistry.h"
 #include "bench/support/PairedRuns.h"
 #include "door_opener/core/DoorList.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/TempHive.h"
 
 #include <fcntl.h>
@@ -118,6 +119,10 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     constexpr int kDoors = 200;
     constexpr int kManyDoors = 20000;
+    const std::string doorPath = FromProgramFolder(DOOR_PROBE);
+    const std::string barePath = FromProgramFolder(BARE_PROBE);
+    const char* const doorProbe = doorPath.c_str();
+    const char* const bareProbe = barePath.c_str();
     TempHive hive;
     SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0", "x");
     const std::string few = (hive.Dir() / "few.db").string();
@@ -125,17 +130,17 @@ int main(int argc, char** argv) {
     Fill(few, kDoors);
     Fill(many, kManyDoors);
     // One unmeasured run each: the first start after a build also pays for the page cache.
-    RunProbe(DOOR_PROBE, kDoors, few);
-    RunProbe(DOOR_PROBE, kManyDoors, many);
-    RunProbe(BARE_PROBE, 200, few);
+    RunProbe(doorProbe, kDoors, few);
+    RunProbe(doorProbe, kManyDoors, many);
+    RunProbe(bareProbe, 200, few);
 
     Side door, bare;
     const bench::PairedResult time = bench::RunPaired(
-        rounds, [&] { return door.Run(DOOR_PROBE, kDoors, few); }, [&] { return bare.Run(BARE_PROBE, 200, few); });
+        rounds, [&] { return door.Run(doorProbe, kDoors, few); }, [&] { return bare.Run(bareProbe, 200, few); });
     Side large, small;
     const bench::PairedResult doors = bench::RunPaired(
-        rounds, [&] { return large.Run(DOOR_PROBE, kManyDoors, many); },
-        [&] { return small.Run(DOOR_PROBE, kDoors, few); });
+        rounds, [&] { return large.Run(doorProbe, kManyDoors, many); },
+        [&] { return small.Run(doorProbe, kDoors, few); });
 
     bool met = bench::ReportPaired("start-up to first paint, 200 doors vs bare 200 buttons", time, 1.15, "ms", 1e3);
     met &= bench::ReportPaired("CPU time to first paint, same pair", Pair(door.cpu, bare.cpu), 1.1, "ms", 1e3);

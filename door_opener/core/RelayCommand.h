@@ -10,9 +10,12 @@
 #include <string_view>
 
 constexpr int kDoorControllerPort = 65442;
-// A press sends the command this long after the connection is reported, not from inside the
-// connected event.
+// A press (the window's door button and `doorctl doors open` alike) sends the command this long
+// after the connection is reported, not from inside the connected event.
 constexpr int kRelayCommandDelayMs = 100;
+// A press's time-out: the connection (name resolution included) gets this long, and so do the
+// send and the close after it.
+constexpr int kPressTimeoutSeconds = 3;
 
 // relay: the relay number as stored (0, 1 or 2 in practice); openTime: the opening time as
 // stored, sent unchanged. Both are written in decimal, a minus sign when negative.

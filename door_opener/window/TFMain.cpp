@@ -8,6 +8,7 @@
 #include "widgets/TListBox.h"
 #include "config_frame/WindowGeometry.h"
 #include "door_opener/core/DoorOpenerIdentity.h"
+#include "door_opener/core/RelayCommand.h"
 #include "door_opener/window/Icons.h"
 #include "door_opener/window/PageControl.h"
 #include "platform/base/Exception.h"
@@ -81,7 +82,7 @@ void TFMain::FormCreate(QObject* /*Sender*/) {
     TC->SetTabIndex(-1);
     connect(TC, &TPageControl::Change, this, Guarded([this] { TCChange(TC); }));
 
-    wsc->SetTimeout(kDoorTimeoutSeconds);
+    wsc->SetTimeout(kPressTimeoutSeconds);
     TimerDoorOpen->stop();
 
     if (FAppConfig->Inicialitzar(this, false, 550, 605))

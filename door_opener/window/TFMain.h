@@ -149,8 +149,6 @@ private:
     // relay and opening time, each only where the value stored differs from it.
     static void StoreDoorRowValues(TRegistry& reg, const DoorRecord& door, int index);
 
-    static constexpr int kDoorTimeoutSeconds = 3;
-
     // A press from the click to its end: a busy cursor meanwhile, and the delivered look on the
     // pressed button when the command went out and the connection closed cleanly. One press at a
     // time, one per intention: while a door's press runs, and for the double-click interval after

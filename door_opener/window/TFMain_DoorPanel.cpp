@@ -26,7 +26,6 @@
 
 namespace {
 constexpr int kPanelFontPixels = 20;
-constexpr int kDoorTimerIntervalMs = 100;
 }  // namespace
 
 void TFMain::BuildPanelPage() {
@@ -58,11 +57,11 @@ void TFMain::BuildPanelPage() {
     TimerDoorOpen->setSingleShot(true);
     // Precise: the send follows the connection by 100 ms, not by "100 ms give or take 5 %".
     TimerDoorOpen->setTimerType(Qt::PreciseTimer);
-    TimerDoorOpen->setInterval(kDoorTimerIntervalMs);
+    TimerDoorOpen->setInterval(kRelayCommandDelayMs);
     Wire(TimerDoorOpen, &QTimer::timeout, &TFMain::TimerDoorOpenTimer);
 
     wsc->SetRemotePort(kDoorControllerPort);
-    wsc->SetTimeout(kDoorTimeoutSeconds);
+    wsc->SetTimeout(kPressTimeoutSeconds);
     // The client's events fire inside its calls, on this (the UI) thread.
     wsc->OnConnected = [this](int status, const std::string& description) {
         wscConnected(this, status, description);

@@ -168,8 +168,9 @@ void TFMain::BuildDoorSettings() {
     // as if every row had been built, all in one commit instead of two per door.
     std::optional<RegistryTransaction> stores;
     try {
-        stores.emplace();
+        // The folder first: a store that can't be used fails with the store's own "Error opening".
         TAPIRegistry reg(registry_folder, true);
+        stores.emplace();
         // Row 0 always, to start from; none only when door 0 can't be read.
         reading = ReadDoorList(reg, FirstDoor::Always);
         read = true;

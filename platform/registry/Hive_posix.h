@@ -163,6 +163,8 @@ private:
     void EndSnapshot();
     void CheckIntegrity();
     [[noreturn]] void Damaged();
+    // The hive could not be read while its kind was being checked: why, naming the file.
+    [[noreturn]] void CantRead();
     void Exec(const char* sql);
     sqlite3_stmt* Prepare(sqlite3_stmt*& slot, const char* sql);
     [[noreturn]] void Fail(const std::string& what);

@@ -120,6 +120,10 @@ public:
     // Opens `key` (see the path rule above), creating missing keys when canCreate. False when the
     // key is missing (and not created) or can't be opened; the hive's own failures also give false.
     bool OpenKey(const std::string& key, bool canCreate);
+    // Why the latest OpenKey gave false when the store itself failed: off Windows the hive's
+    // failure, naming its file; on Windows the system's reason. Empty after a success, and when
+    // the key was merely missing (or the path invalid).
+    const std::string& OpenFailure() const;
     void CloseKey();
     bool HasCurrentKey() const;
     std::string CurrentPath() const;  // path of the open key below the root, without leading "\"

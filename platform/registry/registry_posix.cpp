@@ -25,6 +25,7 @@ struct TRegistry::Impl {
     std::int64_t key = 0;
     std::uint64_t generation = 0;
     std::string path;
+    std::string openFailure;
 
     bool Has(std::uint32_t right) const { return (access & right) == right; }
 
@@ -88,6 +89,7 @@ void TRegistry::SetRootKey(HKEY root) {
 }
 
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
+    FImpl->openFailure.clear();
     try {
         auto hive = Hive::Acquire();
         const auto id = FImpl->Resolve(*hive, key, canCreate);
@@ -99,10 +101,13 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
         FImpl->generation = hive->Generation();
         FImpl->open = true;
         return true;
-    } catch (const HiveError&) {
+    } catch (const HiveError& e) {
+        FImpl->openFailure = e.what();
         return false;
     }
 }
+
+const std::string& TRegistry::OpenFailure() const { return FImpl->openFailure; }
 
 void TRegistry::CloseKey() {
     Hive::EndSnapshotOf(FImpl.get());

@@ -28,6 +28,19 @@ std::string Narrow(const wchar_t* text, std::size_t length) {
     return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
 }
 
+// The system's text for a registry error code, without its line end.
+std::string SystemMessage(LONG rc) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(rc), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = length ? Narrow(text, length) : std::string();
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+        message.pop_back();
+    return message.empty() ? "system error " + std::to_string(rc) : message;
+}
+
 bool IsRelative(const std::string& key) { return key.empty() || key[0] != '\\'; }
 
 std::string WithoutLeadingSlash(const std::string& key) { return IsRelative(key) ? key : key.substr(1); }
@@ -211,6 +224,7 @@ struct TRegistry::Impl {
     HKEY root = HKEY_CURRENT_USER;
     HKEY key = nullptr;
     std::string path;
+    std::string openFailure;
 
     // The path below the root that `key` names (see the path rule in Registry.h), or nullopt when
     // it is invalid.
@@ -259,6 +273,7 @@ void TRegistry::SetRootKey(HKEY root) {
 }
 
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
+    FImpl->openFailure.clear();
     const std::optional<std::string> absolute = FImpl->Absolute(key);
     if (!absolute) return false;
     // A relative path goes through the open key's handle: below a key deleted meanwhile it fails.
@@ -274,12 +289,17 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     } else {
         rc = RegOpenKeyExW(base, sub.c_str(), 0, FImpl->access, &opened);
     }
-    if (rc != ERROR_SUCCESS) return false;
+    if (rc != ERROR_SUCCESS) {
+        if (rc != ERROR_FILE_NOT_FOUND) FImpl->openFailure = SystemMessage(rc);
+        return false;
+    }
     CloseKey();
     FImpl->key = opened;
     FImpl->path = *absolute;
     return true;
 }
+
+const std::string& TRegistry::OpenFailure() const { return FImpl->openFailure; }
 
 void TRegistry::CloseKey() {
     if (FImpl->key) RegCloseKey(FImpl->key);

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kDefaultRelay = 0;       // what the editor shows and stores for a door without one
 constexpr int kDefaultOpenTime = 10;   // likewise, in tenths of a second
-constexpr int kPressTimeoutSeconds = 3;
 
 const char* const kList =
     "doorctl doors list [--json]\n"
@@ -122,10 +121,16 @@ int List(const ParsedOptions& options, DoorctlIo& io) {
         std::string text = "[";
         for (std::size_t i = 0; i < reading.doors.size(); ++i) {
             const DoorRecord& d = reading.doors[i];
-            text += (i ? "," : "") + std::string("{\"index\":") + IntToStr(static_cast<std::int64_t>(i)) +
-                    ",\"ip\":\"" + JSONEscape(d.ip) + "\",\"name\":\"" + JSONEscape(d.name) +
-                    "\",\"relay\":" + JsonInt(d.relay) + ",\"open_time\":" + JsonInt(d.openTime) +
-                    ",\"confirm\":" + (d.confirm ? "true" : "false") + "}";
+            // Appended in place: a literal put before a temporary string (literal + std::string)
+            // draws a false -Wrestrict from GCC 12 at -O3.
+            if (i) text += ',';
+            text.append("{\"index\":").append(IntToStr(static_cast<std::int64_t>(i)))
+                .append(",\"ip\":\"").append(JSONEscape(d.ip))
+                .append("\",\"name\":\"").append(JSONEscape(d.name))
+                .append("\",\"relay\":").append(JsonInt(d.relay))
+                .append(",\"open_time\":").append(JsonInt(d.openTime))
+                .append(",\"confirm\":").append(d.confirm ? "true" : "false")
+                .append("}");
         }
         io.out << text << "]\n";
     } else {
@@ -185,8 +190,9 @@ int Set(const ParsedOptions& options, DoorctlIo& io) {
     const DoorEdits edits = ReadEdits(options);
     if (!edits.ip && !edits.name && !edits.relay && !edits.openTime && !edits.confirm)
         throw UsageError{"Nothing to set: give --ip, --name, --relay, --time or --confirm."};
-    RegistryTransaction transaction;
+    // The folder first: a store that can't be used fails with the store's own "Error opening".
     TAPIRegistry reg(registry_folder, true);
+    RegistryTransaction transaction;
     // The editor always has a row 0, so door 0 can be set up on an empty list.
     RequireDoor(n, std::max<std::int64_t>(ReadDoorCount(reg), 1));
     WriteEdits(reg, n, edits);
@@ -203,8 +209,9 @@ int InsertAfter(const ParsedOptions& options, DoorctlIo& io) {
     const std::int64_t k = ParseIndex(options.positional, "door index K");
     DoorEdits edits = ReadEdits(options);
     if (!edits.ip) throw UsageError{"--ip is needed: a door without an IP would end the door list."};
-    RegistryTransaction transaction;
+    // The folder first: a store that can't be used fails with the store's own "Error opening".
     TAPIRegistry reg(registry_folder, true);
+    RegistryTransaction transaction;
     const std::int64_t count = ReadDoorCount(reg);
     RequireDoor(k, count);
     const std::int64_t m = k + 1;
@@ -221,8 +228,9 @@ int InsertAfter(const ParsedOptions& options, DoorctlIo& io) {
 
 int Delete(const ParsedOptions& options, DoorctlIo& io) {
     const std::int64_t k = ParseIndex(options.positional, "door index K");
-    RegistryTransaction transaction;
+    // The folder first: a store that can't be used fails with the store's own "Error opening".
     TAPIRegistry reg(registry_folder, true);
+    RegistryTransaction transaction;
     const std::int64_t count = ReadDoorCount(reg);
     RequireDoor(k, count);
     CloseDoorIndex(reg, k, count);

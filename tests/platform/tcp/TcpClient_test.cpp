@@ -3,6 +3,7 @@
 #include "platform/base/Exception.h"
 #include "platform/tcp/HostLookup.h"
 #include "tests/platform/tcp/LoopbackPeer.h"
+#include "tests/support/OwnLoopbackAddress.h"
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/read.hpp>
@@ -118,9 +119,9 @@ double SecondsSince(Clock::time_point start) {
 
 struct PeerCase {
     const char* name;
-    const char* listenAddress;
-    unsigned short port;      // 0: ephemeral
-    const char* remoteHost;   // what the door's IP field holds
+    const char* listenAddress;  // nullptr: a loopback address of this process's own
+    unsigned short port;        // 0: ephemeral
+    const char* remoteHost;     // what the door's IP field holds; nullptr: the listener's address
     bool needsLookup;         // numeric addresses must never reach the resolver
 };
 
@@ -132,19 +133,21 @@ class TcpClientPeerTest : public TcpClientTest, public ::testing::WithParamInter
 
 TEST_P(TcpClientPeerTest, DeliversExactBytesThenEndOfStream) {
     const PeerCase& c = GetParam();
+    // The fixed door port on a shared address could be held by another run on this machine.
+    const std::string listenAddress = c.listenAddress ? c.listenAddress : OwnLoopbackAddress(1);
     std::unique_ptr<TLoopbackListener> listener;
     try {
-        listener = std::make_unique<TLoopbackListener>(c.listenAddress, c.port);
+        listener = std::make_unique<TLoopbackListener>(listenAddress, c.port);
     } catch (const boost::system::system_error& e) {
         if (e.code() == boost::system::errc::address_not_available ||
             e.code() == boost::asio::error::address_family_not_supported)
-            GTEST_SKIP() << c.listenAddress << " is not configured here";
+            GTEST_SKIP() << listenAddress << " is not configured here";
         throw;
     }
     TLookupProbe probe;
     ScopedHostLookup lookup(probe.Counting(SystemHostLookup));  // only "localhost" resolves, from the hosts file
 
-    client.SetRemoteHost(c.remoteHost);
+    client.SetRemoteHost(c.remoteHost ? c.remoteHost : listenAddress);
     client.SetRemotePort(listener->Port());
     client.Connect();
     EXPECT_TRUE(client.Connected());
@@ -172,7 +175,7 @@ TEST_P(TcpClientPeerTest, DeliversExactBytesThenEndOfStream) {
 
 INSTANTIATE_TEST_SUITE_P(
     Peers, TcpClientPeerTest,
-    ::testing::Values(PeerCase{"RealPortOwnAddress", "127.77.203.41", 65442, "127.77.203.41", false},
+    ::testing::Values(PeerCase{"RealPortOwnAddress", nullptr, 65442, nullptr, false},
                       PeerCase{"EphemeralPort", "127.0.0.1", 0, "127.0.0.1", false},
                       PeerCase{"Ipv6", "::1", 0, "::1", false},
                       PeerCase{"Ipv6InBrackets", "::1", 0, "[::1]", false},

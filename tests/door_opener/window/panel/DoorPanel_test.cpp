@@ -134,9 +134,9 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<int>("relay");
         QTest::addColumn<int>("openTime");
-        QTest::newRow("relay 1, time 10") << "127.42.0.1" << 1 << 10;
-        QTest::newRow("relay 2, time 50") << "127.42.0.2" << 2 << 50;
-        QTest::newRow("time 0 is sent as 0") << "127.42.0.3" << 0 << 0;
+        QTest::newRow("relay 1, time 10") << OwnAddress(1) << 1 << 10;
+        QTest::newRow("relay 2, time 50") << OwnAddress(2) << 2 << 50;
+        QTest::newRow("time 0 is sent as 0") << OwnAddress(3) << 0 << 0;
     }
     void pressDeliversTheExactCommandThenTheEndOfStream() {
         QFETCH(QString, address);
@@ -167,15 +167,15 @@ private slots:
         QTest::addColumn<bool>("storeRelay");
         QTest::addColumn<QString>("message");
         QTest::newRow("no relay") << false
-                                  << "CONNECTION ERROR! Failed to get data for 'App_Ormel_RELAY_0'\n\nDoor at 127.42.0.4";
+                                  << "CONNECTION ERROR! Failed to get data for 'App_Ormel_RELAY_0'\n\nDoor at " + OwnAddress(4);
         QTest::newRow("no opening time")
-            << true << "CONNECTION ERROR! Failed to get data for 'App_Ormel_OPEN_TIME_0'\n\nDoor at 127.42.0.4";
+            << true << "CONNECTION ERROR! Failed to get data for 'App_Ormel_OPEN_TIME_0'\n\nDoor at " + OwnAddress(4);
     }
     void aDoorWhoseValuesWereNeverStoredCantBeOpened() {
         QFETCH(bool, storeRelay);
         QFETCH(QString, message);
-        DoorController controller("127.42.0.4");
-        StoreDoor(0, "127.42.0.4", "Door", storeRelay ? std::optional<std::int32_t>(1) : std::nullopt,
+        DoorController controller(OwnAddress(4));
+        StoreDoor(0, OwnAddress(4).toStdString(), "Door", storeRelay ? std::optional<std::int32_t>(1) : std::nullopt,
                   std::nullopt);
         auto w = OpenWindow();
         const FolderSnapshot before = SnapshotFolder();
@@ -192,8 +192,8 @@ private slots:
     void badControllerEndsInAConnectionError_data() {
         QTest::addColumn<QString>("ip");
         QTest::addColumn<QString>("silentAt");
-        QTest::newRow("refused") << "127.42.0.5" << "";
-        QTest::newRow("silent") << "127.42.0.6" << "127.42.0.6";
+        QTest::newRow("refused") << OwnAddress(5) << "";
+        QTest::newRow("silent") << OwnAddress(6) << OwnAddress(6);
         QTest::newRow("letters") << "abcdefgh" << "";
         QTest::newRow("spaces") << "  door one  " << "";
         QTest::newRow("10,000 characters") << QString(10000, 'a') << "";
@@ -249,7 +249,7 @@ private slots:
         const std::string address = OwnLoopbackAddress();
         DoorController first(QString::fromStdString(address));
         StoreDoor(0, address, "First", 1, 10);
-        StoreDoor(1, "127.42.0.10", "Refusing", 2, 50);  // nobody listens there
+        StoreDoor(1, OwnAddress(10).toStdString(), "Refusing", 2, 50);  // nobody listens there
         auto w = OpenWindow();
         Press(*w, 0);
         Press(*w, 1);
@@ -257,9 +257,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(first.OneSessionEnded(), 5000);
         QCOMPARE(first.Sessions()[0].bytes, ExpectedCommand(1, 10));
         QTRY_COMPARE_WITH_TIMEOUT(log_->Messages().size(), 1, 5000);
-        QVERIFY2(log_->Messages().first().startsWith("CONNECTION ERROR! Connection refused by 127.42.0.10:65442"),
+        QVERIFY2(log_->Messages().first().startsWith("CONNECTION ERROR! Connection refused by " + OwnAddress(10) + ":65442"),
                  qPrintable(log_->Messages().first()));
-        QVERIFY(log_->Messages().first().endsWith("\n\nRefusing at 127.42.0.10"));
+        QVERIFY(log_->Messages().first().endsWith("\n\nRefusing at " + OwnAddress(10)));
         QTest::qWait(300);
         QCOMPARE(log_->Messages().size(), 1);  // no second report from the timer
         w->close();
@@ -268,8 +268,8 @@ private slots:
     // A send that fails in the timer is reported as every failed press; the program carries on
     // and the next press works (once the double-click interval of the failed one is over).
     void aFailedSendIsReportedAndTheProgramCarriesOn() {
-        DoorController controller("127.42.0.11");
-        StoreDoor(0, "127.42.0.11", "Door", 1, 10);
+        DoorController controller(OwnAddress(11));
+        StoreDoor(0, OwnAddress(11).toStdString(), "Door", 1, 10);
         auto w = OpenWindow();
         Press(*w, 0);
         QVERIFY(w->TimerDoorOpen->isActive());

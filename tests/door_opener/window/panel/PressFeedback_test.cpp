@@ -101,7 +101,7 @@ private slots:
         // may hold it on a shared address.
         const std::string address = OwnLoopbackAddress();
         DoorController controller(QString::fromStdString(address));
-        StoreDoor(0, "127.42.7.2", "Other", 0, 10);
+        StoreDoor(0, OwnLoopbackAddress(2), "Other", 0, 10);
         StoreDoor(1, address, "Door", 1, 10);
         auto w = OpenWindow();
         TDoorButton* button = ButtonOn(*w, page, 1);
@@ -140,18 +140,18 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<bool>("resetByController");
         QTest::addColumn<QString>("prefix");
-        QTest::newRow("refused, panel") << "panel" << false << "CONNECTION ERROR! Connection refused by 127.42.7.3:65442";
-        QTest::newRow("refused, editor") << "editor" << false << "CONNECTION ERROR! Connection refused by 127.42.7.3:65442";
-        QTest::newRow("reset before read, panel") << "panel" << true << "CONNECTION ERROR! Could not send to 127.42.7.3:65442: ";
-        QTest::newRow("reset before read, editor") << "editor" << true << "CONNECTION ERROR! Could not send to 127.42.7.3:65442: ";
+        QTest::newRow("refused, panel") << "panel" << false << "CONNECTION ERROR! Connection refused by " + OwnAddress(3) + ":65442";
+        QTest::newRow("refused, editor") << "editor" << false << "CONNECTION ERROR! Connection refused by " + OwnAddress(3) + ":65442";
+        QTest::newRow("reset before read, panel") << "panel" << true << "CONNECTION ERROR! Could not send to " + OwnAddress(3) + ":65442: ";
+        QTest::newRow("reset before read, editor") << "editor" << true << "CONNECTION ERROR! Could not send to " + OwnAddress(3) + ":65442: ";
     }
     void aFailedPressShowsItsMessageAndNoConfirmation() {
         QFETCH(QString, page);
         QFETCH(bool, resetByController);
         QFETCH(QString, prefix);
         std::unique_ptr<TResettingController> controller;
-        if (resetByController) controller = std::make_unique<TResettingController>("127.42.7.3");
-        StoreDoor(0, "127.42.7.3", "Door", 1, 10);
+        if (resetByController) controller = std::make_unique<TResettingController>(OwnLoopbackAddress(3));
+        StoreDoor(0, OwnLoopbackAddress(3), "Door", 1, 10);
         auto w = OpenWindow();
         TDoorButton* button = ButtonOn(*w, page, 0);
         QVERIFY(button);
@@ -159,7 +159,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(log_->Messages().size(), 1, 3000);
         const QString message = log_->Messages().first();
         QVERIFY2(message.startsWith(prefix), qPrintable(message));
-        QVERIFY2(message.endsWith("\n\nDoor at 127.42.7.3"), qPrintable(message));
+        QVERIFY2(message.endsWith("\n\nDoor at " + OwnAddress(3)), qPrintable(message));
         QCOMPARE(message.count("CONNECTION ERROR! "), 1);
         QTest::qWait(200);
         QVERIFY(!button->Confirming());
@@ -181,9 +181,9 @@ private slots:
         QFETCH(QString, page);
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        DoorController controller("127.42.7.4");
-        StoreDoor(0, "127.42.7.5", "Other", 0, 10);
-        StoreDoor(1, "127.42.7.4", "Door", 2, 30);
+        DoorController controller(OwnAddress(4));
+        StoreDoor(0, OwnLoopbackAddress(5), "Other", 0, 10);
+        StoreDoor(1, OwnLoopbackAddress(4), "Door", 2, 30);
         auto w = OpenWindow();
         QApplication::setActiveWindow(w.get());
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
@@ -281,7 +281,7 @@ private slots:
     // system's text unchanged as the main text and the door below it, both plain, centred on the
     // window.
     void aFailedPressShowsAWarningBoxOnTheWindow() {
-        StoreDoor(0, "127.42.7.6", "<b>Door</b>", 1, 10);  // nobody listens there
+        StoreDoor(0, OwnLoopbackAddress(6), "<b>Door</b>", 1, 10);  // nobody listens there
         log_.reset();                               // the real boxes
         auto w = OpenWindow();
         w->move(60, 40);
@@ -305,8 +305,8 @@ private slots:
         QTest::mouseClick(PanelButton(*w, 0), Qt::LeftButton);
         QVERIFY(seen.shown);
         QCOMPARE(seen.title, QString("Ormel Door Opener"));
-        QCOMPARE(seen.text, QString("CONNECTION ERROR! Connection refused by 127.42.7.6:65442"));
-        QCOMPARE(seen.informative, QString("<b>Door</b> at 127.42.7.6"));
+        QCOMPARE(seen.text, "CONNECTION ERROR! Connection refused by " + OwnAddress(6) + ":65442");
+        QCOMPARE(seen.informative, "<b>Door</b> at " + OwnAddress(6));
         QCOMPARE(seen.format, Qt::PlainText);
         QCOMPARE(seen.icon, QMessageBox::Warning);
         QVERIFY((seen.centre - w->frameGeometry().center()).manhattanLength() <= 4);

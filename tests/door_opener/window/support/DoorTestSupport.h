@@ -5,6 +5,7 @@
 #include "widgets/MessageSeam.h"
 #include "door_opener/window/TFMain.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/OwnLoopbackAddress.h"
 #include "tests/support/TempHive.h"
 
 #include <QByteArray>
@@ -23,6 +24,10 @@
 
 class QTcpServer;
 class QTcpSocket;
+
+// Address `n` of this process's own block of loopback addresses (OwnLoopbackAddress(n)): where a
+// test's controller listens, or where surely nobody does.
+inline QString OwnAddress(int n) { return QString::fromStdString(OwnLoopbackAddress(n)); }
 
 // A door controller: listens on address:65442 and records what every connection delivers, up
 // to the end of its stream. Each test uses a loopback address of its own (127.x.y.z).
