@@ -63,6 +63,9 @@ class DoorsVsEditorTest : public QObject, DoorWindowFixture {
         QVERIFY(log_->Messages().isEmpty());
         const FolderSnapshot byEditor = SnapshotFolder();
 
+        // The first hive ends before the second starts: the other way round, the first would put
+        // back what BS2_REGISTRY was before it (nothing: the user's own hive) under the second.
+        hive_.reset();
         hive_ = std::make_unique<TempHive>();
         SeedThreeDoors();
         QCOMPARE(Doorctl(args), 0);
