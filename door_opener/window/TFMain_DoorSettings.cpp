@@ -11,6 +11,7 @@
 #include "door_opener/core/CharFilter.h"
 #include "door_opener/window/CharFilterValidator.h"
 #include "door_opener/window/DoorButton.h"
+#include "door_opener/window/DoorIpValidator.h"
 #include "door_opener/core/DoorList.h"
 #include "door_opener/window/DoorRowList.h"
 #include "door_opener/window/Icons.h"
@@ -242,6 +243,7 @@ void TFMain::MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int 
         // 1. IP.
         Placed(new QLabel("IP:", row), "LabelIP", kRowLabelLeft, kRowLabelWidth);
         auto* editIP = Placed(new QLineEdit(row), kRowEditIP, kRowIpLeft, kRowEditWidth);
+        editIP->setValidator(new TDoorIpValidator(editIP));
         editIP->setText(QString::fromStdString(door.ip));
         Wire(editIP, &QLineEdit::textChanged, &TFMain::EditChangeTracking_EditIP);
 

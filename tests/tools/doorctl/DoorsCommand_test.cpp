@@ -173,6 +173,26 @@ TEST_F(DoorsCommandTest, ConfirmIsSetClearedAndMovesWithItsDoor) {
         EXPECT_FALSE(Folder()->ValueExists(DoorConfirmValueName(n))) << "a door that doesn't ask holds no value";
 }
 
+// add appends after the last door, the first one on an empty list, with the options of set.
+TEST_F(DoorsCommandTest, AddAppendsAfterTheLastDoor) {
+    Outcome r = Doorctl({"doors", "add", "--ip", "127.0.0.1", "--name", "Test door"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Door 0 added.\n");
+    EXPECT_EQ(Doors(), (std::vector<DoorRecord>{Door("127.0.0.1", "Test door", 0, 10)}));
+
+    r = Doorctl({"doors", "add", "--ip", "10.0.0.2", "--relay", "2", "--time", "45", "--confirm", "yes"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Door 1 added.\n");
+    EXPECT_EQ(Doors(), (std::vector<DoorRecord>{Door("127.0.0.1", "Test door", 0, 10),
+                                                 DoorRecord{"10.0.0.2", "", 2, 45, true}}));
+
+    // A door left past the end of the list (after an emptied IP) is replaced, not moved.
+    StoreDoor(3, "10.0.0.4", "beyond the end", 1, 10);
+    EXPECT_EQ(Doorctl({"doors", "add", "--ip", "10.0.0.3"}).status, 0);
+    EXPECT_EQ(Doors().size(), 4u);
+    EXPECT_EQ(Doors()[2], Door("10.0.0.3", "", 0, 10));
+}
+
 TEST_F(DoorsCommandTest, DoorZeroCanBeSetUpOnAnEmptyListAndGetsTheEditorsDefaults) {
     EXPECT_EQ(Doorctl({"doors", "set", "0", "--ip", "127.0.0.1"}).status, 0);
     EXPECT_EQ(Doors(), (std::vector<DoorRecord>{Door("127.0.0.1", "", 0, 10)}));
@@ -207,6 +227,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"index_past_the_list", {"doors", "set", "3", "--name", "x"}, "There is no door 3: the list has 3 doors"},
         RefusalCase{"index_not_numeric", {"doors", "delete", "one"}, "The door index K must be a whole number"},
         RefusalCase{"empty_ip", {"doors", "set", "1", "--ip", ""}, "--ip must not be empty"},
+        RefusalCase{"ip_with_a_line_end", {"doors", "set", "1", "--ip", "10.0.0.1\n"}, "--ip holds the control character U+000A"},
+        RefusalCase{"ip_not_utf8", {"doors", "insert-after", "1", "--ip", "10.0.0.\xff"}, "--ip is not valid UTF-8 text"},
+        RefusalCase{"ip_too_long", {"doors", "add", "--ip", std::string(32768, 'a')}, "--ip is longer than 32767 characters"},
+        RefusalCase{"add_without_ip", {"doors", "add", "--name", "x"}, "--ip is needed"},
+        RefusalCase{"add_with_an_index", {"doors", "add", "0", "--ip", "1.2.3.4"}, "Unexpected argument '0'"},
         RefusalCase{"nothing_to_set", {"doors", "set", "1"}, "Nothing to set"},
         RefusalCase{"confirm_not_yes_or_no", {"doors", "set", "1", "--confirm", "true"}, "--confirm must be yes or no"},
         RefusalCase{"confirm_empty", {"doors", "insert-after", "1", "--ip", "1.2.3.4", "--confirm="},

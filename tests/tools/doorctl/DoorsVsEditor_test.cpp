@@ -8,6 +8,7 @@
 #include "tests/door_opener/window/support/DoorTestSupport.h"
 #include "tests/door_opener/window/support/TestMain.h"
 #include "tests/support/TempHive.h"
+#include "door_opener/core/DoorList.h"
 #include "tools/doorctl/Doorctl.h"
 
 #include <QComboBox>
@@ -63,7 +64,11 @@ class DoorsVsEditorTest : public QObject, DoorWindowFixture {
         QVERIFY(log_->Messages().isEmpty());
         const FolderSnapshot byEditor = SnapshotFolder();
 
+        // The first hive ends before the second starts: the other way round, the first would put
+        // back what BS2_REGISTRY was before it (nothing: the user's own hive) under the second.
+        hive_.reset();
         hive_ = std::make_unique<TempHive>();
+        QVERIFY(qEnvironmentVariableIsSet("BS2_REGISTRY"));
         SeedThreeDoors();
         QCOMPARE(Doorctl(args), 0);
         const FolderSnapshot byDoorctl = SnapshotFolder();
@@ -106,6 +111,43 @@ private slots:
                 QTest::keyClicks(RowControl<QLineEdit>(w, 3, TFMain::kRowEditIP), "10.0.0.4");
             },
             {"doors", "insert-after", "2", "--ip", "10.0.0.4"});
+    }
+
+    // The IP texts the editor's IP edit takes (typed or pasted, both entries through its
+    // validator) are exactly those doorctl stores; the empty text aside, which doorctl refuses for
+    // ending the list.
+    void theEditorAndDoorctlTakeTheSameIpTexts_data() {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("an address") << "10.0.0.30" << true;
+        QTest::newRow("a host name") << "gate-7.site.invalid" << true;
+        QTest::newRow("letters and spaces") << "  door one  " << true;
+        QTest::newRow("accents and a pair") << QString::fromUtf8("porte d'entrée \xF0\x9F\x9A\xAA") << true;
+        QTest::newRow("32767 characters") << QString(32767, 'a') << true;
+        QTest::newRow("32768 characters") << QString(32768, 'a') << false;
+        QTest::newRow("a line end") << "10.0.0.30\n" << false;
+        QTest::newRow("a tab") << "10.0.0.30\tx" << false;
+        QTest::newRow("a NUL") << QString("10.0") + QChar(0) + "x" << false;
+        QTest::newRow("DEL") << "10.0.0.30\x7f" << false;
+        QTest::newRow("a C1 control") << QString("10.0.0.30") + QChar(0x85) << false;
+        QTest::newRow("a line separator") << QString("10.0.0.30") + QChar(0x2028) << false;
+    }
+    void theEditorAndDoorctlTakeTheSameIpTexts() {
+        QFETCH(QString, ip);
+        QFETCH(bool, taken);
+        SeedThreeDoors();
+        {
+            auto w = OpenWindow();
+            w->VisualitzaSettings(w.get());
+            auto* edit = RowControl<QLineEdit>(*w, 1, TFMain::kRowEditIP);
+            edit->selectAll();
+            edit->insert(ip);  // as a paste enters it
+            QCOMPARE(edit->text() == ip, taken);
+            QCOMPARE(StoredString(DoorIpValueName(1)) == ip.toStdString(), taken);
+            w->close();
+        }
+        QCOMPARE(Doorctl({"doors", "set", "0", "--ip", ip.toStdString()}) == 0, taken);
+        QCOMPARE(StoredString(DoorIpValueName(0)) == ip.toStdString(), taken);
     }
 
     void deleteMovesTheDoorsBelowUp() {
