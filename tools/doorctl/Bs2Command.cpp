@@ -243,8 +243,9 @@ std::atomic<bool> gInterrupted{false};
 
 extern "C" void OnInterrupt(int) { gInterrupted = true; }
 
-// Follows the event stream until Ctrl-C (status 0) or until the server ends it (status 1). The
-// callbacks run on the stream's reader thread; printing is serialised with the status lines.
+// Follows the event stream until Ctrl-C (status 0) or until the server ends it (status 1, with
+// what ended it). The callbacks run on the stream's reader thread; printing is serialised with
+// the status lines.
 int FollowEvents(TBs2Session& session, const ParsedOptions& options, DoorctlIo& io, bool https,
                  const std::string& ip, const std::string& port) {
     if (options.positional.size() > 1) throw UsageError{"Unexpected argument '" + options.positional[1] + "'."};
@@ -260,9 +261,11 @@ int FollowEvents(TBs2Session& session, const ParsedOptions& options, DoorctlIo& 
         }
         io.out.flush();
     };
+    std::string ending;  // the last "Connection closed" status; guarded by `printing`
     const auto onStatus = [&](std::int32_t, const std::string& info) {
         std::lock_guard lock(printing);
         io.err << "event stream: " << info << "\n";
+        if (info.starts_with("Connection closed")) ending = info;
     };
     gInterrupted = false;
     const auto previousInt = std::signal(SIGINT, OnInterrupt);
@@ -271,12 +274,13 @@ int FollowEvents(TBs2Session& session, const ParsedOptions& options, DoorctlIo& 
     try {
         api.EventsActivate(https, ip, port, onEvent, onStatus);
         while (!gInterrupted && api.ipeWSC->Connected()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!gInterrupted) {
+        const bool ended = !gInterrupted;
+        api.EventsDeactivate();  // after an end, waits until the reader thread has reported it
+        if (ended) {
             std::lock_guard lock(printing);
-            io.err << "ERROR: The server ended the event stream.\n";
+            io.err << "ERROR: The server ended the event stream" << (ending.empty() ? "." : ": " + ending) << "\n";
             status = kExitFailure;
         }
-        api.EventsDeactivate();
     } catch (...) {
         std::signal(SIGINT, previousInt);
         std::signal(SIGTERM, previousTerm);
@@ -378,8 +382,9 @@ std::string Bs2Usage() {
     std::string text;
     for (const Bs2Subcommand& s : kSubcommands) text += std::string(s.usage) + "\n";
     text += "doorctl bs2 events follow [--stream-port PORT]\n"
-            "  The server's events as they happen, one JSON object a line, until Ctrl-C; the stream's\n"
-            "  port is the server's port unless given.\n\n";
+            "  The server's events as they happen, one JSON object a line, until Ctrl-C, or until the\n"
+            "  stream ends (status 1, with what ended it); the stream's port is the server's port unless\n"
+            "  given.\n\n";
     return text + kConnection;
 }
 

@@ -234,9 +234,44 @@ TEST_F(Bs2CommandTest, EventsFollowPrintsEachStreamedEventUntilTheServerEndsIt) 
     });
     const Outcome r = Bs2(With({"events", "follow", "--stream-port", std::to_string(stream.Port())}));
     EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, HasSubstr("The server ended the event stream."));
+    EXPECT_THAT(r.err, HasSubstr("ERROR: The server ended the event stream: Connection closed (1000) Closed by the server\n"));
     EXPECT_EQ(r.out, "{\"Event\":{\"id\":\"1\"}}\nnull\n");
     EXPECT_EQ(stream.Texts().at(0), "bs-session-id=S1");
+}
+
+TEST_F(Bs2CommandTest, EventsFollowEndsWithTheCauseWhenTheServerBreaksTheProtocol) {
+    TWSTestServer stream;
+    stream.HoldCloses();  // and never ends the connection either
+    server_.Reply("POST", "/api/events/start", Ok(R"({"Response":{"code":"0"}})"));
+    stream.OnText([&stream](int, const std::string& text) {
+        if (text.rfind("bs-session-id=", 0) != 0) return;
+        stream.SendText(R"({"Event":{"id":"1"}})");
+        stream.SendRaw(std::string("\x83\x00", 2));  // a reserved opcode
+    });
+    const Outcome r = Bs2(With({"events", "follow", "--stream-port", std::to_string(stream.Port())}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "{\"Event\":{\"id\":\"1\"}}\n");
+    EXPECT_THAT(r.err, HasSubstr("ERROR: The server ended the event stream: Connection closed (1002) The server broke the "
+                                 "WebSocket protocol: The WebSocket frame contained an illegal opcode\n"));
+    ASSERT_TRUE(stream.WaitFor([](const auto& events) { return events.back().kind == TWSServerEvent::TKind::Closed; }));
+    EXPECT_EQ(stream.Events().back().closeCode, 1002);
+}
+
+// Ctrl-C while the server holds the stream and never answers the close: doorctl ends after the
+// client's close time-out and says why.
+TEST_F(Bs2CommandTest, EventsFollowEndsOnCtrlCWhenTheServerNeverAnswersTheClose) {
+    TWSTestServer stream;
+    stream.HoldCloses();
+    server_.Reply("POST", "/api/events/start", Ok(R"({"Response":{"code":"0"}})"));
+    server_.Reply("POST", "/api/events/stop", Ok(R"({"Response":{"code":"0"}})"));
+    std::thread operatorHand([&stream] {
+        if (stream.WaitForTexts(1)) std::raise(SIGINT);  // the session text: follow's handler is set
+    });
+    const Outcome r = Bs2(With({"events", "follow", "--stream-port", std::to_string(stream.Port())}));
+    operatorHand.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("event stream: Connection closed (1006) The server did not answer the close within 5 s\n"));
+    EXPECT_THAT(r.err, Not(HasSubstr("ERROR")));
 }
 
 }  // namespace
