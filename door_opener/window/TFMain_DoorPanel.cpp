@@ -12,6 +12,7 @@
 #include "door_opener/window/DoorButton.h"
 #include "door_opener/window/DoorButtonList.h"
 #include "door_opener/core/RelayCommand.h"
+#include "platform/registry/Registry.h"
 #include "platform/tcp/TcpClient.h"
 
 #include <QAction>
@@ -73,6 +74,8 @@ void TFMain::BuildPanelPage() {
 
 void TFMain::BuildDoorPanel() {
     DoorListReading reading;
+    // From here on a change made elsewhere shows: the buttons are made from a read that follows.
+    if (doorListWatch_) doorListWatch_->Changed();
     try {
         TAPIRegistry reg(registry_folder, true);
         reading = ReadDoorList(reg);
@@ -87,6 +90,7 @@ void TFMain::BuildDoorPanel() {
 }
 
 void TFMain::ShowDoorButtons(const std::vector<DoorRecord>& doors) {
+    panelDoors_ = doors;
     LB_App->Reset(static_cast<int>(doors.size()), [this, doors](TListBoxItem* item, int n) {
         FillDoorButton(item, n, doors[static_cast<std::size_t>(n)].name);
     });
@@ -115,11 +119,26 @@ void TFMain::DoorOpenClick(QObject* Sender) {
         return;
     }
     if (RepeatsLastPress(Sender)) return;
+    // The door this button showed, wherever another program's change has put it: looked for in
+    // one step of the store with the reading of its values, so no change comes between them.
+    std::optional<RegistryTransaction> step;
+    BeginDoorListStep(step);
+    Sender = DoorButtonNow(Sender);
+    if (!Sender) {
+        step.reset();
+        ReportDoorGone("it was not opened.");
+        return;
+    }
     BeginPress(Sender);
     try {
-        TAPIRegistry reg(registry_folder, true);
-        pressedDoorAddress_ = reg.ReadString(DoorIpValueName(pressedDoor_));
-        const DoorOpening opening = ReadDoorOpening(reg, pressedDoor_);
+        DoorOpening opening;
+        {
+            TAPIRegistry reg(registry_folder, true);
+            pressedDoorAddress_ = reg.ReadString(DoorIpValueName(pressedDoor_));
+            opening = ReadDoorOpening(reg, pressedDoor_);
+        }
+        if (step) step->Commit();  // nothing written: it only ends the step before the connection
+        step.reset();
         wsc->SetRemoteHost(opening.host);
         wsc->SetRemotePort(kDoorControllerPort);
         SetTagString(TimerDoorOpen, QString::fromStdString(opening.command));
@@ -128,6 +147,7 @@ void TFMain::DoorOpenClick(QObject* Sender) {
         TimerDoorOpen->stop();
         wsc->Connect();
     } catch (const std::exception& e) {
+        step.reset();
         FailPress(e.what());
     }
 }
