@@ -481,13 +481,11 @@ TEST_F(RegistryTest, ARolledBackTransactionRestoresWhatItReplacedAndDeleted) {
 #ifdef _WIN32
 // On Windows the watch is the system's notification on its key: any change below it counts, this
 // process's own included (off Windows: HiveProcesses_test, where only another program's count).
-TEST(RegistryTest, AChangeWatchSeesAChangeBelowItsKeyOnce) {
-    TempHive hive;
-    RegistryChangeWatch watch("\\Software\\Watched");
+TEST_F(RegistryTest, AChangeWatchSeesAChangeBelowItsKeyOnce) {
+    RegistryChangeWatch watch("\\Software\\Test");
     EXPECT_FALSE(watch.Changed());
-    TRegistry reg;
-    ASSERT_TRUE(reg.OpenKey("\\Software\\Watched\\Below", true));
-    reg.WriteString("v", "x");
+    ASSERT_TRUE(reg_.OpenKey("Below", true));
+    reg_.WriteString("v", "x");
     EXPECT_TRUE(watch.Changed());
     EXPECT_FALSE(watch.Changed());
 }
