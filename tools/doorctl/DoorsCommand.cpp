@@ -2,6 +2,7 @@
 
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
+#include "door_opener/core/DoorIpText.h"
 #include "door_opener/core/DoorList.h"
 #include "door_opener/core/DoorOpenerIdentity.h"
 #include "door_opener/core/RelayCommand.h"
@@ -37,13 +38,19 @@ const char* const kSet =
     "doorctl doors set N [--ip A] [--name T] [--relay R] [--time D] [--confirm yes|no]\n"
     "  Changes door N's values as the door editor stores them: relay 0, 1 or 2; opening time a\n"
     "  whole number of tenths of a second, 0 or more; --confirm yes makes a press of the door ask\n"
-    "  \"Open NAME?\" first (the editor row's \"Ask before opening\"). An empty IP is refused (it\n"
-    "  would end the list at N: use doors delete). All of it is stored, or nothing.\n";
+    "  \"Open NAME?\" first (the editor row's \"Ask before opening\"). The IP is what the editor's\n"
+    "  IP field takes: valid UTF-8, no control characters, at most 32767 characters; an empty IP is\n"
+    "  refused (it would end the list at N: use doors delete). All of it is stored, or nothing.\n";
 const char* const kInsert =
     "doorctl doors insert-after K --ip A [--name T] [--relay R] [--time D] [--confirm yes|no]\n"
     "  Inserts a door after door K, moving the doors after it on by one, as the editor's add button\n"
     "  does. Relay and time default to those of the door that moved on (0 and 10 at the end); the\n"
     "  new door asks first only with --confirm yes. All of it is stored, or nothing.\n";
+const char* const kAdd =
+    "doorctl doors add --ip A [--name T] [--relay R] [--time D] [--confirm yes|no]\n"
+    "  Adds a door after the last one (door 0 on an empty list), as the editor's add button on the\n"
+    "  last row does. Relay and time default to 0 and 10 (or to what that index still holds, as\n"
+    "  the editor's new row shows). All of it is stored, or nothing.\n";
 const char* const kDelete =
     "doorctl doors delete K\n"
     "  Deletes door K, moving the doors after it up by one, as the editor's delete button does.\n"
@@ -76,8 +83,11 @@ DoorEdits ReadEdits(const ParsedOptions& options) {
             throw UsageError{"--confirm must be yes or no, not '" + *confirm + "'."};
         edits.confirm = *confirm == "yes";
     }
-    if (edits.ip && Trim(*edits.ip).empty())
+    if (edits.ip && edits.ip->empty())
         throw UsageError{"--ip must not be empty: an empty IP ends the door list. Use \"doorctl doors delete\"."};
+    // What the editor's IP edit takes, and nothing else.
+    if (edits.ip)
+        if (const auto problem = DoorIpTextProblem(*edits.ip)) throw UsageError{"--ip " + *problem + "."};
     return edits;
 }
 
@@ -205,24 +215,46 @@ int Set(const ParsedOptions& options, DoorctlIo& io) {
     return kExitSuccess;
 }
 
-int InsertAfter(const ParsedOptions& options, DoorctlIo& io) {
-    const std::int64_t k = ParseIndex(options.positional, "door index K");
-    DoorEdits edits = ReadEdits(options);
-    if (!edits.ip) throw UsageError{"--ip is needed: a door without an IP would end the door list."};
-    // The folder first: a store that can't be used fails with the store's own "Error opening".
-    TAPIRegistry reg(registry_folder, true);
-    RegistryTransaction transaction;
-    const std::int64_t count = ReadDoorCount(reg);
-    RequireDoor(k, count);
-    const std::int64_t m = k + 1;
+// Puts a new door at index m (0 <= m <= count) with `edits`, moving the doors from m on by one.
+void InsertDoor(TRegistry& reg, std::int64_t m, std::int64_t count, DoorEdits edits) {
     OpenDoorIndex(reg, m, count);
     // As the editor's new row: the relay and time that the door moved on left behind, else 0 and 10.
     if (!edits.relay) edits.relay = StoredOr(reg, DoorRelayValueName(m), kDefaultRelay);
     if (!edits.openTime) edits.openTime = StoredOr(reg, DoorOpenTimeValueName(m), kDefaultOpenTime);
     if (!edits.name) edits.name = "";
     WriteEdits(reg, m, edits);
+}
+
+DoorEdits ReadNewDoorEdits(const ParsedOptions& options) {
+    DoorEdits edits = ReadEdits(options);
+    if (!edits.ip) throw UsageError{"--ip is needed: a door without an IP would end the door list."};
+    return edits;
+}
+
+int InsertAfter(const ParsedOptions& options, DoorctlIo& io) {
+    const std::int64_t k = ParseIndex(options.positional, "door index K");
+    const DoorEdits edits = ReadNewDoorEdits(options);
+    // The folder first: a store that can't be used fails with the store's own "Error opening".
+    TAPIRegistry reg(registry_folder, true);
+    RegistryTransaction transaction;
+    const std::int64_t count = ReadDoorCount(reg);
+    RequireDoor(k, count);
+    InsertDoor(reg, k + 1, count, edits);
     transaction.Commit();
-    io.out << "Door " << m << " inserted.\n";
+    io.out << "Door " << k + 1 << " inserted.\n";
+    return kExitSuccess;
+}
+
+int Add(const ParsedOptions& options, DoorctlIo& io) {
+    if (!options.positional.empty()) throw UsageError{"Unexpected argument '" + options.positional[0] + "'."};
+    const DoorEdits edits = ReadNewDoorEdits(options);
+    // The folder first: a store that can't be used fails with the store's own "Error opening".
+    TAPIRegistry reg(registry_folder, true);
+    RegistryTransaction transaction;
+    const std::int64_t count = ReadDoorCount(reg);
+    InsertDoor(reg, count, count, edits);
+    transaction.Commit();
+    io.out << "Door " << count << " added.\n";
     return kExitSuccess;
 }
 
@@ -242,7 +274,7 @@ int Delete(const ParsedOptions& options, DoorctlIo& io) {
 }  // namespace
 
 std::string DoorsUsage() {
-    return std::string(kList) + "\n" + kOpen + "\n" + kSet + "\n" + kInsert + "\n" + kDelete;
+    return std::string(kList) + "\n" + kOpen + "\n" + kSet + "\n" + kAdd + "\n" + kInsert + "\n" + kDelete;
 }
 
 int RunDoors(const std::vector<std::string>& args, DoorctlIo& io) {
@@ -258,11 +290,12 @@ int RunDoors(const std::vector<std::string>& args, DoorctlIo& io) {
         {"list", kList, {{}, {"json"}}, List},
         {"open", kOpen, {{"timeout"}, {}}, Open},
         {"set", kSet, kEditOptions, Set},
+        {"add", kAdd, kEditOptions, Add},
         {"insert-after", kInsert, kEditOptions, InsertAfter},
         {"delete", kDelete, {}, Delete},
     };
     if (sub.empty() || sub == "--help" || sub == "-h") {
-        if (sub.empty()) throw UsageError{"A doors command is missing: list, open, set, insert-after or delete."};
+        if (sub.empty()) throw UsageError{"A doors command is missing: list, open, set, add, insert-after or delete."};
         io.out << DoorsUsage();
         return kExitSuccess;
     }
@@ -276,5 +309,5 @@ int RunDoors(const std::vector<std::string>& args, DoorctlIo& io) {
         SetDoorOpenerIdentity();
         return s.run(options, io);
     }
-    throw UsageError{"Unknown doors command '" + sub + "': list, open, set, insert-after or delete."};
+    throw UsageError{"Unknown doors command '" + sub + "': list, open, set, add, insert-after or delete."};
 }

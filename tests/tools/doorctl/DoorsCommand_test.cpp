@@ -173,6 +173,26 @@ TEST_F(DoorsCommandTest, ConfirmIsSetClearedAndMovesWithItsDoor) {
         EXPECT_FALSE(Folder()->ValueExists(DoorConfirmValueName(n))) << "a door that doesn't ask holds no value";
 }
 
+// add appends after the last door, the first one on an empty list, with the options of set.
+TEST_F(DoorsCommandTest, AddAppendsAfterTheLastDoor) {
+    Outcome r = Doorctl({"doors", "add", "--ip", "127.0.0.1", "--name", "Test door"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Door 0 added.\n");
+    EXPECT_EQ(Doors(), (std::vector<DoorRecord>{Door("127.0.0.1", "Test door", 0, 10)}));
+
+    r = Doorctl({"doors", "add", "--ip", "10.0.0.2", "--relay", "2", "--time", "45", "--confirm", "yes"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Door 1 added.\n");
+    EXPECT_EQ(Doors(), (std::vector<DoorRecord>{Door("127.0.0.1", "Test door", 0, 10),
+                                                 DoorRecord{"10.0.0.2", "", 2, 45, true}}));
+
+    // A door left past the end of the list (after an emptied IP) is replaced, not moved.
+    StoreDoor(3, "10.0.0.4", "beyond the end", 1, 10);
+    EXPECT_EQ(Doorctl({"doors", "add", "--ip", "10.0.0.3"}).status, 0);
+    EXPECT_EQ(Doors().size(), 4u);
+    EXPECT_EQ(Doors()[2], Door("10.0.0.3", "", 0, 10));
+}
+
 TEST_F(DoorsCommandTest, DoorZeroCanBeSetUpOnAnEmptyListAndGetsTheEditorsDefaults) {
     EXPECT_EQ(Doorctl({"doors", "set", "0", "--ip", "127.0.0.1"}).status, 0);
     EXPECT_EQ(Doors(), (std::vector<DoorRecord>{Door("127.0.0.1", "", 0, 10)}));
@@ -207,6 +227,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"index_past_the_list", {"doors", "set", "3", "--name", "x"}, "There is no door 3: the list has 3 doors"},
         RefusalCase{"index_not_numeric", {"doors", "delete", "one"}, "The door index K must be a whole number"},
         RefusalCase{"empty_ip", {"doors", "set", "1", "--ip", ""}, "--ip must not be empty"},
+        RefusalCase{"ip_with_a_line_end", {"doors", "set", "1", "--ip", "10.0.0.1\n"}, "--ip holds the control character U+000A"},
+        RefusalCase{"ip_not_utf8", {"doors", "insert-after", "1", "--ip", "10.0.0.\xff"}, "--ip is not valid UTF-8 text"},
+        RefusalCase{"ip_too_long", {"doors", "add", "--ip", std::string(32768, 'a')}, "--ip is longer than 32767 characters"},
+        RefusalCase{"add_without_ip", {"doors", "add", "--name", "x"}, "--ip is needed"},
+        RefusalCase{"add_with_an_index", {"doors", "add", "0", "--ip", "1.2.3.4"}, "Unexpected argument '0'"},
         RefusalCase{"nothing_to_set", {"doors", "set", "1"}, "Nothing to set"},
         RefusalCase{"confirm_not_yes_or_no", {"doors", "set", "1", "--confirm", "true"}, "--confirm must be yes or no"},
         RefusalCase{"confirm_empty", {"doors", "insert-after", "1", "--ip", "1.2.3.4", "--confirm="},
@@ -233,10 +258,10 @@ TEST_F(DoorsCommandTest, AFailureHalfWayLeavesTheStoreAsItWas) {
     EXPECT_EQ(FolderValues(), before);
 }
 
-// A one-connection controller on the door port: what it received and when, from accept to first byte.
+// A one-connection controller on the door port: what it received, and when the first byte came.
 struct Reception {
     std::string bytes;
-    std::chrono::milliseconds firstByteAfterAccept{0};
+    std::chrono::steady_clock::time_point firstByteAt;
 };
 
 class LoopbackController {
@@ -245,13 +270,11 @@ public:
         : acceptor_(io_, {boost::asio::ip::make_address(address), kDoorControllerPort}) {
         received_ = std::async(std::launch::async, [this] {
             boost::asio::ip::tcp::socket socket = acceptor_.accept();
-            const auto accepted = std::chrono::steady_clock::now();
             Reception reception;
             char chunk[4096];
             boost::system::error_code ec;
             std::size_t n = socket.read_some(boost::asio::buffer(chunk), ec);
-            reception.firstByteAfterAccept =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - accepted);
+            reception.firstByteAt = std::chrono::steady_clock::now();
             while (!ec) {
                 reception.bytes.append(chunk, n);
                 n = socket.read_some(boost::asio::buffer(chunk), ec);
@@ -272,12 +295,15 @@ TEST_F(DoorsCommandTest, OpenSendsTheButtonsCommandAHundredMillisecondsAfterConn
     LoopbackController controller(address);
     StoreDoor(0, "10.0.0.1", "Other", 0, 10);
     StoreDoor(1, address, "Gate", 2, 50);
+    // Measured from before the command starts, which surely precedes the connection: the peer's
+    // accept can come later than the client's connected event on a busy machine.
+    const auto started = std::chrono::steady_clock::now();
     const Outcome r = Doorctl({"doors", "open", "1"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.err, IsEmpty());
     const Reception reception = controller.Received();
     EXPECT_EQ(reception.bytes, BuildRelayCommand(2, 50));
-    EXPECT_GE(reception.firstByteAfterAccept.count(), 90);
+    EXPECT_GE(reception.firstByteAt - started, std::chrono::milliseconds(kRelayCommandDelayMs));
 }
 
 TEST_F(DoorsCommandTest, OpenFailuresAreConnectionErrorsWithStatusOne) {
