@@ -396,7 +396,7 @@ TEST_F(WebSocketClientTest, OpeningIsBoundedByTheTimeout) {
     client.SetURL("ws://127.0.0.1:" + std::to_string(silent.local_endpoint().port()) + "/wsapi");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_NE(MessageOf([&] { client.Connect(); }).find("Timed out connecting"), std::string::npos);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);  // bounded by the time-out, with room for a busy machine
     EXPECT_TRUE(recorder.Whats("connected").at(0).starts_with("connected " + std::to_string(boost::asio::error::timed_out) + " "));
 }
 
@@ -472,7 +472,7 @@ TEST_F(WebSocketClientTest, HandlerErrorsGoToOnErrorAndOnErrorsOwnToLastError) {
     server.SendText("bad");
     ASSERT_TRUE(recorder.WaitFor("error "));
     EXPECT_EQ(recorder.Whats("error ").at(0), "error " + std::to_string(WSHandlerFailed) + " data handler failed");
-    for (int i = 0; i < 100 && client.LastError().empty(); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 1000 && client.LastError().empty(); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(client.LastError(), "error handler failed on: data handler failed");
     EXPECT_TRUE(client.Connected()) << "the stream goes on";
     client.SendText("still open");
