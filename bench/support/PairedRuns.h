@@ -99,7 +99,7 @@ inline bool ReportBound(const std::string& what, const std::vector<double>& valu
                         double scale) {
     const double median = Median(values) * scale;
     const bool met = !values.empty() && median <= goal;
-    std::printf("%-58s %10.3f %s (p10-p90 %.3f-%.3f, %zu runs)  goal <= %.3g %s  %s\n", what.c_str(), median, unit,
+    std::printf("%-58s %10.3f %s (p10-p90 %.3f-%.3f, %zu runs)  goal <= %g %s  %s\n", what.c_str(), median, unit,
                 Quantile(values, 0.1) * scale, Quantile(values, 0.9) * scale, values.size(), goal, unit,
                 values.empty() ? "FAILED" : met ? "met" : "MISSED");
     std::fflush(stdout);
