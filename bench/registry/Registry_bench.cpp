@@ -1,6 +1,6 @@
 // The settings store's costs. The goal pair: one per-keystroke write through the class operation
 // (open the folder, write one value, close) against a bare SQLite committed upsert on the same file
-// system with the same durability (WAL, synchronous=NORMAL), at most 2x; the two alternate batch by
+// system with the same durability (WAL, synchronous=NORMAL), at most 1.3x; the two alternate batch by
 // batch in one run. Reads of the door list are timed alone.
 
 #include "app/Parameters.h"
@@ -110,7 +110,7 @@ void PairedKeystrokeWrites() {
                        for (int k = 0; k < kBatch; ++k) bare.Write((++i & 1) != 0);
                    }) / kBatch;
         });
-    bench::ReportPaired("keystroke write: class op vs bare upsert (WAL, NORMAL)", r, 2.0, "us", 1e6);
+    bench::ReportPaired("keystroke write: class op vs bare upsert (WAL, NORMAL)", r, 1.3, "us", 1e6);
 }
 }  // namespace
 

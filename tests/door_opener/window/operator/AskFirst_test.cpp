@@ -100,9 +100,9 @@ private slots:
         QFETCH(QString, press);
         QFETCH(QString, answer);
         QFETCH(bool, sent);
-        DoorController controller("127.42.8.1");
-        StoreDoor(0, "127.42.8.2", "Other", 0, 10);
-        StoreDoor(1, "127.42.8.1", "Yard gate", 2, 30);
+        DoorController controller(OwnAddress(1));
+        StoreDoor(0, OwnLoopbackAddress(2), "Other", 0, 10);
+        StoreDoor(1, OwnLoopbackAddress(1), "Yard gate", 2, 30);
         StoreAsking(1);
         auto w = OpenWindow();
         QApplication::setActiveWindow(w.get());
@@ -149,8 +149,8 @@ private slots:
 
     // A door that doesn't ask opens at once, as it always did: no box comes up.
     void aDoorThatDoesntAskOpensAtOnce() {
-        DoorController controller("127.42.8.3");
-        StoreDoor(0, "127.42.8.3", "Front", 1, 10);
+        DoorController controller(OwnAddress(3));
+        StoreDoor(0, OwnLoopbackAddress(3), "Front", 1, 10);
         TAPIRegistry::SetBool(registry_folder, DoorConfirmValueName(0), false);  // stored as "no"
         auto w = OpenWindow();
         Question seen;

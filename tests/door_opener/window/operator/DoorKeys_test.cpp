@@ -77,10 +77,10 @@ private slots:
     }
     void altAndADigitPressesThatDoor() {
         QFETCH(int, door);
-        const std::string address = "127.42.9." + std::to_string(door + 1);
+        const std::string address = OwnLoopbackAddress(door + 1);
         DoorController controller(QString::fromStdString(address));
         for (int n = 0; n < 12; ++n)
-            StoreDoor(n, n == door ? address : "127.42.9.99", "Door " + std::to_string(n), 1, 10 + n);
+            StoreDoor(n, n == door ? address : OwnLoopbackAddress(99), "Door " + std::to_string(n), 1, 10 + n);
         auto w = OpenActive();
         QVERIFY(w);
         w->resize(w->width(), 150);  // door 9 is out of view, its button maybe not made yet
@@ -97,9 +97,9 @@ private slots:
 
     // A door that asks asks when its key presses it, and opens only with "Open".
     void aKeyPressOfADoorThatAsksStillAsks() {
-        DoorController controller("127.42.9.20");
-        StoreDoor(0, "127.42.9.21", "Other", 0, 10);
-        StoreDoor(1, "127.42.9.20", "Yard gate", 2, 30);
+        DoorController controller(OwnAddress(20));
+        StoreDoor(0, OwnLoopbackAddress(21), "Other", 0, 10);
+        StoreDoor(1, OwnLoopbackAddress(20), "Yard gate", 2, 30);
         TAPIRegistry::SetBool(registry_folder, DoorConfirmValueName(1), true);
         auto w = OpenActive();
         QVERIFY(w);
@@ -136,9 +136,9 @@ private slots:
     // The keys belong to the panel: on the settings page, or on a door without a name (a
     // disabled button), they press nothing.
     void theKeysPressNothingOffThePanelOrOnADisabledDoor() {
-        DoorController controller("127.42.9.30");
-        StoreDoor(0, "127.42.9.30", "Zero", 0, 10);
-        StoreDoor(1, "127.42.9.30", "", 0, 10);
+        DoorController controller(OwnAddress(30));
+        StoreDoor(0, OwnLoopbackAddress(30), "Zero", 0, 10);
+        StoreDoor(1, OwnLoopbackAddress(30), "", 0, 10);
         auto w = OpenActive();
         QVERIFY(w);
         QTest::keyClick(w.get(), Qt::Key_2, Qt::AltModifier);
@@ -156,10 +156,10 @@ private slots:
     // presses the door found. Nothing is pressed by the typing itself.
     void typingMovesTheFocusToTheDoorWhoseNameStartsWithIt() {
         const ScopedKeyboardInputInterval interval(60 * 1000);  // every key below is "in time"
-        DoorController controller("127.42.9.40");
-        const std::vector<std::string> names = {"Alpha", "beta", "Élan", "elm", "Bravo", "Back door"};  // Bravo at 127.42.9.40
+        DoorController controller(OwnAddress(40));
+        const std::vector<std::string> names = {"Alpha", "beta", "Élan", "elm", "Bravo", "Back door"};  // Bravo at address 40
         for (std::size_t n = 0; n < names.size(); ++n)
-            StoreDoor(int(n), n == 4 ? "127.42.9.40" : "127.42.9.41", names[n], 0, 10);
+            StoreDoor(int(n), n == 4 ? OwnLoopbackAddress(40) : OwnLoopbackAddress(41), names[n], 0, 10);
         auto w = OpenActive();
         QVERIFY(w);
         PanelButton(*w, 0)->setFocus();
