@@ -5,14 +5,15 @@
 
 TAPIRegistry::TAPIRegistry(const std::string& carpeta, bool CanCreate) : TRegistry(KEY_READ | KEY_WRITE) {
     const std::string path = std::string(kFolderPrefix) + carpeta;
+    const std::string failure = "Error opening " + path;
     bool opened = false;
     try {
         SetRootKey(registry_root);
         opened = OpenKey(path, CanCreate);
     } catch (const std::exception& e) {
-        throw Exception(e.what());
+        throw Exception(failure + ": " + e.what());
     }
-    if (!opened) throw Exception("Error opening " + path);
+    if (!opened) throw Exception(OpenFailure().empty() ? failure : failure + ": " + OpenFailure());
 }
 
 std::string TAPIRegistry::GetString(const std::string& carpeta, const std::string& name) {

@@ -14,7 +14,8 @@ public:
     static constexpr const char* kFolderPrefix = "\\SYSTEM\\CurrentControlSet\\Services\\";
 
     // Fails with "Error opening \SYSTEM\CurrentControlSet\Services\" + carpeta when the key can't
-    // be opened (or created, with CanCreate).
+    // be opened (or created, with CanCreate), followed by ": " and the store's reason when it has
+    // one (a damaged or unusable hive, named; the system's reason on Windows).
     TAPIRegistry(const std::string& carpeta, bool CanCreate);
 
     // A missing value gives "".

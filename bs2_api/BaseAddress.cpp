@@ -2,6 +2,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
+#include "platform/tcp/HostName.h"
 
 namespace {
 
@@ -17,6 +18,13 @@ void CheckHostAndPort(const std::string& host, const std::string& port) {
         if (c == '/' || c == '?' || c == '#' || c == '@' || IsSpaceOrControl(c)) {
             throw Exception("Invalid server address '" + host +
                             "': it may not hold '/', '?', '#', '@', spaces or control characters");
+        }
+    }
+    if (host.find_first_of("[]") != std::string::npos) {
+        const bool bracketed = host.size() > 2 && host.front() == '[' && host.back() == ']';
+        if (!bracketed || !IsIPv6Literal(host.substr(1, host.size() - 2))) {
+            throw Exception("Invalid server address '" + host +
+                            "': only an IPv6 address goes between '[' and ']', as in [2001:db8::7]");
         }
     }
     bool digits = !port.empty() && port.size() <= 5;

@@ -72,8 +72,7 @@ void ForEachUserRows(const TJSONObject& reply, Visit visit) {
 
 const TJSONObject& TDM_BS2API::getUsersList(TResponse& response, TUsers& usrs, const std::string& search_text) {
     try {
-        const TJSONObject& reply = getUsers(response, search_text);
-        ReadResponseStatus(response, reply);
+        const TJSONObject& reply = getUsers(response, search_text);  // the status read
         if (!response.ok) return TJSONDocument::EmptyObject();
         ForEachUserRows(reply, [&](const TJSONValue& rows) { usrs.AppendRows(rows); });
         return reply;
@@ -85,8 +84,7 @@ const TJSONObject& TDM_BS2API::getUsersList(TResponse& response, TUsers& usrs, c
 const TJSONObject& TDM_BS2API::getUsersList(TResponse& response, TUsers& usrs, std::int32_t group_id,
                                             const std::string& order_by) {
     try {
-        const TJSONObject& reply = getUsers(response, group_id, order_by);
-        ReadResponseStatus(response, reply);
+        const TJSONObject& reply = getUsers(response, group_id, order_by);  // the status read
         if (!response.ok) return TJSONDocument::EmptyObject();
         ForEachUserRows(reply, [&](const TJSONValue& rows) { usrs.AppendRows(rows); });
         return reply;
@@ -99,8 +97,7 @@ const TJSONObject& TDM_BS2API::getUsersParamsList(TResponse& response, TUsers& u
                                                   const std::string& parameters) {
     const TJSONObject* reply = nullptr;
     try {
-        reply = &getUsersParams(response, parameters);
-        ReadResponseStatus(response, *reply);
+        reply = &getUsersParams(response, parameters);  // the status read
         if (!response.ok) return TJSONDocument::EmptyObject();
         if (reply->Find("UserCollection")) {
             const TJSONValue* total = reply->FindPath("UserCollection.total");

@@ -139,10 +139,11 @@ using TCardList = decltype(TUser::Cards);
 // The buffers of freed users, emptied and kept per thread for the next users made there: their
 // text fields' own buffers and both lists'. A text buffer above kMaxKeptText bytes (a photo) or a
 // list above kMaxKeptEntries entries is released instead, and a thread keeps the buffers of at
-// most kMaxKept users. Kept as stacks, densely: a freed user pushes only the buffers it really
-// owned, then one mark saying which fields they came from; the next user made pops the last
-// user's mark and exactly those buffers. A list is freed and read in order, so a user touches
-// only the few bytes of its own buffers, in sequence.
+// most kMaxKept users. Kept as queues, densely: a freed user pushes only the buffers it really
+// owned, then one mark saying which fields they came from; the next user made takes the oldest
+// mark and exactly those buffers. First freed, first taken: a list freed in order hands its
+// buffers to the next list in the same order, so every list lies in memory as the first did and
+// a user touches only the few bytes of its own buffers, in sequence.
 class TKeptUserBuffers {
 public:
     static constexpr std::size_t kMaxKeptText = 256;
@@ -155,13 +156,11 @@ public:
     static constexpr Mark kCardsBit = Mark{1} << (kTexts + 1);
     static_assert(kTexts + 2 <= 16);
 
-    // Whether a freed user's buffers can be kept now (the thread is not ending, and keeps fewer
-    // than kMaxKept users' buffers). Push... may still refuse one when memory runs out.
+    // Whether a freed user's buffers can be kept now (the thread keeps fewer than kMaxKept users'
+    // buffers). Push... may still refuse one when memory runs out.
     static bool Open() {
-        // Sanitizer builds keep nothing, so that a text used after its user was freed is caught.
-        if (!ORMEL_RECORD_POOL) return false;
         const Kept* kept = Buffers::Get();
-        return kept && kept->marks.count < kMaxKept;
+        return kept && kept->marks.Size() < kMaxKept;
     }
     // After an Open that said yes: each moves the buffer in when kept (leaving `value` empty) and
     // says whether it did.
@@ -173,12 +172,12 @@ public:
         if (mark && !Own().marks.Push(mark)) Discard(mark);
     }
 
-    // The mark of the user freed last with buffers kept, or 0; the taker must pop exactly the
-    // buffers it names, in reverse order: cards, custom fields, then texts from the last field.
+    // The mark of the user freed first of those with buffers kept, or 0; the taker must pop
+    // exactly the buffers it names, the texts from the first field on.
     static Mark TakeMark() {
         Mark mark = 0;
         Kept* kept = Buffers::Find();
-        if (kept && kept->marks.count) kept->marks.Pop(mark);
+        if (kept && kept->marks.Size()) kept->marks.Pop(mark);
         return mark;
     }
     static void PopText(std::string& into) { Own().texts.Pop(into); }
@@ -186,33 +185,65 @@ public:
     static void PopCards(TCardList& into) { Own().cards.Pop(into); }
 
 private:
-    // A growable array, freed by its owner.
+    // A kept buffer is poisoned (RecordPool.h) while it waits: a text or list used after its user
+    // was freed is still caught under AddressSanitizer.
+    static void Hide(std::string& text) { PoisonKept(text.data(), text.capacity() + 1); }
+    static void Show(std::string& text) { UnpoisonKept(text.data(), text.capacity() + 1); }
+    template <class E>
+    static void Hide(std::vector<E>& list) { PoisonKept(list.data(), list.capacity() * sizeof(E)); }
+    template <class E>
+    static void Show(std::vector<E>& list) { UnpoisonKept(list.data(), list.capacity() * sizeof(E)); }
+    static void Hide(Mark) {}
+    static void Show(Mark) {}
+
+    // A growable queue, freed by its owner. Items [head, count) are queued, the oldest at head.
     template <class T>
-    struct Stack {
+    struct Queue {
         T* items;
+        std::size_t head;
         std::size_t count;
         std::size_t capacity;
 
+        std::size_t Size() const { return count - head; }
         bool Push(T& value) {
-            if (count == capacity && !Grow()) return false;
-            items[count++] = std::move(value);
+            if (count == capacity && !MakeRoom()) return false;
+            items[count] = std::move(value);
+            Hide(items[count++]);
             return true;
         }
-        void Pop(T& into) { into = std::move(items[--count]); }
-        void Drop() { items[--count] = T(); }
-        bool Grow() {
+        void Pop(T& into) {
+            Show(items[head]);
+            into = std::move(items[head++]);
+            if (head == count) head = count = 0;
+        }
+        void Drop() {  // the newest
+            Show(items[count - 1]);
+            items[--count] = T();
+        }
+        // Moves the queue to the front when half of the array or more lies unused before it; grows
+        // the array otherwise.
+        bool MakeRoom() {
+            if (head > 0 && head >= capacity / 2) {
+                for (std::size_t i = head; i < count; ++i) items[i - head] = std::move(items[i]);
+                count -= head;
+                head = 0;
+                return true;
+            }
             const std::size_t grown = capacity ? capacity * 2 : 1024;
             T* moved = new (std::nothrow) T[grown];
             if (!moved) return false;
-            for (std::size_t i = 0; i < count; ++i) moved[i] = std::move(items[i]);
+            for (std::size_t i = head; i < count; ++i) moved[i - head] = std::move(items[i]);
             delete[] items;
             items = moved;
+            count -= head;
+            head = 0;
             capacity = grown;
             return true;
         }
         void Free() {
+            for (std::size_t i = head; i < count; ++i) Show(items[i]);
             delete[] items;
-            *this = Stack{nullptr, 0, 0};
+            *this = Queue{nullptr, 0, 0, 0};
         }
     };
     // The buffers a user pushed before its mark could not be kept go again.
@@ -225,10 +256,10 @@ private:
     }
     // A thread's kept buffers, freed when the thread ends.
     struct Kept {
-        Stack<std::string> texts;
-        Stack<TCustomFieldList> customFields;
-        Stack<TCardList> cards;
-        Stack<Mark> marks;
+        Queue<std::string> texts;
+        Queue<TCustomFieldList> customFields;
+        Queue<TCardList> cards;
+        Queue<Mark> marks;
         ~Kept() {
             texts.Free();
             customFields.Free();
@@ -249,7 +280,7 @@ TUser::TUser() {
     if (!mark) return;
     if (mark & TKeptUserBuffers::kCardsBit) TKeptUserBuffers::PopCards(Cards);
     if (mark & TKeptUserBuffers::kCustomFieldsBit) TKeptUserBuffers::PopCustomFields(CampsAfegits);
-    for (std::size_t i = TKeptUserBuffers::kTexts; i-- > 0;) {
+    for (std::size_t i = 0; i < TKeptUserBuffers::kTexts; ++i) {
         if (mark & (TKeptUserBuffers::Mark{1} << i)) TKeptUserBuffers::PopText(this->*kTextFields[i]);
     }
     if (FDisabled.empty()) FDisabled.assign("false");  // it took an emptied buffer

@@ -9,37 +9,41 @@
 #     and simdjson only where it NEEDS HTTP).
 # A folder that INCLUDES names covers the rows below it ("platform" is every platform/ module).
 # A row naming one file gives that file more than its folder. Rows below tests/ and bench/ list no
-# INCLUDES: tests and benchmarks may include anything.
+# INCLUDES: tests and benchmarks may include anything. SDK marks the folders whose libraries are
+# installed for the family's other programs (cmake/OrmelSdk.cmake): the configuration frame and
+# everything it links, which must be SDK rows too.
 #
 # Adding a folder: a row here and the folder's own CMakeLists.txt. A row without its folder, and a
 # folder with a CMakeLists.txt and no row, stop the configuration.
 
-# folder                                     may include                                                needs
-ormel_layer(platform/base)
-ormel_layer(platform/registry                INCLUDES platform/base)
-ormel_layer(platform/tcp                     INCLUDES platform/base)
-ormel_layer(platform/netif                   INCLUDES platform/base)
-ormel_layer(platform/http                    INCLUDES platform/base                                     NEEDS HTTP)
+# folder                                     may include                                                needs, SDK
+ormel_layer(platform/base                                                                               SDK)
+ormel_layer(platform/registry                INCLUDES platform/base                                     SDK)
+ormel_layer(platform/tcp                     INCLUDES platform/base                                     SDK)
+ormel_layer(platform/netif                   INCLUDES platform/base                                     SDK)
+ormel_layer(platform/http                    INCLUDES platform/base                                     NEEDS HTTP SDK)
 # The JSON value reads its own text as an ISO 8601 date.
-ormel_layer(platform/json                    INCLUDES platform/base platform/datetime                   NEEDS HTTP)
-ormel_layer(platform/datetime                INCLUDES platform/base)
+ormel_layer(platform/json                    INCLUDES platform/base platform/datetime                   NEEDS HTTP SDK)
+ormel_layer(platform/datetime                INCLUDES platform/base                                     SDK)
 # The event stream's socket resolves names through the door sockets' one lookup (local answers for
 # ".invalid", a deadline), so the two never differ.
-ormel_layer(platform/websocket               INCLUDES platform/base platform/tcp                        NEEDS HTTP)
-ormel_layer(platform/svcctl                  INCLUDES platform/base)
-ormel_layer(app                              INCLUDES platform)
+ormel_layer(platform/websocket               INCLUDES platform/base platform/tcp                        NEEDS HTTP SDK)
+ormel_layer(platform/svcctl                  INCLUDES platform/base                                     SDK)
+ormel_layer(platform/journal                 INCLUDES platform/base)
+ormel_layer(app                              INCLUDES platform                                          SDK)
 # The program's entry: the one file above the window.
 ormel_layer(app/main.cpp                     INCLUDES door_opener widgets config_frame                  NEEDS QT)
-ormel_layer(bs2_api                          INCLUDES app platform                                      NEEDS HTTP)
-ormel_layer(Generics/ServiceManager          INCLUDES platform)
+ormel_layer(bs2_api                          INCLUDES app platform                                      NEEDS HTTP SDK)
+ormel_layer(Generics/ServiceManager          INCLUDES platform                                          SDK)
 ormel_layer(door_opener/core                 INCLUDES app platform)
-ormel_layer(widgets                          INCLUDES app platform                                      NEEDS QT)
-ormel_layer(config_frame                     INCLUDES widgets bs2_api Generics app platform             NEEDS QT)
+ormel_layer(widgets                          INCLUDES app platform                                      NEEDS QT SDK)
+ormel_layer(config_frame                     INCLUDES widgets bs2_api Generics app platform             NEEDS QT SDK)
 ormel_layer(door_opener/window               INCLUDES door_opener/core config_frame widgets bs2_api Generics app platform
                                                                                                          NEEDS QT)
 ormel_layer(tools/doorctl                    INCLUDES door_opener/core bs2_api Generics app platform)
 ormel_layer(examples/frame-gallery           INCLUDES config_frame widgets door_opener/core bs2_api Generics app platform
                                                                                                          NEEDS QT)
+ormel_layer(examples/frame-host               INCLUDES config_frame widgets app platform                 NEEDS QT)
 # The gallery's demo server is the tests' stand-in server, run by hand.
 ormel_layer(examples/frame-gallery/DemoBs2Server.cpp INCLUDES tests/fixtures/bs2_server)
 
@@ -61,6 +65,7 @@ ormel_layer(tests/platform/datetime)
 ormel_layer(tests/platform/websocket                                                                     NEEDS HTTP)
 ormel_layer(tests/platform/websocket_loading                                                             NEEDS HTTP)
 ormel_layer(tests/platform/svcctl)
+ormel_layer(tests/platform/journal)
 ormel_layer(tests/app/crypt)
 ormel_layer(tests/app/identity)
 ormel_layer(tests/app/registry)
@@ -91,8 +96,10 @@ ormel_layer(tests/door_opener/window/main                                       
 ormel_layer(tests/door_opener/window/icon                                                                NEEDS QT)
 ormel_layer(tests/door_opener/window/button                                                              NEEDS QT)
 ormel_layer(tests/door_opener/window/desktop                                                             NEEDS QT)
+ormel_layer(tests/door_opener/window/operator                                                            NEEDS QT)
 ormel_layer(tests/tools/doorctl)
 ormel_layer(tests/packaging)
+ormel_layer(tests/sdk                                                                                    NEEDS QT)
 ormel_layer(tests/layers)
 ormel_layer(tests/fuzz)
 

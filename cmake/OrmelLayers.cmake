@@ -1,10 +1,11 @@
 # Reading the layer table (cmake/Layers.cmake) and everything that comes from it: the folders a
 # configuration builds, the table file the include check reads, and the link check.
 
-# ormel_layer(PATH [INCLUDES FOLDER...] [NEEDS QT|HTTP...]): one row of the table. PATH is a folder
-# (with a CMakeLists.txt) or one source file, relative to the source root.
+# ormel_layer(PATH [INCLUDES FOLDER...] [NEEDS QT|HTTP...] [SDK]): one row of the table. PATH is a
+# folder (with a CMakeLists.txt) or one source file, relative to the source root. SDK: the folder's
+# libraries are installed for the family's other programs (cmake/OrmelSdk.cmake).
 function(ormel_layer path)
-  cmake_parse_arguments(ARG "" "" "INCLUDES;NEEDS" ${ARGN})
+  cmake_parse_arguments(ARG "SDK" "" "INCLUDES;NEEDS" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "cmake/Layers.cmake, row ${path}: unknown words ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -30,6 +31,12 @@ function(ormel_layer path)
   set_property(GLOBAL APPEND PROPERTY ORMEL_LAYERS ${path})
   set_property(GLOBAL PROPERTY ORMEL_LAYER_INCLUDES_${path} ${ARG_INCLUDES})
   set_property(GLOBAL PROPERTY ORMEL_LAYER_NEEDS_${path} ${ARG_NEEDS})
+  if(ARG_SDK)
+    if(path MATCHES "^(tests|bench|examples)/|\\.(cpp|h)$")
+      message(FATAL_ERROR "cmake/Layers.cmake, row ${path}: only a source folder can be part of the SDK")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY ORMEL_SDK_LAYERS ${path})
+  endif()
 endfunction()
 
 # ormel_layers_read(TABLE): reads the table, checks that every folder a row INCLUDES is a row or
@@ -138,6 +145,11 @@ function(ormel_add_layers)
     ormel_layer_wanted(${row} wanted)
     if(wanted)
       ormel_add_module(${dir})
+      # Every test of a test folder is labelled with the folder below tests/ ("platform/registry"),
+      # so `ctest -L registry` runs the tests of the folders whose name holds "registry".
+      if(row MATCHES "^tests/(.+)$")
+        set_property(DIRECTORY ${dir} PROPERTY LABELS ${CMAKE_MATCH_1})
+      endif()
     endif()
   endforeach()
   list(REMOVE_DUPLICATES roots)

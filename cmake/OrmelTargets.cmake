@@ -88,6 +88,12 @@ function(ormel_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ormel_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  # Through an emulator (Wine), the listing and each test run are started again when the start
+  # itself failed (cmake/RetryFailedStart.sh): a listing that fails stops the whole run.
+  if(CMAKE_CROSSCOMPILING_EMULATOR AND CMAKE_HOST_UNIX)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+      "${PROJECT_SOURCE_DIR}/cmake/RetryFailedStart.sh;${CMAKE_CROSSCOMPILING_EMULATOR}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
@@ -101,6 +107,20 @@ function(ormel_qttest name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ormel_testsupport Qt6::Test)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+endfunction()
+
+# ormel_build_paths(TARGET NAME PATH [NAME PATH]...): compiles each PATH (a file or folder of the
+# source or build tree; generator expressions allowed) into TARGET as the string macro NAME,
+# relative to TARGET's own folder; FromProgramFolder (tests/support/ProgramFolder.h) makes it
+# whole. A whole path would name the checkout's folder on the compile line, and a clone at another
+# path would never hit the compiler cache.
+function(ormel_build_paths target)
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs name path)
+    target_compile_definitions(${target} PRIVATE
+      "${name}=\"$<PATH:RELATIVE_PATH,${path},$<TARGET_FILE_DIR:${target}>>\"")
+  endwhile()
 endfunction()
 
 # ormel_benchmark(NAME SOURCES ... [LIBS ...]): built with the project, never run by the tests.

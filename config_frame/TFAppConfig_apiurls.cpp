@@ -3,6 +3,7 @@
 // a tabbed list with its command tabs in the order "-", "+".
 
 #include "config_frame/TFAppConfig.h"
+#include "config_frame/FrameText.h"
 
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
@@ -21,8 +22,8 @@
 #include <QSignalBlocker>
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string N(int i) { return std::to_string(i); }
+using frame_text::N;
+using frame_text::Q;
 
 constexpr int kInfoHeight = 30;
 }  // namespace

@@ -17,7 +17,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 const QColor kHeaderRed(0xFF, 0x00, 0x00);
@@ -43,6 +47,27 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, QRect geometry) {
     e->setObjectName(name);
     e->setGeometry(geometry);
     return e;
+}
+
+// The width at which `text` shows whole in `edit`, in its font, within its text margins, its
+// style's frame and padding, and `reserved` pixels more on the right (a button inside the edit).
+int WidthShowing(const QLineEdit* edit, const QString& text, int reserved) {
+    constexpr int kInnerMargin = 2;  // QLineEdit's own gap on either side of its text
+    const QMargins text_margins = edit->textMargins();
+    const QMargins contents = edit->contentsMargins();
+    const int inner = edit->fontMetrics().horizontalAdvance(text) + 2 * kInnerMargin + text_margins.left() +
+                      std::max(text_margins.right(), reserved) + contents.left() + contents.right();
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, edit->height()), edit).width();
+}
+
+// Widens `edit` to show `text` whole (never narrower than it was).
+void WidenToShow(QLineEdit* edit, const QString& text, int reserved = 0) {
+    edit->resize(std::max(edit->width(), WidthShowing(edit, text, reserved)), edit->height());
 }
 
 }  // namespace
@@ -80,29 +105,34 @@ void TFAppConfig::BuildBs2Panel() {
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setFont(bold);
     Label2 = MakeLabel(item, "Label2", "Port", {264, 22, 49, 17});
+    // In the panel's font, wide enough for any port; nothing lies to its right.
     E_bs2_api_port = MakeEdit(item, "E_bs2_api_port", {265, 40, 40, 22});
     E_bs2_api_port->setText("443");
-    // Five digits must fit the 40-pixel edit.
-    QFont portFont = E_bs2_api_port->font();
-    portFont.setPixelSize(11);
-    E_bs2_api_port->setFont(portFont);
-    E_bs2_api_port->setTextMargins(-1, 0, -1, 0);
+    WidenToShow(E_bs2_api_port, "65535");
 
+    // The prompts show whole: an edit the platform's font makes too narrow for its prompt grows,
+    // and what follows it on the line moves right by as much (8 pixels apart, as laid out).
+    constexpr int kGap = 8;
+    constexpr int kShowButtonWidth = 40;
+    constexpr int kShowButtonMargin = 2;
     L_bs2_userid = MakeLabel(item, "L_bs2_userid", "User Id.:", {16, 66, 65, 17});
     E_bs2_userid = MakeEdit(item, "E_bs2_userid", {16, 84, 97, 22});
     E_bs2_userid->setPlaceholderText("<Admin. 'Login Id'>");
-    L_bs2_password = MakeLabel(item, "L_bs2_password", "Password:", {121, 66, 65, 17});
-    E_bs2_password = MakeEdit(item, "E_bs2_password", {121, 84, 167, 22});
+    WidenToShow(E_bs2_userid, E_bs2_userid->placeholderText());
+    const int password_x = std::max(121, E_bs2_userid->geometry().right() + 1 + kGap);
+    L_bs2_password = MakeLabel(item, "L_bs2_password", "Password:", {password_x, 66, 65, 17});
+    E_bs2_password = MakeEdit(item, "E_bs2_password", {password_x, 84, 167, 22});
     E_bs2_password->setEchoMode(QLineEdit::Password);
     E_bs2_password->setPlaceholderText("<Admin. - 'Password'>");
+    WidenToShow(E_bs2_password, E_bs2_password->placeholderText(), kShowButtonWidth + kShowButtonMargin);
     connect(E_bs2_password, &QLineEdit::returnPressed, this,
             Guarded([this](auto&&...) { E_bs2_password_return(E_bs2_password, 13); }));
-    Btn_bs2_password = AttachPasswordShowButton(E_bs2_password, 40, 2);
+    Btn_bs2_password = AttachPasswordShowButton(E_bs2_password, kShowButtonWidth, kShowButtonMargin);
     Btn_bs2_password->setObjectName("Btn_bs2_password");
 
     btn_try_api_login = new QPushButton("Try Biostar2 local API Login ", item);
     btn_try_api_login->setObjectName("btn_try_api_login");
-    btn_try_api_login->setGeometry(296, 84, 168, 22);
+    btn_try_api_login->setGeometry(std::max(296, E_bs2_password->geometry().right() + 1 + kGap), 84, 168, 22);
     connect(btn_try_api_login, &QPushButton::clicked, this,
             Guarded([this](auto&&...) { btn_try_api_loginClick(btn_try_api_login); }));
 

@@ -3,6 +3,7 @@
 // settings folder through the settings-row routines; keys and passwords are stored scrambled.
 
 #include "config_frame/TFAppConfig.h"
+#include "config_frame/FrameText.h"
 
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
@@ -19,8 +20,8 @@
 #include <QLineEdit>
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string N(int i) { return std::to_string(i); }
+using frame_text::N;
+using frame_text::Q;
 std::string Nom(const TTabControl* tc) { return TagString(tc).toStdString(); }
 
 constexpr const char* kEntryURL = "https://";  // URL default of entries added with "+"

@@ -6,6 +6,7 @@
 // instead of the default error report that guards the connected handlers.
 
 #include "config_frame/TFAppConfig.h"
+#include "config_frame/FrameText.h"
 
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
@@ -35,8 +36,8 @@
 #include <optional>
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
+using frame_text::Q;
+using frame_text::S;
 
 QIcon EyeIcon() {
     QPixmap pm(16, 16);

@@ -26,10 +26,10 @@ shoot() {  # shoot HIVE-NAME OUTPUT [gallery options...]; SCREEN=WxH for a talle
 }
 
 # As the door opener starts it: no connection panel, every row shown.
-shoot rows "$root/docs/frame-rows.png" --panel-off
+shoot rows "$root/docs/frame-rows.png"
 # Connection panel on, first use: nothing listens at the default address, so the test fails and
 # only the panel shows, headed "UNAVAILABLE".
-shoot unavailable "$root/docs/frame-bs2-unavailable.png"
+shoot unavailable "$root/docs/frame-bs2-unavailable.png" --bs2-panel
 
 # Connection panel on against a stand-in server that accepts the login: confirmed, the rows show.
 "$server" >"$work/port" &
@@ -47,7 +47,7 @@ for name in confirmed api; do
         put "$name" "$value"
     done
 done
-shoot confirmed "$root/docs/frame-bs2-confirmed.png"
+shoot confirmed "$root/docs/frame-bs2-confirmed.png" --bs2-panel
 
 # The credential editors and the endpoint list, on a taller window, with one endpoint whose
 # user-group picker shows the stand-in server's groups (Visitors unchecked).
@@ -57,4 +57,4 @@ put api "gallery-endpoints-api-url-1=https://attendance.example.com/punch?_emplN
 put api "gallery-endpoints-api-auth-1=BasicAuth"
 put api "gallery-endpoints-api-basic-auth-username-1=attendance"
 put api "gallery-endpoints-usergroups-1-1004=0" /t REG_DWORD
-SCREEN=1280x1200 shoot api "$root/docs/frame-api-editors.png" --scroll-to "Web service"
+SCREEN=1280x1200 shoot api "$root/docs/frame-api-editors.png" --bs2-panel --scroll-to "Web service"

@@ -20,9 +20,9 @@ while (($#)); do
   esac
 done
 
-targets=(reg_file json bs2_reply crypt iso8601)
-# Longest input per target: what its real input can be, within reason (a stored password, a date).
-declare -A max_len=([reg_file]=8192 [json]=8192 [bs2_reply]=8192 [crypt]=512 [iso8601]=256)
+targets=(reg_file json bs2_reply crypt iso8601 websocket_url)
+# Longest input per target: what its real input can be, within reason (a stored password, a date, an address).
+declare -A max_len=([reg_file]=8192 [json]=8192 [bs2_reply]=8192 [crypt]=512 [iso8601]=256 [websocket_url]=512)
 
 build=build/clang-sanitizer
 cmake --preset clang-sanitizer --log-level=WARNING >/dev/null

@@ -5,13 +5,16 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
+  # The compiler cache every build uses when it is there (CMakeLists.txt).
+  ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcurl4-openssl-dev libssl-dev openssl ca-certificates
   rapidjson-dev libboost1.81-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
-  # packaging: the .deb's dependencies, and the validators of the launcher entry and metainfo
-  dpkg-dev desktop-file-utils appstream
+  # packaging: the .debs' dependencies, the validators of the launcher entry and metainfo, and
+  # lintian for the -dev package
+  dpkg-dev desktop-file-utils appstream lintian
   # The desktop tests: a reparenting window manager on Xvfb, and the X tools they read and drive
   # it with.
   openbox x11-utils xdotool

@@ -2,7 +2,9 @@
 
 #include "app/Parameters.h"
 
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 #include <utility>
@@ -22,21 +24,40 @@ QWidget* BoxParent() {
     return nullptr;
 }
 
-void Show(QMessageBox::Icon icon, const QString& text) {
+QString BoxTitle() {
+    return app_name.empty() ? QApplication::applicationDisplayName() : QString::fromStdString(app_name);
+}
+
+void Show(QMessageBox::Icon icon, const QString& text, const QString& informative = QString()) {
     if (Sink()) {
-        Sink()(text);
+        Sink()(informative.isEmpty() ? text : text + "\n\n" + informative);
         return;
     }
-    const QString title = app_name.empty() ? QApplication::applicationDisplayName() : QString::fromStdString(app_name);
-    QMessageBox box(icon, title, text, QMessageBox::Ok, BoxParent());
-    box.setTextFormat(Qt::PlainText);  // failure messages quote outside text (host names, replies)
+    QMessageBox box(icon, BoxTitle(), text, QMessageBox::Ok, BoxParent());
+    // Plain: failure messages quote outside text (host names, replies, door names).
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(informative);
+    if (auto* label = box.findChild<QLabel*>("qt_msgbox_informativelabel")) label->setTextFormat(Qt::PlainText);
     box.exec();
 }
 }  // namespace
 
+bool AskQuestion(const QString& text, const QString& accept, const QString& reject) {
+    QMessageBox box(QMessageBox::Question, BoxTitle(), text, QMessageBox::NoButton, BoxParent());
+    box.setTextFormat(Qt::PlainText);  // the text quotes stored names
+    QPushButton* yes = box.addButton(accept, QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(reject, QMessageBox::RejectRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 void ShowMessage(const QString& text) { Show(QMessageBox::Information, text); }
 
 void ShowError(const QString& text) { Show(QMessageBox::Warning, text); }
+
+void ShowError(const QString& text, const QString& informative) { Show(QMessageBox::Warning, text, informative); }
 
 MessageSink SetMessageSink(MessageSink sink) { return std::exchange(Sink(), std::move(sink)); }
 

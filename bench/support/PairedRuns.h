@@ -35,16 +35,27 @@ inline double Median(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
+// The value below which `share` (0 to 1) of `values` lie, the nearest rank.
+inline double Quantile(std::vector<double> values, double share) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const auto rank = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(rank, values.size() - 1)];
+}
+
 struct PairedResult {
     std::vector<double> subject;   // one measurement per round, in the unit the side returns
     std::vector<double> yardstick;
-    double Ratio() const {
+    std::vector<double> Ratios() const {
         std::vector<double> ratios;
         for (std::size_t i = 0; i < subject.size() && i < yardstick.size(); ++i) {
             if (yardstick[i] > 0) ratios.push_back(subject[i] / yardstick[i]);
         }
-        return Median(ratios);
+        return ratios;
     }
+    double Ratio() const { return Median(Ratios()); }
+    // The spread of the per-round ratios: the 10th and the 90th percentile.
+    std::pair<double, double> Spread() const { return {Quantile(Ratios(), 0.1), Quantile(Ratios(), 0.9)}; }
 };
 
 // Each side returns one measurement per call (seconds, bytes, ...); a negative value stops the
@@ -74,17 +85,44 @@ inline bool ReportPaired(const std::string& what, const PairedResult& r, double 
                          const char* unit, double scale) {
     const double ratio = r.Ratio();
     const bool met = !r.subject.empty() && ratio <= goal;
-    std::printf("%-58s %10.3f %s vs %10.3f %s  ratio %5.2fx  goal <= %.2fx  %s\n", what.c_str(),
-                Median(r.subject) * scale, unit, Median(r.yardstick) * scale, unit, ratio, goal,
-                r.subject.empty() ? "FAILED" : met ? "met" : "MISSED");
+    const auto [low, high] = r.Spread();
+    std::printf("%-58s %10.3f %s vs %10.3f %s  ratio %5.2fx (p10-p90 %.2f-%.2f, %zu rounds)  goal <= %.2fx  %s\n",
+                what.c_str(), Median(r.subject) * scale, unit, Median(r.yardstick) * scale, unit, ratio, low, high,
+                r.Ratios().size(), goal, r.subject.empty() ? "FAILED" : met ? "met" : "MISSED");
+    std::fflush(stdout);
+    return met;
+}
+
+// One line for a figure with a goal of its own (a time, not a ratio): the median and the 10th and
+// 90th percentiles of `values` (scaled into `unit`) beside the goal, which the median must meet.
+inline bool ReportBound(const std::string& what, const std::vector<double>& values, double goal, const char* unit,
+                        double scale) {
+    const double median = Median(values) * scale;
+    const bool met = !values.empty() && median <= goal;
+    std::printf("%-58s %10.3f %s (p10-p90 %.3f-%.3f, %zu runs)  goal <= %g %s  %s\n", what.c_str(), median, unit,
+                Quantile(values, 0.1) * scale, Quantile(values, 0.9) * scale, values.size(), goal, unit,
+                values.empty() ? "FAILED" : met ? "met" : "MISSED");
+    std::fflush(stdout);
+    return met;
+}
+
+// The same for a goal on the 95th percentile: it, the median and the worst beside the goal.
+inline bool ReportP95Bound(const std::string& what, const std::vector<double>& values, double goal, const char* unit,
+                           double scale) {
+    const double p95 = Quantile(values, 0.95) * scale;
+    const bool met = !values.empty() && p95 <= goal;
+    std::printf("%-58s p95 %8.3f %s (median %.3f, worst %.3f, %zu steps)  goal p95 <= %g %s  %s\n", what.c_str(),
+                p95, unit, Median(values) * scale, Quantile(values, 1.0) * scale, values.size(), goal, unit,
+                values.empty() ? "FAILED" : met ? "met" : "MISSED");
     std::fflush(stdout);
     return met;
 }
 
 // One line for a pair shown for reference, with no goal: both medians and the ratio.
 inline void ReportReference(const std::string& what, const PairedResult& r, const char* unit, double scale) {
-    std::printf("%-58s %10.3f %s vs %10.3f %s  ratio %5.2fx  (reference, no goal)\n", what.c_str(),
-                Median(r.subject) * scale, unit, Median(r.yardstick) * scale, unit, r.Ratio());
+    const auto [low, high] = r.Spread();
+    std::printf("%-58s %10.3f %s vs %10.3f %s  ratio %5.2fx (p10-p90 %.2f-%.2f)  (reference, no goal)\n",
+                what.c_str(), Median(r.subject) * scale, unit, Median(r.yardstick) * scale, unit, r.Ratio(), low, high);
     std::fflush(stdout);
 }
 

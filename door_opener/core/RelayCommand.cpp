@@ -37,11 +37,15 @@ std::optional<RelayCommandArgs> ParseRelayCommand(std::string_view text) {
     return args;
 }
 
-DoorOpening ReadDoorOpening(TRegistry& reg, std::int64_t n) {
+DoorOpening ReadDoorOpening(TRegistry& reg, std::int64_t n) { return DoorOpeningOf(DoorValues(reg, n), n); }
+
+DoorOpening DoorOpeningOf(const DoorValues& values, std::int64_t n) {
+    RegValueView view;
     DoorOpening opening;
-    opening.host = reg.ReadString(DoorIpValueName(n));
-    const std::int32_t relay = reg.ReadInteger(DoorRelayValueName(n));
-    const std::int32_t openTime = reg.ReadInteger(DoorOpenTimeValueName(n));
+    opening.host = RegistryTextOf(values.Find(DoorField::Ip, n, view), DoorIpValueName(n));
+    const std::int32_t relay = RegistryIntegerOf(values.Find(DoorField::Relay, n, view), DoorRelayValueName(n));
+    const std::int32_t openTime =
+        RegistryIntegerOf(values.Find(DoorField::OpenTime, n, view), DoorOpenTimeValueName(n));
     opening.command = BuildRelayCommand(relay, openTime);
     return opening;
 }

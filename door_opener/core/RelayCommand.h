@@ -10,9 +10,12 @@
 #include <string_view>
 
 constexpr int kDoorControllerPort = 65442;
-// A press sends the command this long after the connection is reported, not from inside the
-// connected event.
+// A press (the window's door button and `doorctl doors open` alike) sends the command this long
+// after the connection is reported, not from inside the connected event.
 constexpr int kRelayCommandDelayMs = 100;
+// A press's time-out: the connection (name resolution included) gets this long, and so do the
+// send and the close after it.
+constexpr int kPressTimeoutSeconds = 3;
 
 // relay: the relay number as stored (0, 1 or 2 in practice); openTime: the opening time as
 // stored, sent unchanged. Both are written in decimal, a minus sign when negative.
@@ -28,12 +31,15 @@ struct RelayCommandArgs {
 std::optional<RelayCommandArgs> ParseRelayCommand(std::string_view text);
 
 class TRegistry;
+class DoorValues;
 
 // What pressing door `n` sends, and where: the controller's address and the relay command built
-// from the stored relay and opening time. Raises Exception when one of the three values is
-// missing or unreadable; nothing is sent then.
+// from the stored relay and opening time, the three read together (one state of the settings).
+// Raises Exception when one of them is missing or unreadable; nothing is sent then.
 struct DoorOpening {
     std::string host;
     std::string command;
 };
 DoorOpening ReadDoorOpening(TRegistry& reg, std::int64_t n);
+// The same from door values read before.
+DoorOpening DoorOpeningOf(const DoorValues& values, std::int64_t n);

@@ -13,12 +13,19 @@
 
 #include "widgets/MessageSeam.h"
 #include "door_opener/core/DoorList.h"
+#include "door_opener/core/PressJournal.h"
+#include "platform/registry/Registry.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
+#include <QKeySequence>
 #include <QPointer>
 #include <QWidget>
 
+#include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,8 +65,12 @@ public:
 
     // ---- The door panel and the relay command (TFMain_DoorPanel.cpp).
     void BuildDoorPanel();
-    // Sender: a door button; its tag is the door's index.
+    // Sender: a door button; its tag is the door's index. A door that asks before opening asks
+    // "Open NAME?" first; only "Open" goes on to the press.
     void DoorOpenClick(QObject* Sender);
+    // Alt+1 ... Alt+9: presses the door at panel position `position` (0-8) as its button does,
+    // scrolled into view; nothing for a position without a door or with a disabled one.
+    void PressDoorAt(int position);
     void wscConnected(QObject* Sender, int StatusCode, const std::string& Description);
     void wscDisconnected(QObject* Sender, int StatusCode, const std::string& Description);
     void TimerDoorOpenTimer(QObject* Sender);
@@ -75,6 +86,10 @@ public:
     // Raises Exception when the text is not a 32-bit integer (an empty edit); the stored value
     // then keeps its last valid content.
     void EditChangeTracking_EditOpenTime(QObject* Sender);
+    // The row's context menu (PM_DoorRow): "Ask before opening" (A_AskBeforeOpening), checked as
+    // the door's stored choice; toggling it stores the choice at once.
+    void PopupDoorRowMenu(TListBoxItem* row, const QPoint& globalPos);
+    void StoreAskBeforeOpening(TListBoxItem* row, bool asks);
 
     // ---- Door insertion and deletion (TFMain_DoorInsertDelete.cpp). Sender: a row's add or delete button.
     void NewOmrelDoor(QObject* Sender);
@@ -101,6 +116,8 @@ public:
     // window's Preferences shortcut: both lead to the settings page, as a double click does.
     QMenu* PM_App = nullptr;
     QAction* A_Settings = nullptr;
+    // Alt+1 ... Alt+9, active while the panel is shown: press the first nine doors.
+    std::vector<QAction*> A_PressDoor;
     std::unique_ptr<TTcpClient> wsc;
     QTimer* TimerDoorOpen = nullptr;  // one-shot, 100 ms; its TagString is the command to send
 
@@ -116,16 +133,22 @@ public:
     static constexpr int kDoorRowHeight = 35;
     // What a door's buttons show while it has no name (they are disabled then).
     static constexpr const char* kNoDoorName = "---";
+    // The doors the keys Alt+1 ... Alt+9 press, from the top of the panel.
+    static constexpr int kDoorsWithKeys = 9;
+    static QKeySequence DoorPressKey(int position);  // Alt + the digit position + 1
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Keys nothing took while the panel is shown (no door button has the focus): type-ahead.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildSettingsPage();
     void BuildPanelPage();
-    // Gives a door panel item its button: door `index`, captioned by its stored `name`.
     void ShowDoorButtons(const std::vector<DoorRecord>& doors);
-    void FillDoorButton(TListBoxItem* item, int index, const std::string& name);
+    // Gives a door panel item its button: door `index`, captioned by its stored name, marked when
+    // it asks first, with its key in the tool tip for the first nine.
+    void FillDoorButton(TListBoxItem* item, int index, const DoorRecord& door);
     // Connects `signal` of `sender` to `handler`, which receives the sender; an exception the
     // handler lets escape goes to the default error report.
     template <class Sender, class Signal>
@@ -147,18 +170,92 @@ private:
     // relay and opening time, each only where the value stored differs from it.
     static void StoreDoorRowValues(TRegistry& reg, const DoorRecord& door, int index);
 
-    static constexpr int kDoorTimeoutSeconds = 3;
-
     // A press from the click to its end: a busy cursor meanwhile, and the delivered look on the
-    // pressed button when the command went out and the connection closed cleanly.
+    // pressed button when the command went out and the connection closed cleanly. One press at a
+    // time, one per intention: while a door's press runs, and for the double-click interval after
+    // it ends, that door takes no further press (a double click is one command); a press of
+    // another door meanwhile waits its turn and runs once the press before it has ended.
     void BeginPress(QObject* button);
     void EndPress(bool delivered);
+    // Ends the press as failed and shows "CONNECTION ERROR! " + `reason`, naming the door.
+    void FailPress(const std::string& reason);
+    // Whether a press of `button` now would repeat the press just ended on the same door.
+    bool RepeatsLastPress(const QObject* button) const;
+    // Whether the press of `button` goes on: a door that asks first asks "Open NAME?"; a door
+    // that can't be read goes on, for the press to report what fails.
+    bool ConfirmPress(QObject* button);
+    // The press journal's entry for the press running (press_), as this program.
+    void JournalThisPress(PressOutcome outcome, const std::string& failure = {});
+    // Whether `button` is `pressed`, still standing for door `door`.
+    static bool SameDoorButton(const QObject* button, const QObject* pressed, int door);
+    // Starts the first press that waits, once the current event is done.
+    void PressNextWaiting();
+
+    // ---- Changes of the door list made elsewhere (TFMain_DoorListChanges.cpp): another program
+    // of the family, a second window or doorctl may insert, delete or edit doors at any time. The
+    // shown page follows within a poll period, and every edit, insertion, deletion and press first
+    // looks again, so none lands on another door than the one its row or button showed.
+    //
+    // Looks for a change and shows the page's list as it is stored now (the poll).
+    void FollowDoorListChanges();
+    // Runs `write`, an edit from `control` (a row control), in one step of the store with the
+    // look for a change (BeginDoorListStep): the rows are shown as stored now first, and when the
+    // row's door is no longer in the list nothing is written and the operator is told.
+    void WriteForEditorRow(const QObject* control, const std::function<void()>& write);
+    // Shows the rows as stored now when the list changed; false when the row of `control` no
+    // longer stands for the door it showed.
+    bool EditorRowStillStands(const QObject* control);
+    // Before a press of `button`: the button that stands for its door now (itself when nothing
+    // changed; a new panel button when the panel was rebuilt), or null when the door is no longer
+    // in the list.
+    QObject* DoorButtonNow(QObject* button);
+    // Tells the operator that the door of a row or button is no longer in the list, and what
+    // was therefore not done (`notDone`).
+    static void ReportDoorGone(const QString& notDone);
+    // Starts one step of the store for a look at the list and what depends on it: off Windows
+    // the hive's write lock, so that no other program's change comes between them. None when the
+    // store can't start one: the step's own accesses then meet the store's failure.
+    static void BeginDoorListStep(std::optional<RegistryTransaction>& step);
+    // Ends a step that wrote: what was done stays, even after a failure (`failure`, which a
+    // failing commit fills, after `prefix`, when empty).
+    static void CommitDoorListStep(std::optional<RegistryTransaction>& step, std::optional<QString>& failure,
+                                   const char* prefix);
+    // The insertion and deletion themselves, for NewOmrelDoor and DelOmrelDoor; they raise.
+    void InsertDoorAfter(QObject* Sender);
+    void DeleteDoorOf(QObject* Sender);
+    // The rows as stored now; whether the row of `control` (if any) still stands for its door.
+    bool ShowEditorDoorsAsStored(const QObject* control);
+    // The panel as stored now; the button that stands for the door of `button` (if any) now.
+    QObject* ShowPanelDoorsAsStored(QObject* button);
+    // After a renumbering under the pages: the press state's door indexes follow their buttons.
+    void FollowPressedDoor(const std::vector<std::int64_t>& whereNow, bool onPanel);
+    // What an editor row's building leaves stored for `door`: its relay and opening time as the
+    // row selects and shows them.
+    static DoorRecord AsItsRowStoresIt(const DoorRecord& door);
+    // The editor's record of door `index`; null past the rows.
+    DoorRecord* EditorDoor(int index);
+
+    std::unique_ptr<RegistryChangeWatch> doorListWatch_;
+    QTimer* doorListPoll_ = nullptr;
+    // The doors the editor's rows and the panel's buttons show, as stored when they were made.
+    // Every write of the editor keeps editorDoors_ in line.
+    std::vector<DoorRecord> editorDoors_;
+    std::vector<DoorRecord> panelDoors_;
 
     // The doors BuildDoorSettings read, while it makes the first rows; null otherwise.
     const std::vector<DoorRecord>* doorsJustRead_ = nullptr;
     bool closed_ = false;
     bool pressing_ = false;
-    QPointer<TDoorButton> pressedButton_;
+    QPointer<QObject> pressedButton_;
+    int pressedDoor_ = -1;
+    std::string pressedDoorAddress_;  // the pressed door's IP, once read, for a failure's message
+    DoorPress press_;  // the press running, for the press journal
+    // The button and door of the last press that ended, and since when.
+    QPointer<QObject> lastButton_;
+    int lastDoor_ = -1;
+    QElapsedTimer sinceLastPress_;
+    // Presses of other doors asked for while one ran, in the order they came, one per door.
+    std::deque<QPointer<QObject>> waitingPresses_;
     // Drawn once, shared by every editor row.
     QIcon addIcon_;
     QIcon deleteIcon_;

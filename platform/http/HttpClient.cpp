@@ -8,6 +8,14 @@
 
 #include <curl/curl.h>
 
+#ifdef __linux__
+#include <linux/tcp.h>  // its tcp_info counts the bytes received; glibc's older copy doesn't
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstddef>
+#endif
+
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
 
@@ -68,6 +76,7 @@ struct Receiver {
     std::uint64_t maxBytes;
     bool checkDeclaredLength;  // off for HEAD, whose Content-Length describes no body sent
     std::uint64_t received = 0;
+    std::uint64_t headerBytes = 0;  // of every reply's head so far: curl's progress counts bodies only
     bool tooLarge = false;
 
     bool Take(std::size_t bytes) {
@@ -101,6 +110,7 @@ struct Receiver {
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
         Receiver& receiver = *static_cast<Receiver*>(self);
+        receiver.headerBytes += size * count;
         if (!receiver.Take(size * count)) return 0;
         THttpReply& reply = *receiver.reply;
         std::string_view line(data, size * count);
@@ -130,9 +140,9 @@ struct Receiver {
 
 // Time limits of one transfer, watched from curl's progress callback (called at least once a
 // second). curl's own low-speed check averages over a window that a small request body keeps
-// "fast" for seconds after the server went silent, so the bytes moved (either way) are watched
-// here: the time since the last byte (stall), the bytes over a sliding window (low speed) and
-// the time since the start (total).
+// "fast" for seconds after the server went silent, so the bytes moved (either way, reply heads
+// included) are watched here: the time since the last byte (stall), the bytes over a sliding
+// window (low speed) and the time since the start (total).
 struct TransferWatch {
     using Clock = std::chrono::steady_clock;
     enum class Broken { None, Stall, LowSpeed, Total };
@@ -141,15 +151,46 @@ struct TransferWatch {
         curl_off_t moved;  // bytes down and up so far
     };
 
-    TransferWatch(long stall, long lowBytes, long lowSeconds, long total)
-        : stallLimit(stall), lowSpeedBytes(lowBytes), lowSpeedWindow(lowSeconds), totalLimit(total) {
+    TransferWatch(long stall, long lowBytes, long lowSeconds, long total, const Receiver& reading,
+                  curl_socket_t previousSocket)
+        : stallLimit(stall), lowSpeedBytes(lowBytes), lowSpeedWindow(lowSeconds), totalLimit(total),
+          receiver(reading), socket(previousSocket) {
         samples.push_back({start, 0});
     }
 
     static int OnProgress(void* self, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow) {
         TransferWatch& watch = *static_cast<TransferWatch*>(self);
-        watch.broken = watch.Check(downNow, upNow);
+        const curl_off_t down = std::max(downNow + static_cast<curl_off_t>(watch.receiver.headerBytes),
+                                         watch.SocketBytesReceived());
+        watch.broken = watch.Check(down, upNow);
         return watch.broken == Broken::None ? 0 : 1;  // non-zero aborts the transfer
+    }
+
+    // curl tells a transfer's socket only once it is over: a new connection's socket is caught
+    // as it is set up, a reused one is the one the previous transfer left (`socket`).
+    static int OnSocketOpened(void* self, curl_socket_t socket, curlsocktype) {
+        static_cast<TransferWatch*>(self)->socket = socket;
+        return CURL_SOCKOPT_OK;
+    }
+
+    // What the connection's socket has received during this transfer, as the system counts it
+    // (Linux; 0 elsewhere). curl hands a reply's head over a line at a time, so a head trickled
+    // into one long line would otherwise look like silence. A connection reused from an earlier
+    // transfer counts from when this one first saw it.
+    curl_off_t SocketBytesReceived() {
+#ifdef __linux__
+        if (socket == CURL_SOCKET_BAD) return socketBytes;
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+            size < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+            return socketBytes;
+        const auto count = static_cast<curl_off_t>(info.tcpi_bytes_received);
+        if (socket == lastSocket && count >= lastSocketCount) socketBytes += count - lastSocketCount;
+        lastSocket = socket;
+        lastSocketCount = count;
+#endif
+        return socketBytes;
     }
 
     Broken Check(curl_off_t down, curl_off_t up) {
@@ -178,6 +219,11 @@ struct TransferWatch {
     const long lowSpeedBytes;
     const std::chrono::seconds lowSpeedWindow;
     const std::chrono::seconds totalLimit;
+    const Receiver& receiver;
+    curl_socket_t socket;
+    curl_socket_t lastSocket = CURL_SOCKET_BAD;
+    curl_off_t lastSocketCount = 0;
+    curl_off_t socketBytes = 0;
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
     Clock::time_point lastActivity = start;
@@ -242,6 +288,9 @@ THttpReply THttpClient::Execute(const THttpRequest& request) {
     if (!HasHttpScheme(request.url)) throw Exception("Invalid URL '" + request.url + "': not http:// or https://");
     if (!FHandle) FHandle = std::make_unique<Handle>();
     CURL* curl = FHandle->curl;
+    // The previous transfer's connection, if it is still open: this one may reuse it.
+    curl_socket_t previousSocket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &previousSocket) != CURLE_OK) previousSocket = CURL_SOCKET_BAD;
     // Reset drops the previous transfer's options but keeps live connections for reuse.
     curl_easy_reset(curl);
 
@@ -274,7 +323,9 @@ THttpReply THttpClient::Execute(const THttpRequest& request) {
     if (!FCAFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, FCAFile.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, FConnectTimeout);
-    TransferWatch watch(FStallTimeout, FLowSpeedBytes, FLowSpeedSeconds, FTotalTimeout);
+    TransferWatch watch(FStallTimeout, FLowSpeedBytes, FLowSpeedSeconds, FTotalTimeout, receiver, previousSocket);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &TransferWatch::OnSocketOpened);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &watch);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TransferWatch::OnProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);

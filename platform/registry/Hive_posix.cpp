@@ -29,13 +29,31 @@ std::string Errno(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
 
-// Creates the missing folders above `path`, each owner-only. Existing folders are left as they are.
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Creates the missing folders above the hive at `path`, each owner-only. Existing folders are
+// left as they are.
 void MakeParentFolders(const std::string& path) {
     for (std::size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
         const std::string folder = path.substr(0, pos);
         if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-            throw HiveError(Errno("can't create the folder", folder));
+            throw HiveError("can't create the settings hive " + path + ": " +
+                            Errno("can't create the folder", folder));
     }
+}
+
+// The hive file itself is never reached through a symbolic link (the folders on the way may be
+// links): a link would make whatever file it points at the hive, and tighten that file's mode.
+[[noreturn]] void RefuseLink(const std::string& path) {
+    throw HiveError("The settings hive " + path + " is a symbolic link, which is never followed");
+}
+
+void RefuseIfLink(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) RefuseLink(path);
 }
 
 // Takes away every right of group and others from a file or folder the user owns. A failure
@@ -74,8 +92,15 @@ struct HeaderCheck {
 // right now. A file that is (or is to become) a hive of ours is made owner-only here, before
 // SQLite opens it and gives a new -wal or -shm file the same mode.
 HeaderCheck CheckHeader(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw HiveError(Errno("can't read", path));
+    // Not blocking: a FIFO in its place must not hold the process.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ELOOP) RefuseLink(path);
+    if (fd < 0) throw HiveError(Errno("can't read the settings hive", path));
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw HiveError("The settings hive " + path + " is not a plain file");
+    }
     std::array<unsigned char, 100> header{};
     ssize_t got = 0;
     while (got < static_cast<ssize_t>(header.size())) {
@@ -243,8 +268,8 @@ Hive::~Hive() { Close(); }
 void Hive::Close() {
     for (sqlite3_stmt** slot : {&st_.findChild, &st_.insertChild, &st_.keyAlive, &st_.childNames,
                                 &st_.deleteTreeValues, &st_.deleteTreeKeys, &st_.readValue,
-                                &st_.writeValue, &st_.deleteValue, &st_.valueNames, &st_.beginSnapshot,
-                                &st_.endSnapshot}) {
+                                &st_.writeValue, &st_.deleteValue, &st_.valueNames, &st_.allValues, &st_.beginSnapshot,
+                                &st_.endSnapshot, &st_.dataVersion}) {
         sqlite3_finalize(*slot);
         *slot = nullptr;
     }
@@ -260,14 +285,15 @@ void Hive::Open(const std::string& path) {
     if (path.empty()) throw HiveError("no settings hive: neither BS2_REGISTRY nor HOME is set");
     ++generation_;
     highestKeyId_ = 0;
+    RefuseIfLink(path);
     MakeParentFolders(path);
     // Created here rather than by SQLite so that it is owner-only from the first byte; SQLite
-    // gives its -wal and -shm files the same mode.
+    // gives its -wal and -shm files the same mode. O_EXCL never follows a link.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0)
         ::close(fd);
     else if (errno != EEXIST)
-        throw HiveError(Errno("can't create", path));
+        throw HiveError(Errno("can't create the settings hive", path));
     if (path == DefaultRegistryHivePath()) TightenFolder(path.substr(0, path.rfind('/')));
     const HeaderCheck header = CheckHeader(path);
     if (header.ours) {
@@ -281,7 +307,7 @@ void Hive::Open(const std::string& path) {
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
-        throw HiveError("can't open " + path + ": " + message);
+        throw HiveError("can't open the settings hive " + path + ": " + message);
     }
     db_ = db;
     path_ = path;
@@ -317,12 +343,12 @@ void Hive::Open(const std::string& path) {
 void Hive::CreateOrCheckSchema(bool fileWasEmpty) {
     const auto pragma = [this](const char* sql) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) Fail("can't read the hive");
+        if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) CantRead();
         std::int64_t value = 0;
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_ROW) value = sqlite3_column_int64(st, 0);
         sqlite3_finalize(st);
-        if (rc != SQLITE_ROW) Fail(path_ + " is not a settings hive");
+        if (rc != SQLITE_ROW) CantRead();
         return value;
     };
     // Under the write lock an empty file already counts one page, so there "empty" means no
@@ -401,6 +427,18 @@ void Hive::Damaged() {
     if (db_ && stat((path_ + "-wal").c_str(), &wal) == 0 && wal.st_size > 0)
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     throw HiveDamaged(path_);
+}
+
+void Hive::CantRead() {
+    const int code = sqlite3_extended_errcode(db_);
+    if ((code & 0xFF) == SQLITE_NOTADB) throw HiveError(path_ + " is not a settings hive");
+    if ((code & 0xFF) == SQLITE_CORRUPT) Damaged();
+    std::string message = "can't read the settings hive " + path_ + ": " + sqlite3_errmsg(db_);
+    // A hive in write-ahead mode needs its -shm file beside it, which SQLite can't make there.
+    const std::string folder = FolderOf(path_);
+    if (((code & 0xFF) == SQLITE_READONLY || (code & 0xFF) == SQLITE_CANTOPEN) && access(folder.c_str(), W_OK) != 0)
+        message += " (its folder " + folder + " is read-only)";
+    throw HiveError(message);
 }
 
 void Hive::Exec(const char* sql) {
@@ -502,6 +540,48 @@ std::optional<RegRawValue> Hive::ReadValue(std::int64_t key, std::string_view na
     return value;
 }
 
+std::vector<std::optional<RegRawValue>> Hive::ReadValues(std::int64_t key, const std::vector<std::string>& names) {
+    std::vector<std::optional<RegRawValue>> values;
+    values.reserve(names.size());
+    // Inside a running transaction (a snapshot, a RegistryTransaction) the reads share it already.
+    const bool own = names.size() > 1 && sqlite3_get_autocommit(db_);
+    if (own) {
+        Prepare(st_.endSnapshot, "COMMIT");
+        sqlite3_stmt* begin = Prepare(st_.beginSnapshot, "BEGIN");
+        const int rc = sqlite3_step(begin);
+        sqlite3_reset(begin);
+        if (rc != SQLITE_DONE) Fail("can't start a read");
+    }
+    try {
+        for (const std::string& name : names) values.push_back(ReadValue(key, name));
+    } catch (...) {
+        if (own) EndSnapshot();
+        throw;
+    }
+    if (own) EndSnapshot();
+    return values;
+}
+
+void Hive::ForEachValue(std::int64_t key,
+                        const std::function<void(std::string_view name, const RegValueView& value)>& visit) {
+    // A scan of the table in its own (rowid, so GetValueNames') order: a settings hive is mostly the
+    // values of one program's folder, and the scan reads them in file order where the index would
+    // look each one up and sort them after.
+    Use st(Prepare(st_.allValues, "SELECT name, type, data FROM vals NOT INDEXED WHERE key=?1"));
+    sqlite3_bind_int64(*st, 1, key);
+    int rc;
+    while ((rc = sqlite3_step(*st)) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(*st, 0));
+        const auto nameSize = static_cast<std::size_t>(sqlite3_column_bytes(*st, 0));
+        RegValueView value;
+        value.type = static_cast<std::uint32_t>(sqlite3_column_int64(*st, 1));
+        value.data = static_cast<const std::uint8_t*>(sqlite3_column_blob(*st, 2));
+        value.size = static_cast<std::size_t>(sqlite3_column_bytes(*st, 2));
+        visit(std::string_view(name ? name : "", name ? nameSize : 0), value);
+    }
+    if (rc != SQLITE_DONE) Fail("can't list values");
+}
+
 bool Hive::WriteValue(std::int64_t key, std::string_view name, const RegRawValue& value) {
     if (value.data.size() > kMaxValueBytes) return false;
     Use st(Prepare(st_.writeValue,
@@ -537,6 +617,12 @@ std::vector<std::string> Hive::ValueNames(std::int64_t key) {
     while ((rc = sqlite3_step(*st)) == SQLITE_ROW) names.push_back(ColumnText(*st, 0));
     if (rc != SQLITE_DONE) Fail("can't list values");
     return names;
+}
+
+std::pair<std::uint64_t, std::int64_t> Hive::DataVersion() {
+    Use st(Prepare(st_.dataVersion, "PRAGMA data_version"));
+    if (sqlite3_step(*st) != SQLITE_ROW) Fail("can't read the hive's version");
+    return {generation_, sqlite3_column_int64(*st, 0)};
 }
 
 Hive::WriteGroup::WriteGroup(Hive& hive) : hive_(hive), nested_(hive.inTransaction_) {

@@ -36,12 +36,14 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -118,6 +120,11 @@ public:
     bool DeleteTree(std::int64_t key);  // the key, its subkeys and all their values
 
     std::optional<RegRawValue> ReadValue(std::int64_t key, std::string_view name);
+    // Reads that see one state of the file: several values in one read transaction (or in the
+    // one already running), and every value of a key in one statement.
+    std::vector<std::optional<RegRawValue>> ReadValues(std::int64_t key, const std::vector<std::string>& names);
+    void ForEachValue(std::int64_t key,
+                      const std::function<void(std::string_view name, const RegValueView& value)>& visit);
     // False when the key no longer exists.
     bool WriteValue(std::int64_t key, std::string_view name, const RegRawValue& value);
     bool DeleteValue(std::int64_t key, std::string_view name);
@@ -139,6 +146,10 @@ public:
         bool done_ = false;
     };
 
+    // Moves whenever another connection (another program) commits a change: SQLite's data
+    // version, and the generation, so that a hive opened afresh counts as changed.
+    std::pair<std::uint64_t, std::int64_t> DataVersion();
+
     // The RegistryTransaction of the process.
     bool InTransaction() const { return inTransaction_; }
     void BeginTransaction();
@@ -157,6 +168,8 @@ private:
     void EndSnapshot();
     void CheckIntegrity();
     [[noreturn]] void Damaged();
+    // The hive could not be read while its kind was being checked: why, naming the file.
+    [[noreturn]] void CantRead();
     void Exec(const char* sql);
     sqlite3_stmt* Prepare(sqlite3_stmt*& slot, const char* sql);
     [[noreturn]] void Fail(const std::string& what);
@@ -188,7 +201,9 @@ private:
         sqlite3_stmt* writeValue = nullptr;
         sqlite3_stmt* deleteValue = nullptr;
         sqlite3_stmt* valueNames = nullptr;
+        sqlite3_stmt* allValues = nullptr;
         sqlite3_stmt* beginSnapshot = nullptr;
         sqlite3_stmt* endSnapshot = nullptr;
+        sqlite3_stmt* dataVersion = nullptr;
     } st_;
 };

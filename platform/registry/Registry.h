@@ -38,10 +38,13 @@
 // call or its end, which holds back the folding of the hive's write-ahead log: keep instances
 // short-lived, as they are cheap.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifdef _WIN32
@@ -85,6 +88,25 @@ struct RegRawValue {
     std::vector<std::uint8_t> data;
 };
 
+// A value's type and data bytes (as RegRawValue holds them), borrowed: valid only as long as what
+// they were taken from.
+struct RegValueView {
+    std::uint32_t type = 0;
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
+inline RegValueView ViewOf(const RegRawValue& value) { return {value.type, value.data.data(), value.data.size()}; }
+
+// The readings that ReadString, ReadInteger and ReadIntegerIfStored make of a value, for values
+// read together (ReadRawValues, ForEachValue). `value` is nullptr for a missing value; `name` is
+// the one their messages give.
+std::string RegistryTextOf(const RegValueView* value, const std::string& name);
+// RegistryTextOf's text where it gives one; nothing where it fails (a value of another type),
+// for readers of many values that build a value's name only for its message.
+std::optional<std::string> RegistryTextIfText(const RegValueView* value);
+std::int32_t RegistryIntegerOf(const RegValueView* value, const std::string& name);
+std::optional<std::int32_t> RegistryIntegerIfStoredOf(const RegValueView* value);
+
 class TRegistry {
 public:
     explicit TRegistry(std::uint32_t access = KEY_ALL_ACCESS);
@@ -98,6 +120,10 @@ public:
     // Opens `key` (see the path rule above), creating missing keys when canCreate. False when the
     // key is missing (and not created) or can't be opened; the hive's own failures also give false.
     bool OpenKey(const std::string& key, bool canCreate);
+    // Why the latest OpenKey gave false when the store itself failed: off Windows the hive's
+    // failure, naming its file; on Windows the system's reason. Empty after a success, and when
+    // the key was merely missing (or the path invalid).
+    const std::string& OpenFailure() const;
     void CloseKey();
     bool HasCurrentKey() const;
     std::string CurrentPath() const;  // path of the open key below the root, without leading "\"
@@ -131,6 +157,17 @@ public:
     std::optional<RegRawValue> ReadRaw(const std::string& name);
     void WriteRaw(const std::string& name, const RegRawValue& value);
 
+    // Reads that see one state of the key. Off Windows each is one read of the hive, whatever
+    // another program or thread writes meanwhile; on Windows, which has no such read, a writer may
+    // change values between (or, while enumerating, during) them. Failures as for ReadRaw.
+    // The values named, in their order (nothing for a missing one).
+    std::vector<std::optional<RegRawValue>> ReadRawValues(const std::vector<std::string>& names);
+    // Every value of the open key, in GetValueNames' order: `visit` gets the name as written and
+    // the data, valid during the call only. `visit` must not use the registry (off Windows the
+    // hive stays locked meanwhile). Nothing without KEY_QUERY_VALUE; off Windows raises Exception
+    // when the hive can't be read.
+    void ForEachValue(const std::function<void(std::string_view name, const RegValueView& value)>& visit);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> FImpl;
@@ -141,6 +178,27 @@ private:
 // the changes apply as they are made and the destructor without Commit() undoes them (an undo
 // journal of what they replaced; other programs see the changes meanwhile). One transaction at a
 // time per process (a second one raises Exception); registry instances used meanwhile take part.
+// Tells whether another program changed the settings since the last look: cheap enough to ask
+// before every write. Off Windows it watches the whole hive (SQLite's data version on the
+// process's connection, which this process's own writes leave alone; a hive opened afresh, as
+// when RegistryHivePath() changed, counts as a change). On Windows it watches `key` below
+// HKEY_CURRENT_USER and its subkeys (RegNotifyChangeKeyValue), creating the key when missing, and
+// there this process's own changes count too. A store that can't be read reports no change. One
+// thread at a time.
+class RegistryChangeWatch {
+public:
+    explicit RegistryChangeWatch(const std::string& key);
+    ~RegistryChangeWatch();
+    RegistryChangeWatch(const RegistryChangeWatch&) = delete;
+    RegistryChangeWatch& operator=(const RegistryChangeWatch&) = delete;
+    // True once for the changes made since the previous call (or since the watch was made).
+    bool Changed();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> FImpl;
+};
+
 class RegistryTransaction {
 public:
     RegistryTransaction();

@@ -25,6 +25,7 @@ struct TRegistry::Impl {
     std::int64_t key = 0;
     std::uint64_t generation = 0;
     std::string path;
+    std::string openFailure;
 
     bool Has(std::uint32_t right) const { return (access & right) == right; }
 
@@ -88,6 +89,7 @@ void TRegistry::SetRootKey(HKEY root) {
 }
 
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
+    FImpl->openFailure.clear();
     try {
         auto hive = Hive::Acquire();
         const auto id = FImpl->Resolve(*hive, key, canCreate);
@@ -99,10 +101,13 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
         FImpl->generation = hive->Generation();
         FImpl->open = true;
         return true;
-    } catch (const HiveError&) {
+    } catch (const HiveError& e) {
+        FImpl->openFailure = e.what();
         return false;
     }
 }
+
+const std::string& TRegistry::OpenFailure() const { return FImpl->openFailure; }
 
 void TRegistry::CloseKey() {
     Hive::EndSnapshotOf(FImpl.get());
@@ -126,6 +131,28 @@ std::optional<RegRawValue> TRegistry::ReadRaw(const std::string& name) {
     } catch (const HiveError&) {
         // Not "missing": a caller must not take a hive it can't read for an empty one.
         throw Exception(GetDataError(name));
+    }
+}
+
+std::vector<std::optional<RegRawValue>> TRegistry::ReadRawValues(const std::vector<std::string>& names) {
+    if (!FImpl->open || !FImpl->Has(KEY_QUERY_VALUE)) return std::vector<std::optional<RegRawValue>>(names.size());
+    try {
+        auto hive = Hive::Acquire(FImpl.get());
+        const auto key = FImpl->Current(*hive);
+        if (!key) return std::vector<std::optional<RegRawValue>>(names.size());
+        return hive->ReadValues(*key, names);
+    } catch (const HiveError&) {
+        throw Exception(GetDataError(names.empty() ? std::string() : names.front()));
+    }
+}
+
+void TRegistry::ForEachValue(const std::function<void(std::string_view name, const RegValueView& value)>& visit) {
+    if (!FImpl->open || !FImpl->Has(KEY_QUERY_VALUE)) return;
+    try {
+        auto hive = Hive::Acquire();
+        if (const auto key = FImpl->Current(*hive)) hive->ForEachValue(*key, visit);
+    } catch (const HiveError& e) {
+        throw Exception(std::string("Failed to read the settings hive: ") + e.what());
     }
 }
 
@@ -193,6 +220,34 @@ std::vector<std::string> TRegistry::GetValueNames() {
     } catch (const HiveError& e) {
         throw Exception(std::string("Failed to read the settings hive: ") + e.what());
     }
+}
+
+struct RegistryChangeWatch::Impl {
+    std::optional<std::pair<std::uint64_t, std::int64_t>> seen;
+
+    // The hive's version now; nothing when it can't be read.
+    static std::optional<std::pair<std::uint64_t, std::int64_t>> Now() {
+        try {
+            auto hive = Hive::Acquire();  // ends any read snapshot: the version is the latest
+            return hive->DataVersion();
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+};
+
+RegistryChangeWatch::RegistryChangeWatch(const std::string& /*key*/) : FImpl(std::make_unique<Impl>()) {
+    FImpl->seen = Impl::Now();
+}
+
+RegistryChangeWatch::~RegistryChangeWatch() = default;
+
+bool RegistryChangeWatch::Changed() {
+    const auto now = Impl::Now();
+    if (!now) return false;
+    const bool changed = FImpl->seen != now;
+    FImpl->seen = now;
+    return changed;
 }
 
 RegistryTransaction::RegistryTransaction() {

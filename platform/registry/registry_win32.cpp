@@ -12,6 +12,7 @@
 #include "platform/base/Text.h"
 #include "platform/registry/RegistryPath.h"
 
+#include <algorithm>
 #include <iterator>
 #include <mutex>
 #include <string_view>
@@ -25,6 +26,19 @@ std::wstring Wide(std::string_view utf8) {
 
 std::string Narrow(const wchar_t* text, std::size_t length) {
     return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
+}
+
+// The system's text for a registry error code, without its line end.
+std::string SystemMessage(LONG rc) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(rc), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = length ? Narrow(text, length) : std::string();
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+        message.pop_back();
+    return message.empty() ? "system error " + std::to_string(rc) : message;
 }
 
 bool IsRelative(const std::string& key) { return key.empty() || key[0] != '\\'; }
@@ -210,6 +224,7 @@ struct TRegistry::Impl {
     HKEY root = HKEY_CURRENT_USER;
     HKEY key = nullptr;
     std::string path;
+    std::string openFailure;
 
     // The path below the root that `key` names (see the path rule in Registry.h), or nullopt when
     // it is invalid.
@@ -258,6 +273,7 @@ void TRegistry::SetRootKey(HKEY root) {
 }
 
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
+    FImpl->openFailure.clear();
     const std::optional<std::string> absolute = FImpl->Absolute(key);
     if (!absolute) return false;
     // A relative path goes through the open key's handle: below a key deleted meanwhile it fails.
@@ -273,12 +289,17 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     } else {
         rc = RegOpenKeyExW(base, sub.c_str(), 0, FImpl->access, &opened);
     }
-    if (rc != ERROR_SUCCESS) return false;
+    if (rc != ERROR_SUCCESS) {
+        if (rc != ERROR_FILE_NOT_FOUND) FImpl->openFailure = SystemMessage(rc);
+        return false;
+    }
     CloseKey();
     FImpl->key = opened;
     FImpl->path = *absolute;
     return true;
 }
+
+const std::string& TRegistry::OpenFailure() const { return FImpl->openFailure; }
 
 void TRegistry::CloseKey() {
     if (FImpl->key) RegCloseKey(FImpl->key);
@@ -297,6 +318,42 @@ std::optional<RegRawValue> TRegistry::ReadRaw(const std::string& name) {
     // Missing, not readable with this instance's rights, or in a key deleted meanwhile.
     if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_ACCESS_DENIED || rc == ERROR_KEY_DELETED) return std::nullopt;
     throw Exception("Failed to get data for '" + name + "'");
+}
+
+std::vector<std::optional<RegRawValue>> TRegistry::ReadRawValues(const std::vector<std::string>& names) {
+    std::vector<std::optional<RegRawValue>> values;
+    values.reserve(names.size());
+    for (const std::string& name : names) values.push_back(ReadRaw(name));
+    return values;
+}
+
+void TRegistry::ForEachValue(const std::function<void(std::string_view name, const RegValueView& value)>& visit) {
+    if (!FImpl->key) return;
+    DWORD maxName = 0, maxData = 0;
+    if (RegQueryInfoKeyW(FImpl->key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
+                         &maxData, nullptr, nullptr) != ERROR_SUCCESS)
+        return;  // not readable with this instance's rights, or deleted meanwhile
+    std::wstring name(static_cast<std::size_t>(maxName) + 1, L'\0');
+    std::vector<std::uint8_t> data(maxData);
+    for (DWORD index = 0;;) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        DWORD size = static_cast<DWORD>(data.size());
+        DWORD type = 0;
+        const LONG rc = RegEnumValueW(FImpl->key, index, name.data(), &nameLength, nullptr, &type,
+                                      data.empty() ? nullptr : data.data(), &size);
+        if (rc == ERROR_MORE_DATA) {  // a value grew since the sizes were asked: ask again
+            if (RegQueryInfoKeyW(FImpl->key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
+                                 &maxData, nullptr, nullptr) != ERROR_SUCCESS)
+                return;
+            name.resize(std::max<std::size_t>(name.size(), static_cast<std::size_t>(maxName) + 1));
+            data.resize(std::max<std::size_t>({data.size(), maxData, size}));
+            continue;
+        }
+        if (rc != ERROR_SUCCESS) return;  // ERROR_NO_MORE_ITEMS at the end
+        const std::string utf8 = Narrow(name.data(), nameLength);
+        visit(utf8, RegValueView{type, data.data(), size});
+        ++index;
+    }
 }
 
 void TRegistry::WriteRaw(const std::string& name, const RegRawValue& value) {
@@ -345,6 +402,37 @@ std::vector<std::string> TRegistry::GetValueNames() {
     if (!FImpl->key) return names;
     for (const std::wstring& name : ValueNames(FImpl->key)) names.push_back(Narrow(name.data(), name.size()));
     return names;
+}
+
+struct RegistryChangeWatch::Impl {
+    HKEY key = nullptr;
+    HANDLE event = nullptr;  // auto-reset: signalled by the next change after Arm()
+
+    bool Arm() {
+        return key && event &&
+               RegNotifyChangeKeyValue(key, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, event, TRUE) ==
+                   ERROR_SUCCESS;
+    }
+};
+
+RegistryChangeWatch::RegistryChangeWatch(const std::string& key) : FImpl(std::make_unique<Impl>()) {
+    const std::wstring path = Wide(JoinRegistryPath({}, WithoutLeadingSlash(key)));
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_NOTIFY, nullptr,
+                        &FImpl->key, nullptr) != ERROR_SUCCESS)
+        FImpl->key = nullptr;
+    FImpl->event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    FImpl->Arm();
+}
+
+RegistryChangeWatch::~RegistryChangeWatch() {
+    if (FImpl->key) RegCloseKey(FImpl->key);  // ends the pending notification
+    if (FImpl->event) CloseHandle(FImpl->event);
+}
+
+bool RegistryChangeWatch::Changed() {
+    if (!FImpl->event || WaitForSingleObject(FImpl->event, 0) != WAIT_OBJECT_0) return false;
+    FImpl->Arm();  // before the caller reads: a change from now on is seen next time
+    return true;
 }
 
 RegistryTransaction::RegistryTransaction() { UndoJournal::Instance().Begin(); }

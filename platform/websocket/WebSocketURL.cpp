@@ -2,6 +2,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
+#include "platform/tcp/HostName.h"
 
 namespace {
 
@@ -46,11 +47,14 @@ TWebSocketURL ParseWebSocketURL(const std::string& url) {
         const std::size_t close = authority.find(']');
         if (close == std::string::npos) Refuse(url, "an IPv6 address lacks its ']'");
         result.host = authority.substr(1, close - 1);
+        if (!IsIPv6Literal(result.host)) Refuse(url, "only an IPv6 address goes between '[' and ']'");
         const std::string rest = authority.substr(close + 1);
         if (!rest.empty() && rest.front() != ':') Refuse(url, "text follows the IPv6 address");
         if (!rest.empty()) portText = rest.substr(1);
         if (!rest.empty() && portText.empty()) Refuse(url, "the port is empty");
     } else {
+        if (authority.find_first_of("[]") != std::string::npos)
+            Refuse(url, "'[' and ']' belong only around an IPv6 address");
         const std::size_t colon = authority.find(':');
         result.host = authority.substr(0, colon);
         if (colon != std::string::npos) {

@@ -13,6 +13,7 @@ struct TWebSocketURL {
 };
 
 // Raises Exception naming the fault for anything but "ws://" or "wss://" (any letter case), a
-// host, an optional port 1-65535 and an optional path and query; user information ("@"), a
-// fragment ("#"), spaces and control characters are refused.
+// host (an IPv6 address between "[" and "]"; brackets around anything else are refused), an
+// optional port 1-65535 and an optional path and query; user information ("@"), a fragment
+// ("#"), spaces and control characters are refused.
 TWebSocketURL ParseWebSocketURL(const std::string& url);

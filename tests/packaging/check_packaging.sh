@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # check_packaging.sh BUILD_DIR EXPECTED_FILES
 # (EXPECTED_FILES: the configured list, one path below the prefix a line)
-# Installs the built tree into a temporary prefix and checks what lands there; validates the
-# launcher entry and the metainfo as a desktop would; packs the .deb and checks its control data,
-# its file list, and that it installs into and removes from a scratch dpkg root without a trace.
+# Installs the program's components of the built tree into a temporary prefix and checks what
+# lands there; validates the launcher entry and the metainfo as a desktop would; packs the .debs
+# (the program's and the SDK's -dev) and checks their control data and file lists, the -dev one
+# with lintian, and that they install into and remove from a scratch dpkg root without a trace.
 set -euo pipefail
 build=$1
 expected=$2
@@ -11,8 +12,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# 1. The install, into a prefix of its own.
-DESTDIR="$work/stage" cmake --install "$build" --prefix /usr >/dev/null
+# 1. The program's install (components Program and Modules), into a prefix of its own.
+for component in Program Modules; do
+  DESTDIR="$work/stage" cmake --install "$build" --prefix /usr --component "$component" >/dev/null
+done
 (cd "$work/stage/usr" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort) > "$work/installed.txt"
 LC_ALL=C sort "$expected" > "$work/expected.txt"
 diff -u "$work/expected.txt" "$work/installed.txt" || fail "the install does not hold exactly the expected files"
@@ -48,9 +51,11 @@ for program in ormel-door-opener doorctl; do
     fail "$program links OpenSSL itself"
 done
 
-# 2. The .deb.
+# 2. The .debs.
 cpack -G DEB -B "$work/deb" --config "$build/CPackConfig.cmake" >/dev/null
-deb=$(ls "$work"/deb/*.deb)
+deb=$(ls "$work"/deb/ormel-door-opener_*.deb)
+dev_deb=$(ls "$work"/deb/ormel-door-opener-dev_*.deb)
+[ "$(ls "$work"/deb/*.deb | wc -l)" = 2 ] || fail "cpack made other packages: $(ls "$work"/deb)"
 depends=$(dpkg-deb -f "$deb" Depends)
 # libssl3: only the WebSocket module links it, so only its scan by dpkg-shlibdeps brings it in.
 # libcurl4: opened at the first request, so only the package's own list can name it.
@@ -63,15 +68,39 @@ control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./usr/||' | LC_ALL=C sort > "$work/packed.txt"
 diff -u "$work/expected.txt" "$work/packed.txt" || fail "the package's files differ from the install"
 
+# The -dev package: the SDK's install (stripped as CPack strips), the program's package of the same
+# version for the run-time modules, and the development packages of what the SDK links.
+version=$(dpkg-deb -f "$deb" Version)
+[ "$(dpkg-deb -f "$dev_deb" Package)" = ormel-door-opener-dev ] || fail "-dev package name"
+[ "$(dpkg-deb -f "$dev_deb" Section)" = libdevel ] || fail "-dev section"
+dev_depends=$(dpkg-deb -f "$dev_deb" Depends)
+for need in "ormel-door-opener (= $version)" qt6-base-dev libsqlite3-dev; do
+  [[ ", $dev_depends," == *", $need,"* || ", $dev_depends," == *", $need ("* ]] || fail "-dev Depends lacks $need: $dev_depends"
+done
+DESTDIR="$work/dev-stage" cmake --install "$build" --prefix /usr --component Development --strip >/dev/null
+(cd "$work/dev-stage/usr" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort) > "$work/dev-installed.txt"
+dpkg-deb --fsys-tarfile "$dev_deb" | tar -t | grep -v '/$' | sed 's|^\./usr/||' | LC_ALL=C sort > "$work/dev-packed.txt"
+diff -u "$work/dev-installed.txt" "$work/dev-packed.txt" || fail "the -dev package's files differ from the SDK's install"
+grep -q '^include/ormel/config_frame/TFAppConfig.h$' "$work/dev-packed.txt" || fail "-dev lacks the frame's header"
+grep -Eq '^lib/.*/cmake/Ormel/OrmelConfigVersion\.cmake$' "$work/dev-packed.txt" || fail "-dev lacks the package's version file"
+control=$(dpkg-deb --ctrl-tarfile "$dev_deb" | tar -t | sed 's|^\./||' | grep -v '^$' | LC_ALL=C sort | tr '\n' ' ')
+[ "$control" = "control md5sums " ] || fail "unexpected -dev control files: $control"
+# lintian's checks of a binary package (copyright, changelog, stripped archives, ...).
+if ! report=$(lintian --fail-on error,warning --no-tag-display-limit "$dev_deb" 2>&1); then
+  echo "$report" >&2
+  fail "lintian finds fault with the -dev package"
+fi
+
 # 3. Install and remove in a scratch dpkg root: nothing of ours is left behind.
 root="$work/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
 touch "$root/var/lib/dpkg/status"
 export PATH="$PATH:/usr/sbin:/sbin"
 dpkg_root=(dpkg --root="$root" --log=/dev/null --force-depends --force-not-root --force-bad-path)
-"${dpkg_root[@]}" -i "$deb" >/dev/null 2>&1 || fail "dpkg -i"
+"${dpkg_root[@]}" -i "$deb" "$dev_deb" >/dev/null 2>&1 || fail "dpkg -i"
 [ -x "$root/usr/bin/ormel-door-opener" ] || fail "dpkg -i did not install the program"
-"${dpkg_root[@]}" -r ormel-door-opener >/dev/null 2>&1 || fail "dpkg -r"
+[ -f "$root/usr/include/ormel/config_frame/TFAppConfig.h" ] || fail "dpkg -i did not install the SDK"
+"${dpkg_root[@]}" -r ormel-door-opener-dev ormel-door-opener >/dev/null 2>&1 || fail "dpkg -r"
 left=$(cd "$root" && find . -mindepth 1 -path ./var -prune -o -print)
 [ -z "$left" ] || fail "dpkg -r left behind: $left"
-echo "packaging: install, entry, metainfo, icons and .deb all as expected"
+echo "packaging: install, entry, metainfo, icons and both .debs all as expected"

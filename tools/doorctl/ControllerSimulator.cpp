@@ -10,6 +10,7 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -53,26 +54,32 @@ std::string LocalTimestamp() {
     return DateToISO8601(now.ToLocal(), now.LocalOffsetMinutes());
 }
 
-// One accepted connection: reads until the peer's end of stream, silence or the byte limit,
-// then reports once. Owned by its own pending operations.
+std::string PeerText(const tcp::socket& socket) {
+    boost::system::error_code ec;
+    const tcp::endpoint peer = socket.remote_endpoint(ec);
+    return ec ? "(unknown peer)" : EndpointText(peer);
+}
+
+// One accepted connection: reads until the peer's end of stream, its deadline or the byte limit,
+// then reports once and calls `ended`. Owned by its own pending operations.
 class TSession : public std::enable_shared_from_this<TSession> {
 public:
     TSession(tcp::socket socket, const std::function<void(const std::string&)>& report,
-             TControllerSimulator::TLimits limits)
-        : FSocket(std::move(socket)), FTimer(FSocket.get_executor()), FReport(report), FLimits(limits) {
-        boost::system::error_code ec;
-        FPeer = EndpointText(FSocket.remote_endpoint(ec));
-        if (ec) FPeer = "(unknown peer)";
-    }
+             TControllerSimulator::TLimits limits, std::function<void()> ended)
+        : FSocket(std::move(socket)), FTimer(FSocket.get_executor()), FReport(report), FLimits(limits),
+          FEnded(std::move(ended)), FPeer(PeerText(FSocket)) {}
 
-    void Start() { ReadSome(); }
+    void Start() {
+        // Once, from the accept: bytes arriving don't buy more time.
+        FTimer.expires_after(FLimits.deadline);
+        FTimer.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
+            if (!ec) self->Finish("; cut " + IntToStr(self->FLimits.deadline.count()) + " ms after it was accepted");
+        });
+        ReadSome();
+    }
 
 private:
     void ReadSome() {
-        FTimer.expires_after(FLimits.idle);
-        FTimer.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
-            if (!ec) self->Finish("; cut after " + IntToStr(self->FLimits.idle.count()) + " ms of silence");
-        });
         FSocket.async_read_some(asio::buffer(FChunk), [self = shared_from_this()](const boost::system::error_code& ec,
                                                                                    std::size_t n) {
             if (self->FDone) return;
@@ -99,12 +106,14 @@ private:
         // An exact command needs no note on how the connection ended; anything else does.
         if (!ParseRelayCommand(FBytes) || !how.empty()) line += how;
         FReport(line);
+        FEnded();
     }
 
     tcp::socket FSocket;
     asio::steady_timer FTimer;
     const std::function<void(const std::string&)>& FReport;
     TControllerSimulator::TLimits FLimits;
+    std::function<void()> FEnded;
     std::string FPeer;
     std::string FBytes;
     std::array<char, 4096> FChunk{};
@@ -123,7 +132,7 @@ std::string DescribeControllerInput(std::string_view bytes) {
 
 TControllerSimulator::TControllerSimulator(const std::string& address, int port,
                                            std::function<void(const std::string&)> report, TLimits limits)
-    : FAcceptor(FIo), FReport(std::move(report)), FLimits(limits) {
+    : FAcceptor(FIo), FBackoffTimer(FIo), FReport(std::move(report)), FLimits(limits) {
     if (port < 0 || port > 65535) throw Exception("The port must be from 0 to 65535, not " + IntToStr(port) + ".");
     boost::system::error_code ec;
     const asio::ip::address ip = asio::ip::make_address(address, ec);
@@ -149,8 +158,43 @@ std::string TControllerSimulator::ListenAddress() const {
 void TControllerSimulator::Accept() {
     FAcceptor.async_accept([this](const boost::system::error_code& ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted) return;
-        if (!ec) std::make_shared<TSession>(std::move(socket), FReport, FLimits)->Start();
+        if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
+            ec == asio::error::no_memory || ec.value() == ENFILE) {
+            BackOff(ec);
+            return;
+        }
+        if (!ec) Accepted(std::move(socket));
         Accept();
+    });
+}
+
+void TControllerSimulator::Accepted(tcp::socket socket) {
+    if (FOutOfDescriptors) {
+        FOutOfDescriptors = false;
+        FReport(LocalTimestamp() + " accepting connections again");
+    }
+    if (FOpen >= FLimits.maxOpen) {
+        const std::string peer = PeerText(socket);
+        boost::system::error_code ignored;
+        socket.close(ignored);
+        FReport(LocalTimestamp() + " " + peer + " closed at once: " +
+                IntToStr(static_cast<std::int64_t>(FOpen)) + " connections are open already");
+        return;
+    }
+    ++FOpen;
+    std::make_shared<TSession>(std::move(socket), FReport, FLimits, [this] { --FOpen; })->Start();
+}
+
+void TControllerSimulator::BackOff(const boost::system::error_code& ec) {
+    if (!FOutOfDescriptors) {
+        FOutOfDescriptors = true;
+        FReport(LocalTimestamp() + " can't accept connections: " + ec.message() + " (" +
+                IntToStr(static_cast<std::int64_t>(FOpen)) + " open); trying again every " +
+                IntToStr(FLimits.descriptorBackoff.count()) + " ms");
+    }
+    FBackoffTimer.expires_after(FLimits.descriptorBackoff);
+    FBackoffTimer.async_wait([this](const boost::system::error_code& waitError) {
+        if (!waitError) Accept();
     });
 }
 

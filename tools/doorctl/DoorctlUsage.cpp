@@ -46,7 +46,7 @@ std::string DoorctlUsage() {
                "The administrator's tool for Ormel Door Opener: its door list, its settings store,\n"
                "its BioStar 2 server, and a stand-in door controller.\n\n"
                "Commands:\n"
-               "  doors list|open|set|insert-after|delete          the door list, as the program uses it\n"
+               "  doors list|open|set|add|insert-after|delete      the door list, as the program uses it\n"
                "  bs2 users|user-groups|cards|events|event-types|doors|door-open|devices|device|\n"
                "      wiegand-formats|events follow                the BioStar 2 server's calls\n"
                "  simulate-controller [--listen ADDR] [--port P]   a stand-in door controller\n"

@@ -12,8 +12,10 @@ class OpenedKey {
 public:
     OpenedKey(const std::string& path, bool create) {
         reg_.SetRootKey(HKEY_CURRENT_USER);
-        if (!reg_.OpenKey(RootRelativeKey(path), create))
-            throw Exception((create ? "Can't create the key " : "Can't open the key ") + FullRegKeyName(path) + ".");
+        if (!reg_.OpenKey(RootRelativeKey(path), create)) {
+            const std::string failure = (create ? "Can't create the key " : "Can't open the key ") + FullRegKeyName(path);
+            throw Exception(reg_.OpenFailure().empty() ? failure + "." : failure + ": " + reg_.OpenFailure());
+        }
     }
     TRegistry* operator->() { return &reg_; }
 

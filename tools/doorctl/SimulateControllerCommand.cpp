@@ -14,7 +14,9 @@ std::string SimulateControllerUsage() {
            IntToStr(kDoorControllerPort) +
            " unless given; 0 picks a free one), and prints each\n"
            "  command received with its time and sender: \"relay N for T (x100 ms)\". Bytes that are\n"
-           "  not exactly a relay command are printed escaped. Ctrl-C stops it.\n";
+           "  not exactly a relay command are printed escaped. A connection has 5 s from its accept\n"
+           "  to deliver its command; at most 64 are served at once, and one more is closed at once\n"
+           "  (each noted). Ctrl-C stops it.\n";
 }
 
 int RunSimulateController(const std::vector<std::string>& args, DoorctlIo& io) {

@@ -15,12 +15,12 @@ _doorctl_reg() {
 
 _doorctl_doors() {
     local cur=$1 sub=$2
-    local edit='--ip --name --relay --time --help'
+    local edit='--ip --name --relay --time --confirm --help'
     case $sub in
-        "")           COMPREPLY=($(compgen -W 'list open set insert-after delete --help' -- "$cur")) ;;
+        "")           COMPREPLY=($(compgen -W 'list open set add insert-after delete --help' -- "$cur")) ;;
         list)         COMPREPLY=($(compgen -W '--json --help' -- "$cur")) ;;
         open)         COMPREPLY=($(compgen -W '--timeout --help' -- "$cur")) ;;
-        set|insert-after) COMPREPLY=($(compgen -W "$edit" -- "$cur")) ;;
+        set|add|insert-after) COMPREPLY=($(compgen -W "$edit" -- "$cur")) ;;
         delete)       COMPREPLY=($(compgen -W '--help' -- "$cur")) ;;
     esac
 }

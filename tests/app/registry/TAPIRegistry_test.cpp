@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <grp.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include <filesystem>
@@ -188,9 +192,13 @@ void ExpectRefusedAndLeftAsItWas(const std::function<void(const std::filesystem:
     EXPECT_EQ(files, std::vector<std::string>{"hkcu.db"}) << "files were left beside it";
 }
 
-std::string OpenError(const std::filesystem::path&) { return kOpenError; }
+// The store's own message first, then the reason, naming the hive file.
+std::string NotAHive(const std::filesystem::path& file) { return kOpenError + ": " + file.string() + " is not a settings hive"; }
+std::string NewerHive(const std::filesystem::path& file) {
+    return kOpenError + ": " + file.string() + " is a settings hive of a newer version";
+}
 std::string DamagedError(const std::filesystem::path& file) {
-    return "The settings hive " + file.string() + " is damaged";
+    return kOpenError + ": The settings hive " + file.string() + " is damaged";
 }
 
 // Files that are not a hive of ours.
@@ -198,6 +206,7 @@ TEST_F(TAPIRegistryTest, AnUnusableHiveIsRefusedAndLeftAsItWas) {
     struct Case {
         const char* what;
         std::function<void(const std::filesystem::path&)> make;
+        std::function<std::string(const std::filesystem::path&)> refusal = NotAHive;
     };
     const Case cases[] = {
         {"plain text", [](const auto& f) { std::ofstream(f) << "Windows Registry Editor Version 5.00\r\n"; }},
@@ -217,11 +226,11 @@ TEST_F(TAPIRegistryTest, AnUnusableHiveIsRefusedAndLeftAsItWas) {
         {"newer schema version", [](const auto& f) {
              Sqlite(f, "PRAGMA application_id=1262637874; PRAGMA user_version=2;"
                        " CREATE TABLE keys(id); CREATE TABLE vals(key); CREATE TABLE more(x);");
-         }},
+         }, NewerHive},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ExpectRefusedAndLeftAsItWas(c.make, OpenError);
+        ExpectRefusedAndLeftAsItWas(c.make, c.refusal);
     }
 }
 
@@ -256,6 +265,91 @@ TEST_F(TAPIRegistryTest, ADamagedHiveIsRefusedAndLeftAsItWas) {
     ExpectRefusedAndLeftAsItWas(
         [](const auto& f) { Sqlite(f, "PRAGMA application_id=1262637874; PRAGMA user_version=1; CREATE TABLE other(x);"); },
         DamagedError);
+}
+
+// What keeps the store from being used is said after the store's own message, naming the file.
+TEST_F(TAPIRegistryTest, AStoreThatCantBeUsedSaysWhy) {
+    struct Case {
+        const char* what;
+        // Makes the obstacle and gives the hive path to point the store at.
+        std::function<std::filesystem::path(const std::filesystem::path& dir)> make;
+        std::function<std::string(const std::filesystem::path& hive)> refusal;
+    };
+    const Case cases[] = {
+        {"below a plain file",
+         [](const auto& dir) {
+             std::ofstream(dir / "blocker") << "x";
+             return dir / "blocker" / "hkcu.db";
+         },
+         [](const auto& f) { return kOpenError + ": can't create the settings hive " + f.string() + ": Not a directory"; }},
+        {"a folder on the way below a plain file",
+         [](const auto& dir) {
+             std::ofstream(dir / "blocker") << "x";
+             return dir / "blocker" / "deeper" / "hkcu.db";
+         },
+         [](const auto& f) {
+             return kOpenError + ": can't create the settings hive " + f.string() + ": can't create the folder " +
+                    f.parent_path().string() + ": Not a directory";
+         }},
+        {"a link to an empty file",
+         [](const auto& dir) {
+             std::ofstream(dir / "elsewhere");
+             std::filesystem::create_symlink(dir / "elsewhere", dir / "hkcu.db");
+             return dir / "hkcu.db";
+         },
+         [](const auto& f) { return kOpenError + ": The settings hive " + f.string() + " is a symbolic link, which is never followed"; }},
+        {"a folder in its place",
+         [](const auto& dir) {
+             std::filesystem::create_directory(dir / "hkcu.db");
+             return dir / "hkcu.db";
+         },
+         [](const auto& f) { return kOpenError + ": The settings hive " + f.string() + " is not a plain file"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempHive restore;  // BS2_REGISTRY comes back afterwards
+        TempDir dir;
+        const std::filesystem::path file = c.make(dir.Path());
+        setenv("BS2_REGISTRY", file.c_str(), 1);
+        EXPECT_EQ(Outcome([] { return TAPIRegistry::GetString(kFolder, "v"); }), "!" + c.refusal(file));
+        EXPECT_EQ(Outcome([] { TAPIRegistry::SetString(kFolder, "v", "x"); return std::string(); }), "!" + c.refusal(file));
+    }
+}
+
+// A hive of ours in a folder its user can't write: SQLite can't make the -shm file it needs, and
+// the message says so instead of calling the hive foreign. Run by a user without root's rights (a
+// child process gives them up when the tests run as root).
+TEST_F(TAPIRegistryTest, AHiveInAReadOnlyFolderSaysSo) {
+    TempDir dir;
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);  // the child's user may enter
+    const std::filesystem::path folder = dir.Path() / "settings";
+    const std::filesystem::path file = folder / "hkcu.db";
+    const std::filesystem::path report = dir.Path() / "report";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                               setresuid(65534, 65534, 65534) != 0))
+            _exit(3);
+        std::string outcome;
+        if (mkdir(folder.c_str(), 0700) != 0) _exit(4);
+        setenv("BS2_REGISTRY", file.c_str(), 1);
+        TAPIRegistry::SetString(kFolder, "v", "kept");
+        setenv("BS2_REGISTRY", (dir.Path() / "other.db").c_str(), 1);  // lets go of the hive
+        TAPIRegistry::GetString(kFolder, "v");
+        if (chmod(folder.c_str(), 0500) != 0) _exit(5);
+        setenv("BS2_REGISTRY", file.c_str(), 1);
+        outcome = Outcome([] { return TAPIRegistry::GetString(kFolder, "v"); });
+        std::ofstream(report) << outcome;
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(FileBytes(report), "!" + kOpenError + ": can't read the settings hive " + file.string() +
+                                     ": attempt to write a readonly database (its folder " + folder.string() +
+                                     " is read-only)");
+    chmod(folder.c_str(), 0700);
 }
 #endif  // a hive file exists off Windows only
 }  // namespace

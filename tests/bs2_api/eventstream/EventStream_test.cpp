@@ -110,8 +110,10 @@ protected:
 TEST(EventStreamAddress, SchemeHostPortAndPath) {
     EXPECT_EQ(MakeEventStreamAddress(false, "10.0.0.5", "80"), "ws://10.0.0.5:80/wsapi");
     EXPECT_EQ(MakeEventStreamAddress(true, "127.0.0.1", "443"), "wss://127.0.0.1:443/wsapi");
+    EXPECT_EQ(MakeEventStreamAddress(false, "[::1]", "9701"), "ws://[::1]:9701/wsapi");
     for (const auto& [host, port] : std::vector<std::pair<std::string, std::string>>{
-             {"10.0.0.5/x", "80"}, {"a@b", "80"}, {"h#", "80"}, {"", "80"}, {"h", "0"}, {"h", "80/x"}}) {
+             {"10.0.0.5/x", "80"}, {"a@b", "80"}, {"h#", "80"}, {"", "80"}, {"h", "0"}, {"h", "80/x"},
+             {"[[41]", "80"}, {"[127.0.2.81]", "9701"}}) {
         EXPECT_THROW(MakeEventStreamAddress(false, host, port), Exception) << host << ":" << port;
     }
 }

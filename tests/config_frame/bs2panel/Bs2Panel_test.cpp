@@ -17,10 +17,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTcpServer>
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -39,6 +42,19 @@ QString Read(const std::string& name) {
 }
 void Put(const std::string& name, const QString& value) {
     TAPIRegistry::SetString(registry_folder, name, value.toStdString());
+}
+
+// Whether `text` fits the part of `edit` where it draws text: the style's contents of the edit
+// without its text margins and QLineEdit's own 2-pixel gap on either side.
+bool Shows(const QLineEdit* edit, const QString& text) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                               .marginsRemoved(edit->textMargins());
+    return edit->fontMetrics().horizontalAdvance(text) <= contents.width() - 2 * 2;
 }
 
 // A loopback port where nothing listens: a login there is refused at once.
@@ -194,10 +210,28 @@ private slots:
         QCOMPARE(f->LBI_bs2_api->ItemHeight(), 121);
         QCOMPARE(f->LB_components->ItemByIndex(0), f->LBI_bs2_api);
         QCOMPARE(f->btn_try_api_login->text(), QString("Try Biostar2 local API Login "));
-        QCOMPARE(f->btn_try_api_login->geometry(), QRect(296, 84, 168, 22));
         QCOMPARE(f->E_bs2_password->echoMode(), QLineEdit::Password);
         QCOMPARE(f->E_bs2_password->placeholderText(), QString("<Admin. - 'Password'>"));
         QCOMPARE(f->E_bs2_userid->placeholderText(), QString("<Admin. 'Login Id'>"));
+        // As laid out (user id, password, the test button, 8 apart from x 16 on y 84), each at
+        // least its designed width; an edit the font makes too narrow for its prompt is wider,
+        // and what follows it moves right.
+        const QRect userid = f->E_bs2_userid->geometry();
+        const QRect password = f->E_bs2_password->geometry();
+        const QRect button = f->btn_try_api_login->geometry();
+        QCOMPARE(userid.topLeft(), QPoint(16, 84));
+        QVERIFY(userid.width() >= 97);
+        QCOMPARE(password.topLeft(), QPoint(std::max(121, userid.right() + 9), 84));
+        QVERIFY(password.width() >= 167);
+        QCOMPARE(button, QRect(std::max(296, password.right() + 9), 84, 168, 22));
+        QCOMPARE(f->L_bs2_password->x(), password.x());
+        // The prompts show whole, the password's beside its show button; any port fits, in the
+        // panel's own font.
+        QVERIFY2(Shows(f->E_bs2_userid, f->E_bs2_userid->placeholderText()), "the user id prompt is cut");
+        QVERIFY2(Shows(f->E_bs2_password, f->E_bs2_password->placeholderText()), "the password prompt is cut");
+        QVERIFY2(Shows(f->E_bs2_api_port, "65535"), "a five-digit port is cut");
+        QCOMPARE(f->E_bs2_api_port->font(), f->E_bs2_api_ip->font());
+        QCOMPARE(f->E_bs2_api_port->geometry().topLeft(), QPoint(265, 40));
         // The show button sits at the password edit's right end and toggles the masking.
         QCOMPARE(f->Btn_bs2_password->parentWidget(), f->E_bs2_password);
         QCOMPARE(f->Btn_bs2_password->geometry().right(), f->E_bs2_password->width() - 1 - 2);

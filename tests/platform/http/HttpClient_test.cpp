@@ -221,6 +221,18 @@ TEST(HttpClientLimits, TricklingServerBreaksTheLowSpeedRule) {
               "Operation too slow: less than 1024 bytes per second over 2 seconds");
 }
 
+// The head of a reply counts as data moving: headers trickled slower than the low-speed rule
+// but faster than the stall limit end the call by the low-speed rule.
+TEST(HttpClientLimits, TrickledHeadersBreakTheLowSpeedRuleNotTheStallLimit) {
+    TBS2TestServer server;
+    server.Reply("GET", "/trickle", {200, {{"X-Padding", std::string(400, 'p')}}, "", {}, std::chrono::milliseconds(200)});
+    THttpClient client;
+    client.SetStallTimeoutSeconds(1);
+    client.SetLowSpeedLimit(1024, 2);
+    EXPECT_EQ(MessageOfExecute(client, Make("GET", Origin(server) + "/trickle")),
+              "Operation too slow: less than 1024 bytes per second over 2 seconds");
+}
+
 TEST(HttpClientLimits, TotalCeilingEndsACallThatKeepsMoving) {
     TBS2TestServer server;
     server.Reply("GET", "/long", {200, {}, std::string(1000, 'x'), {}, std::chrono::milliseconds(20)});

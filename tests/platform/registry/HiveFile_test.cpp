@@ -2,6 +2,7 @@
 
 #include "platform/registry/Registry.h"
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempHive.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,48 @@ TEST(HiveFileTest, ALooseHiveIsTightenedWhenOpened) {
     EXPECT_EQ(ModeOf(file), 0600u);
     for (const auto& p : sides) EXPECT_EQ(ModeOf(p), 0600u) << p;
     sqlite3_close(other);
+}
+
+// The hive file is never reached through a symbolic link: whatever it points at (an empty file, a
+// hive of ours, nothing yet) stays as it is, and the failure names the link. A folder on the way
+// may be a link.
+TEST(HiveFileTest, AHiveFileThatIsALinkIsRefusedAFolderLinkIsFollowed) {
+    TempHive restore;
+    TempDir dir;
+    const auto target = dir.Path() / "elsewhere.db";
+    {
+        ScopedEnv env;
+        env.Set("BS2_REGISTRY", target.c_str());
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software", true));
+        reg.WriteString("v", "real");
+    }
+    std::ofstream(dir.Path() / "empty");
+    chmod((dir.Path() / "empty").c_str(), 0644);
+    const std::filesystem::path targets[] = {dir.Path() / "empty", target, dir.Path() / "missing"};
+    for (const auto& pointee : targets) {
+        SCOPED_TRACE(pointee.string());
+        TempHive fresh;
+        const auto link = fresh.Dir() / "link.db";
+        std::filesystem::create_symlink(pointee, link);
+        const std::string before = std::filesystem::exists(pointee) ? FileBytes(pointee) : "";
+        ScopedEnv env;
+        env.Set("BS2_REGISTRY", link.c_str());
+        TRegistry reg;
+        EXPECT_FALSE(reg.OpenKey("\\Software", true));
+        EXPECT_EQ(reg.OpenFailure(), "The settings hive " + link.string() + " is a symbolic link, which is never followed");
+        EXPECT_EQ(std::filesystem::exists(pointee) ? FileBytes(pointee) : "", before);
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() / "missing"));
+    }
+    EXPECT_EQ(ModeOf(dir.Path() / "empty"), 0644u);
+
+    std::filesystem::create_directory_symlink(dir.Path(), dir.Path() / "folder-link");
+    ScopedEnv env;
+    env.Set("BS2_REGISTRY", (dir.Path() / "folder-link" / "elsewhere.db").c_str());
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software", false)) << reg.OpenFailure();
+    EXPECT_EQ(reg.ReadString("v"), "real");
+    EXPECT_EQ(reg.OpenFailure(), "");
 }
 
 // A file that is not a hive of ours keeps its mode: it is not ours to change.

@@ -2,6 +2,7 @@
 
 #include "platform/registry/Registry.h"
 
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/TempHive.h"
 
 #include <gtest/gtest.h>
@@ -40,13 +41,14 @@ public:
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addclose(&actions, fds[1]);
         const std::string countText = std::to_string(count);
-        char* argv[] = {const_cast<char*>(HIVE_WRITER), const_cast<char*>(tag.c_str()),
+        const std::string writer = FromProgramFolder(HIVE_WRITER);
+        char* argv[] = {const_cast<char*>(writer.c_str()), const_cast<char*>(tag.c_str()),
                         const_cast<char*>(countText.c_str()), nullptr};
-        const int rc = posix_spawn(&pid_, HIVE_WRITER, &actions, nullptr, argv, environ);
+        const int rc = posix_spawn(&pid_, writer.c_str(), &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         out_ = fds[0];
-        if (rc != 0) throw std::runtime_error("can't start " + std::string(HIVE_WRITER));
+        if (rc != 0) throw std::runtime_error("can't start " + writer);
     }
     ~Writer() {
         if (pid_ > 0) {
@@ -204,5 +206,36 @@ TEST(HiveProcessesTest, AReadSnapshotNeitherHoldsBackNorHidesAnotherProgramsWrit
         last = tag + "0";
         EXPECT_EQ(c.read(reader), last);
     }
+}
+}  // namespace
+
+namespace {
+// A change watch sees what another program commits, once, and not this process's own writes
+// (which the process knows of); a hive opened afresh counts as a change.
+TEST(HiveProcessesTest, AChangeWatchSeesAnotherProgramsWritesOnce) {
+    TempHive hive;
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Shared", true));
+        reg.WriteString("Mine", "first");
+    }
+    RegistryChangeWatch watch("\\Software\\Shared");
+    EXPECT_FALSE(watch.Changed());
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Shared", true));
+        reg.WriteString("Mine", "second");
+    }
+    EXPECT_FALSE(watch.Changed()) << "this process's own write";
+
+    Writer writer("w", 1);
+    EXPECT_EQ(writer.Read(1).size(), 1u);
+    EXPECT_EQ(writer.Wait(), 0);
+    EXPECT_TRUE(watch.Changed());
+    EXPECT_FALSE(watch.Changed()) << "told once";
+
+    TempHive other;
+    EXPECT_TRUE(watch.Changed()) << "another hive";
+    EXPECT_FALSE(watch.Changed());
 }
 }  // namespace

@@ -130,6 +130,32 @@ TEST_F(RegistryTest, ReadsByStoredTypeAndData) {
         EXPECT_EQ(ifStored ? std::to_string(*ifStored) : "!", c.asInteger.front() == '!' ? "!" : c.asInteger);
         EXPECT_EQ(Outcome([&] { return std::to_string(reg_.ReadBool("v")); }), c.asBool);
         EXPECT_EQ(reg_.ValueExists("v"), c.stored.has_value());
+
+        // Read together with others, or with every value of the key: the same bytes, and the
+        // same readings of them.
+        const auto together = reg_.ReadRawValues({"missing", "V"});
+        ASSERT_EQ(together.size(), 2u);
+        EXPECT_FALSE(together[0]);
+        ASSERT_EQ(together[1].has_value(), c.stored.has_value());
+        std::optional<RegRawValue> visited;
+        int values = 0;
+        reg_.ForEachValue([&](std::string_view name, const RegValueView& value) {
+            ++values;
+            if (name == "v") visited = RegRawValue{value.type, Bytes(value.data, value.data + value.size)};
+        });
+        EXPECT_EQ(values, c.stored ? 1 : 0);
+        ASSERT_EQ(visited.has_value(), c.stored.has_value());
+        if (const auto alone = reg_.ReadRaw("v")) {  // as the registry gives it back (Wine ends a text)
+            EXPECT_EQ(together[1]->type, alone->type);
+            EXPECT_EQ(together[1]->data, alone->data);
+            EXPECT_EQ(visited->type, alone->type);
+            EXPECT_EQ(visited->data, alone->data);
+        }
+        const RegValueView view = visited ? ViewOf(*visited) : RegValueView{};
+        const RegValueView* found = visited ? &view : nullptr;
+        EXPECT_EQ(Outcome([&] { return RegistryTextOf(found, "v"); }), c.asString);
+        EXPECT_EQ(Outcome([&] { return std::to_string(RegistryIntegerOf(found, "v")); }), c.asInteger);
+        EXPECT_EQ(reg_.ReadIntegerIfStored("v"), RegistryIntegerIfStoredOf(found));
     }
 }
 
@@ -231,6 +257,10 @@ TEST_F(RegistryTest, AccessRightsOfTheInstance) {
     ASSERT_TRUE(writeOnly.OpenKey("\\Software\\Test", false));
     writeOnly.WriteString("w", "x");
     EXPECT_FALSE(writeOnly.ValueExists("v")) << "no right to query values";
+    EXPECT_FALSE(writeOnly.ReadRawValues({"v", "w"}).at(1));
+    int visited = 0;
+    writeOnly.ForEachValue([&](std::string_view, const RegValueView&) { ++visited; });
+    EXPECT_EQ(visited, 0);
     EXPECT_EQ(reg_.ReadString("w"), "x");
 }
 
@@ -315,6 +345,13 @@ TEST_F(RegistryTest, AnUnreadableHiveIsNoEmptyHive) {
     EXPECT_EQ(Outcome([&] { return std::to_string(reg_.ValueExists("v")); }), "!Failed to get data for 'v'");
     EXPECT_EQ(Outcome([&] { return std::to_string(reg_.DeleteValue("v")); }).substr(0, 25), "!Failed to delete value '");
     EXPECT_EQ(Outcome([&] { reg_.WriteString("v", "y"); return std::string(); }), "!Failed to set data for 'v'");
+    EXPECT_EQ(Outcome([&] { return std::to_string(reg_.ReadRawValues({"v", "w"}).size()); }),
+              "!Failed to get data for 'v'");
+    EXPECT_EQ(Outcome([&] {
+                  reg_.ForEachValue([](std::string_view, const RegValueView&) {});
+                  return std::string();
+              }).substr(0, 33),
+              "!Failed to read the settings hive");
     TRegistry r;
     EXPECT_FALSE(r.OpenKey("\\Software\\Test", true));
     EXPECT_THROW(RegistryTransaction tx, std::exception);
@@ -441,4 +478,16 @@ TEST_F(RegistryTest, ARolledBackTransactionRestoresWhatItReplacedAndDeleted) {
     EXPECT_FALSE(check.ValueExists("fresh"));
     EXPECT_FALSE(check.KeyExists("\\Software\\New"));
 }
+#ifdef _WIN32
+// On Windows the watch is the system's notification on its key: any change below it counts, this
+// process's own included (off Windows: HiveProcesses_test, where only another program's count).
+TEST_F(RegistryTest, AChangeWatchSeesAChangeBelowItsKeyOnce) {
+    RegistryChangeWatch watch("\\Software\\Test");
+    EXPECT_FALSE(watch.Changed());
+    ASSERT_TRUE(reg_.OpenKey("Below", true));
+    reg_.WriteString("v", "x");
+    EXPECT_TRUE(watch.Changed());
+    EXPECT_FALSE(watch.Changed());
+}
+#endif
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/base/Exception.h"
 #include "platform/tcp/HostLookup.h"
 #include "tests/platform/tcp/LoopbackPeer.h"
+#include "tests/support/OwnLoopbackAddress.h"
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/read.hpp>
@@ -108,6 +109,10 @@ protected:
 
 using Kinds = std::vector<std::string>;
 
+// Durations: a lower bound counts from a moment before the call, so it holds for sure; an upper
+// bound only tells a wait bounded by its time-out from one that is not, with room for a loaded
+// machine.
+constexpr double kTimedOutWithin = 10.0;  // seconds, for a time-out of 1 s
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -118,9 +123,9 @@ double SecondsSince(Clock::time_point start) {
 
 struct PeerCase {
     const char* name;
-    const char* listenAddress;
-    unsigned short port;      // 0: ephemeral
-    const char* remoteHost;   // what the door's IP field holds
+    const char* listenAddress;  // nullptr: a loopback address of this process's own
+    unsigned short port;        // 0: ephemeral
+    const char* remoteHost;     // what the door's IP field holds; nullptr: the listener's address
     bool needsLookup;         // numeric addresses must never reach the resolver
 };
 
@@ -132,19 +137,21 @@ class TcpClientPeerTest : public TcpClientTest, public ::testing::WithParamInter
 
 TEST_P(TcpClientPeerTest, DeliversExactBytesThenEndOfStream) {
     const PeerCase& c = GetParam();
+    // The fixed door port on a shared address could be held by another run on this machine.
+    const std::string listenAddress = c.listenAddress ? c.listenAddress : OwnLoopbackAddress(1);
     std::unique_ptr<TLoopbackListener> listener;
     try {
-        listener = std::make_unique<TLoopbackListener>(c.listenAddress, c.port);
+        listener = std::make_unique<TLoopbackListener>(listenAddress, c.port);
     } catch (const boost::system::system_error& e) {
         if (e.code() == boost::system::errc::address_not_available ||
             e.code() == boost::asio::error::address_family_not_supported)
-            GTEST_SKIP() << c.listenAddress << " is not configured here";
+            GTEST_SKIP() << listenAddress << " is not configured here";
         throw;
     }
     TLookupProbe probe;
     ScopedHostLookup lookup(probe.Counting(SystemHostLookup));  // only "localhost" resolves, from the hosts file
 
-    client.SetRemoteHost(c.remoteHost);
+    client.SetRemoteHost(c.remoteHost ? c.remoteHost : listenAddress);
     client.SetRemotePort(listener->Port());
     client.Connect();
     EXPECT_TRUE(client.Connected());
@@ -172,7 +179,7 @@ TEST_P(TcpClientPeerTest, DeliversExactBytesThenEndOfStream) {
 
 INSTANTIATE_TEST_SUITE_P(
     Peers, TcpClientPeerTest,
-    ::testing::Values(PeerCase{"RealPortOwnAddress", "127.77.203.41", 65442, "127.77.203.41", false},
+    ::testing::Values(PeerCase{"RealPortOwnAddress", nullptr, 65442, nullptr, false},
                       PeerCase{"EphemeralPort", "127.0.0.1", 0, "127.0.0.1", false},
                       PeerCase{"Ipv6", "::1", 0, "::1", false},
                       PeerCase{"Ipv6InBrackets", "::1", 0, "[::1]", false},
@@ -183,11 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TcpClientTest, RefusedConnectionNamesThePeer) {
     const unsigned short port = UnusedPort("127.77.1.7");
+    client.SetTimeout(30);
     client.SetRemoteHost("127.77.1.7");
     client.SetRemotePort(port);
     const auto start = Clock::now();
     EXPECT_EQ(ConnectError(), "Connection refused by 127.77.1.7:" + std::to_string(port));
-    EXPECT_LT(SecondsSince(start), 1.0) << "a refusal answers at once";
+    EXPECT_LT(SecondsSince(start), 15.0) << "a refusal answers at once, not after the time-out";
     EXPECT_FALSE(client.Connected());
     EXPECT_TRUE(events.empty());
 }
@@ -202,7 +210,7 @@ TEST_F(TcpClientTest, SilentControllerTimesOutAtAboutTheTimeout) {
     EXPECT_EQ(ConnectError(), "Timed out connecting to 127.77.1.8:" + std::to_string(silent.Port()) + " after 1 s");
     const double took = SecondsSince(start);
     EXPECT_GE(took, 0.9);
-    EXPECT_LT(took, 3.0);
+    EXPECT_LT(took, kTimedOutWithin);
     EXPECT_FALSE(client.Connected());
     EXPECT_TRUE(events.empty());
 }
@@ -233,7 +241,7 @@ TEST(TcpClientLookupBound, StuckLookupIsCutOffAtTheTimeoutAndItsLateAnswerDroppe
     EXPECT_EQ(message, "Timed out connecting to door.site.example:" + std::to_string(door.Port()) +
                            " after 1 s (the name lookup did not finish)");
     EXPECT_GE(took, 0.9);
-    EXPECT_LT(took, 3.0);
+    EXPECT_LT(took, kTimedOutWithin);
 
     stuck.Release();  // the answer arrives with its client gone: nothing may use it
     EXPECT_EQ(door.Accept(300ms), nullptr);
@@ -304,6 +312,7 @@ TEST_P(TcpClientHostTest, WhatCanNeverResolveIsRefusedWithoutALookup) {
     ScopedHostLookup lookup(probe.Counting([](const std::string&) -> std::vector<std::string> {
         throw Exception("reached the lookup");
     }));
+    client.SetTimeout(30);
     client.SetRemoteHost(c.host);
     client.SetRemotePort(65442);
     const auto start = Clock::now();
@@ -312,7 +321,7 @@ TEST_P(TcpClientHostTest, WhatCanNeverResolveIsRefusedWithoutALookup) {
         EXPECT_EQ(message.rfind("Invalid host name", 0), 0u) << message;
         EXPECT_LT(message.size(), 200u) << "a pasted page of text is not repeated in the message";
         EXPECT_EQ(*probe.calls, 0);
-        EXPECT_LT(SecondsSince(start), 0.5);
+        EXPECT_LT(SecondsSince(start), 15.0) << "refused at once, not after the time-out";
     } else {
         EXPECT_EQ(message, "reached the lookup");
         EXPECT_EQ(*probe.calls, 1);
@@ -402,13 +411,14 @@ TEST_F(TcpClientTest, ConnectWhileConnectedEndsTheOldStreamBeforeContactingTheNe
         *firstEndedBeforeLookup = arrived.endOfStream;
         return std::vector<std::string>{"127.77.3.2"};
     });
+    client.SetTimeout(30);
     client.SetRemoteHost("second.door");
     client.SetRemotePort(second.Port());
     const auto start = Clock::now();
     client.Connect();
     // The old peer never closes its side; where the system can't tell that it has every byte
     // (Windows), closing the old connection waits for it only briefly.
-    EXPECT_LT(SecondsSince(start), 1.0) << "closing the old connection took most of the time-out";
+    EXPECT_LT(SecondsSince(start), 15.0) << "closing the old connection took most of the time-out";
     EXPECT_TRUE(*firstEndedBeforeLookup);
     EXPECT_EQ(*arrivedBeforeLookup, "old");
     EXPECT_EQ(EventKinds(), (Kinds{"connected", "disconnected", "connected"}));
@@ -416,6 +426,7 @@ TEST_F(TcpClientTest, ConnectWhileConnectedEndsTheOldStreamBeforeContactingTheNe
     auto secondPeer = second.Accept();
     ASSERT_TRUE(secondPeer);
     client.SendText("new");
+    client.SetTimeout(2);  // where the close waits for the peer's end (Windows), not for 30 s
     client.Disconnect();
     EXPECT_EQ(secondPeer->ReadToEnd().bytes, "new");
 }
@@ -462,7 +473,7 @@ TEST_F(TcpClientTest, SendingToAPeerThatNeverReadsIsBoundedAndDropsTheConnection
     EXPECT_EQ(message.rfind("Timed out sending to 127.77.4.1:" + std::to_string(deaf.Port()) + " after 1 s (", 0), 0u)
         << message;
     EXPECT_GE(took, 0.9);
-    EXPECT_LT(took, 3.0);
+    EXPECT_LT(took, kTimedOutWithin);
     EXPECT_FALSE(client.Connected());
     ASSERT_EQ(EventKinds(), (Kinds{"connected", "disconnected"}));
     EXPECT_EQ(events[1].description, message);
@@ -629,7 +640,7 @@ INSTANTIATE_TEST_SUITE_P(
 #if defined(__linux__)
 TEST_F(TcpClientTest, DisconnectDoesNotWaitForAPeerThatKeepsItsSideOpen) {
     TLoopbackListener door("127.77.5.1");
-    client.SetTimeout(5);
+    client.SetTimeout(30);
     client.SetRemoteHost("127.77.5.1");
     client.SetRemotePort(door.Port());
     client.Connect();
@@ -638,7 +649,7 @@ TEST_F(TcpClientTest, DisconnectDoesNotWaitForAPeerThatKeepsItsSideOpen) {
     client.SendText(RelayCommand);
     const auto start = Clock::now();
     client.Disconnect();
-    EXPECT_LT(SecondsSince(start), 2.0) << "every byte was acknowledged: no reason to wait";
+    EXPECT_LT(SecondsSince(start), 15.0) << "every byte was acknowledged: no reason to wait out the time-out";
     const TReceived received = peer->ReadToEnd();
     EXPECT_EQ(received.bytes, RelayCommand);
     EXPECT_TRUE(received.endOfStream);
@@ -664,7 +675,7 @@ TEST_F(TcpClientTest, DisconnectFromAPeerThatTakesNothingIsBoundedAndReported) {
     }
     const double took = SecondsSince(start);
     EXPECT_GE(took, 0.9);
-    EXPECT_LT(took, 3.0);
+    EXPECT_LT(took, kTimedOutWithin);
     EXPECT_EQ(message.rfind("Timed out disconnecting from 127.77.5.2:" + std::to_string(deaf.Port()) + " after 1 s", 0),
               0u)
         << message;

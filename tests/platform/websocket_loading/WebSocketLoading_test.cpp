@@ -19,6 +19,7 @@
 #include "platform/base/Exception.h"
 #include "tests/support/MappedFiles.h"
 #include "tests/support/MessageOf.h"
+#include "tests/support/ProgramFolder.h"
 
 extern char** environ;
 
@@ -36,15 +37,16 @@ public:
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-        char* argv[] = {const_cast<char*>(ECHO_SERVER), nullptr};
-        const int rc = posix_spawn(&FPid, ECHO_SERVER, &actions, nullptr, argv, environ);
+        const std::string server = FromProgramFolder(ECHO_SERVER);
+        char* argv[] = {const_cast<char*>(server.c_str()), nullptr};
+        const int rc = posix_spawn(&FPid, server.c_str(), &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
         close(in[0]);
         close(out[1]);
         FInput = in[1];
         if (rc != 0) {
             close(out[0]);
-            throw Exception("Could not start " + std::string(ECHO_SERVER));
+            throw Exception("Could not start " + server);
         }
         FILE* output = fdopen(out[0], "r");
         char line[4096] = {};

@@ -5,6 +5,7 @@
 
 #include "platform/registry/Registry.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/TempHive.h"
 #include "tests/tools/doorctl/RegFileTestSupport.h"
 
@@ -33,7 +34,7 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string Fixture(const char* name) { return std::string(DOORCTL_FIXTURES) + "/" + name; }
+std::string Fixture(const char* name) { return FromProgramFolder(DOORCTL_FIXTURES) + "/" + name; }
 
 class DoorctlCommandTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // test runs it against its own TempHive (the child inherits BS2_REGISTRY).
 #include "tests/support/FileBytes.h"
 #include "tests/support/OwnLoopbackAddress.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/TempHive.h"
 
 #include <gmock/gmock.h>
@@ -47,7 +48,7 @@ protected:
         const std::filesystem::path out = scratch_.Path() / "out";
         const std::filesystem::path err = scratch_.Path() / "err";
         std::ofstream(in, std::ios::binary) << input;
-        std::string cmd = ShellQuoted(DOORCTL_EXE);
+        std::string cmd = ShellQuoted(FromProgramFolder(DOORCTL_EXE));
         for (const std::string& a : args) {
             cmd += ' ';
             cmd += ShellQuoted(a);
@@ -165,11 +166,18 @@ TEST_F(DoorctlExeTest, ADamagedHiveIsRefusedByEveryCommand) {
         {"reg", "delete", "HKCU\\Doors", "/va", "/f"},
         {"reg", "export", "HKCU\\Doors", (scratch_.Path() / "out.reg").string(), "/y"},
         {"reg", "import", importFile.string()},
+        {"doors", "list"},
+        {"doors", "set", "0", "--name", "x"},
     };
+    const std::string damaged = "The settings hive " + hive_.File().string() + " is damaged";
     for (const auto& args : commands) {
         const Outcome r = Run(args);
         EXPECT_EQ(r.status, 1) << args[1];
-        EXPECT_THAT(r.err, HasSubstr("The settings hive " + hive_.File().string() + " is damaged")) << args[1];
+        // The doors commands keep the store's own first words.
+        EXPECT_THAT(r.err, HasSubstr(args[0] == "doors"
+                                         ? "Error opening \\SYSTEM\\CurrentControlSet\\Services\\BS2_OrmelDoorOpener: " + damaged
+                                         : damaged))
+            << args[1];
         EXPECT_THAT(r.out, Not(HasSubstr("successfully"))) << args[1];
     }
     EXPECT_EQ(FileBytes(hive_.File()) == bytes, true) << "the damaged file changed";
@@ -186,7 +194,7 @@ TEST_F(DoorctlExeTest, ExportFlushesTheFileBeforeTheRenameAndTheFolderAfter) {
     const std::filesystem::path trace = scratch_.Path() / "trace";
     // LeakSanitizer can't run under a tracer: a sanitizer build checks leaks in the other tests.
     const std::string cmd = "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" strace -f -qq -e trace=fsync,fdatasync,rename,renameat,renameat2 -o " + ShellQuoted(trace.string()) +
-                            " " + ShellQuoted(DOORCTL_EXE) + " reg export 'HKCU\\Doors' " + ShellQuoted(file.string()) +
+                            " " + ShellQuoted(FromProgramFolder(DOORCTL_EXE)) + " reg export 'HKCU\\Doors' " + ShellQuoted(file.string()) +
                             " /y >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     // One line per call: "PID fsync(3) = 0", "PID rename(\"...tmp\", \"...\") = 0".
@@ -214,7 +222,7 @@ TEST_F(DoorctlExeTest, ExportFlushesTheFileBeforeTheRenameAndTheFolderAfter) {
 TEST_F(DoorctlExeTest, SimulatorPrintsAPressFromDoorsOpenAndStopsOnInterrupt) {
     const std::string address = OwnLoopbackAddress();
     const std::filesystem::path log = scratch_.Path() / "simulator.log";
-    const std::string exe = DOORCTL_EXE;
+    const std::string exe = FromProgramFolder(DOORCTL_EXE);
     std::vector<std::string> words{exe, "simulate-controller", "--listen", address};
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());

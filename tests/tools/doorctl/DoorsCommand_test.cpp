@@ -12,7 +12,9 @@
 #include "door_opener/core/DoorList.h"
 #include "door_opener/core/DoorOpenerIdentity.h"
 #include "door_opener/core/RelayCommand.h"
+#include "platform/journal/Journal.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/JournalSocket.h"
 #include "tests/support/OwnLoopbackAddress.h"
 #include "tests/support/TempHive.h"
 
@@ -23,13 +25,21 @@
 #include <chrono>
 #include <future>
 #include <map>
+#include <optional>
 #include <sstream>
 
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
+
+constexpr const char* kVersion = DOORCTL_TEST_VERSION;
 
 struct Outcome {
     int status;
@@ -63,6 +73,11 @@ FolderSnapshot FolderValues() {
 class DoorsCommandTest : public ::testing::Test {
 protected:
     void SetUp() override { SetDoorOpenerIdentity(); }
+
+    // The press journal's entries, kept from the system's journal.
+    std::vector<std::string> journal_;
+    std::optional<ScopedJournalWriter> journalWriter_{
+        std::in_place, [this](const std::string&, JournalLevel, const std::string& text) { journal_.push_back(text); }};
 
     static std::unique_ptr<TRegistry> Folder() {
         auto reg = std::make_unique<TRegistry>();
@@ -100,21 +115,23 @@ TEST_F(DoorsCommandTest, ListPrintsTheDoorsInPanelOrderAsATableAndAsJson) {
     Folder()->DeleteValue(DoorRelayValueName(2));
     StoreDoor(4, "10.0.0.5", "after the gap", 0, 10);  // door 3 has no IP: the list ends there
     Folder()->WriteString(DoorNameValueName(1), "B \"west\"\\gate");
+    Folder()->WriteBool(DoorConfirmValueName(1), true);
 
     Outcome r = Doorctl({"doors", "list"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
-              "INDEX\tIP\tNAME\tRELAY\tTIME\n"
-              "0\t10.0.0.1\tA\t1\t10\n"
-              "1\t10.0.0.2\tB \"west\"\\gate\t2\t50\n"
-              "2\t10.0.0.3\tC\t-\t30\n");
+              "INDEX\tIP\tNAME\tRELAY\tTIME\tASK\n"
+              "0\t10.0.0.1\tA\t1\t10\tno\n"
+              "1\t10.0.0.2\tB \"west\"\\gate\t2\t50\tyes\n"
+              "2\t10.0.0.3\tC\t-\t30\tno\n");
 
     r = Doorctl({"doors", "list", "--json"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
-              "[{\"index\":0,\"ip\":\"10.0.0.1\",\"name\":\"A\",\"relay\":1,\"open_time\":10},"
-              "{\"index\":1,\"ip\":\"10.0.0.2\",\"name\":\"B \\\"west\\\"\\\\gate\",\"relay\":2,\"open_time\":50},"
-              "{\"index\":2,\"ip\":\"10.0.0.3\",\"name\":\"C\",\"relay\":null,\"open_time\":30}]\n");
+              "[{\"index\":0,\"ip\":\"10.0.0.1\",\"name\":\"A\",\"relay\":1,\"open_time\":10,\"confirm\":false},"
+              "{\"index\":1,\"ip\":\"10.0.0.2\",\"name\":\"B \\\"west\\\"\\\\gate\",\"relay\":2,\"open_time\":50,"
+              "\"confirm\":true},"
+              "{\"index\":2,\"ip\":\"10.0.0.3\",\"name\":\"C\",\"relay\":null,\"open_time\":30,\"confirm\":false}]\n");
 }
 
 TEST_F(DoorsCommandTest, EditsFollowTheEditorsRules) {
@@ -139,6 +156,56 @@ TEST_F(DoorsCommandTest, EditsFollowTheEditorsRules) {
     // The last index's values are gone, not left behind as a fifth door's leftovers.
     EXPECT_FALSE(Folder()->ValueExists(DoorIpValueName(4)));
     EXPECT_FALSE(Folder()->ValueExists(DoorRelayValueName(4)));
+}
+
+// Asking first is set and cleared per door, and moves with its door when doors are inserted and
+// deleted before it.
+TEST_F(DoorsCommandTest, ConfirmIsSetClearedAndMovesWithItsDoor) {
+    SeedThree();
+    auto asking = [] {
+        std::vector<bool> confirm;
+        for (const DoorRecord& d : Doors()) confirm.push_back(d.confirm);
+        return confirm;
+    };
+    EXPECT_EQ(Doorctl({"doors", "set", "1", "--confirm", "yes"}).status, 0);
+    EXPECT_EQ(asking(), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(Doors()[1], (DoorRecord{"10.0.0.2", "B", 2, 50, true})) << "nothing else of the door changes";
+
+    EXPECT_EQ(Doorctl({"doors", "insert-after", "0", "--ip", "10.0.0.9"}).status, 0);
+    EXPECT_EQ(asking(), (std::vector<bool>{false, false, true, false})) << "B moved on to 2, asking";
+    EXPECT_EQ(Doorctl({"doors", "insert-after", "3", "--ip", "10.0.0.8", "--confirm", "yes"}).status, 0);
+    EXPECT_EQ(asking(), (std::vector<bool>{false, false, true, false, true}));
+
+    EXPECT_EQ(Doorctl({"doors", "delete", "1"}).status, 0);
+    EXPECT_EQ(asking(), (std::vector<bool>{false, true, false, true})) << "B moved up to 1, asking";
+    EXPECT_EQ(Doorctl({"doors", "delete", "1"}).status, 0);
+    EXPECT_EQ(asking(), (std::vector<bool>{false, false, true}));
+    EXPECT_FALSE(Folder()->ValueExists(DoorConfirmValueName(3))) << "nothing left past the end";
+
+    EXPECT_EQ(Doorctl({"doors", "set", "2", "--confirm", "no"}).status, 0);
+    EXPECT_EQ(asking(), (std::vector<bool>{false, false, false}));
+    for (int n = 0; n < 4; ++n)
+        EXPECT_FALSE(Folder()->ValueExists(DoorConfirmValueName(n))) << "a door that doesn't ask holds no value";
+}
+
+// add appends after the last door, the first one on an empty list, with the options of set.
+TEST_F(DoorsCommandTest, AddAppendsAfterTheLastDoor) {
+    Outcome r = Doorctl({"doors", "add", "--ip", "127.0.0.1", "--name", "Test door"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Door 0 added.\n");
+    EXPECT_EQ(Doors(), (std::vector<DoorRecord>{Door("127.0.0.1", "Test door", 0, 10)}));
+
+    r = Doorctl({"doors", "add", "--ip", "10.0.0.2", "--relay", "2", "--time", "45", "--confirm", "yes"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Door 1 added.\n");
+    EXPECT_EQ(Doors(), (std::vector<DoorRecord>{Door("127.0.0.1", "Test door", 0, 10),
+                                                 DoorRecord{"10.0.0.2", "", 2, 45, true}}));
+
+    // A door left past the end of the list (after an emptied IP) is replaced, not moved.
+    StoreDoor(3, "10.0.0.4", "beyond the end", 1, 10);
+    EXPECT_EQ(Doorctl({"doors", "add", "--ip", "10.0.0.3"}).status, 0);
+    EXPECT_EQ(Doors().size(), 4u);
+    EXPECT_EQ(Doors()[2], Door("10.0.0.3", "", 0, 10));
 }
 
 TEST_F(DoorsCommandTest, DoorZeroCanBeSetUpOnAnEmptyListAndGetsTheEditorsDefaults) {
@@ -175,7 +242,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"index_past_the_list", {"doors", "set", "3", "--name", "x"}, "There is no door 3: the list has 3 doors"},
         RefusalCase{"index_not_numeric", {"doors", "delete", "one"}, "The door index K must be a whole number"},
         RefusalCase{"empty_ip", {"doors", "set", "1", "--ip", ""}, "--ip must not be empty"},
+        RefusalCase{"ip_with_a_line_end", {"doors", "set", "1", "--ip", "10.0.0.1\n"}, "--ip holds the control character U+000A"},
+        RefusalCase{"ip_not_utf8", {"doors", "insert-after", "1", "--ip", "10.0.0.\xff"}, "--ip is not valid UTF-8 text"},
+        RefusalCase{"ip_too_long", {"doors", "add", "--ip", std::string(32768, 'a')}, "--ip is longer than 32767 characters"},
+        RefusalCase{"add_without_ip", {"doors", "add", "--name", "x"}, "--ip is needed"},
+        RefusalCase{"add_with_an_index", {"doors", "add", "0", "--ip", "1.2.3.4"}, "Unexpected argument '0'"},
         RefusalCase{"nothing_to_set", {"doors", "set", "1"}, "Nothing to set"},
+        RefusalCase{"confirm_not_yes_or_no", {"doors", "set", "1", "--confirm", "true"}, "--confirm must be yes or no"},
+        RefusalCase{"confirm_empty", {"doors", "insert-after", "1", "--ip", "1.2.3.4", "--confirm="},
+                    "--confirm must be yes or no"},
         RefusalCase{"insert_without_ip", {"doors", "insert-after", "0", "--name", "x"}, "--ip is needed"},
         RefusalCase{"insert_past_the_list", {"doors", "insert-after", "3", "--ip", "1.2.3.4"}, "There is no door 3"},
         RefusalCase{"insert_bad_relay_after_good_ip", {"doors", "insert-after", "0", "--ip", "1.2.3.4", "--relay", "7"},
@@ -198,10 +273,10 @@ TEST_F(DoorsCommandTest, AFailureHalfWayLeavesTheStoreAsItWas) {
     EXPECT_EQ(FolderValues(), before);
 }
 
-// A one-connection controller on the door port: what it received and when, from accept to first byte.
+// A one-connection controller on the door port: what it received, and when the first byte came.
 struct Reception {
     std::string bytes;
-    std::chrono::milliseconds firstByteAfterAccept{0};
+    std::chrono::steady_clock::time_point firstByteAt;
 };
 
 class LoopbackController {
@@ -210,13 +285,11 @@ public:
         : acceptor_(io_, {boost::asio::ip::make_address(address), kDoorControllerPort}) {
         received_ = std::async(std::launch::async, [this] {
             boost::asio::ip::tcp::socket socket = acceptor_.accept();
-            const auto accepted = std::chrono::steady_clock::now();
             Reception reception;
             char chunk[4096];
             boost::system::error_code ec;
             std::size_t n = socket.read_some(boost::asio::buffer(chunk), ec);
-            reception.firstByteAfterAccept =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - accepted);
+            reception.firstByteAt = std::chrono::steady_clock::now();
             while (!ec) {
                 reception.bytes.append(chunk, n);
                 n = socket.read_some(boost::asio::buffer(chunk), ec);
@@ -237,13 +310,39 @@ TEST_F(DoorsCommandTest, OpenSendsTheButtonsCommandAHundredMillisecondsAfterConn
     LoopbackController controller(address);
     StoreDoor(0, "10.0.0.1", "Other", 0, 10);
     StoreDoor(1, address, "Gate", 2, 50);
+    // Measured from before the command starts, which surely precedes the connection: the peer's
+    // accept can come later than the client's connected event on a busy machine.
+    const auto started = std::chrono::steady_clock::now();
     const Outcome r = Doorctl({"doors", "open", "1"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.err, IsEmpty());
     const Reception reception = controller.Received();
     EXPECT_EQ(reception.bytes, BuildRelayCommand(2, 50));
-    EXPECT_GE(reception.firstByteAfterAccept.count(), 90);
+    EXPECT_GE(reception.firstByteAt - started, std::chrono::milliseconds(kRelayCommandDelayMs));
+    ASSERT_EQ(journal_.size(), 1u);
+    EXPECT_THAT(journal_[0], StartsWith("door press: door=1 name=Gate address=" + address + " relay=2 open_time=50 at="));
+    EXPECT_THAT(journal_[0], HasSubstr(" outcome=delivered operator="));
+    EXPECT_THAT(journal_[0], EndsWith(" program=\"doorctl " + std::string(kVersion) + " (Ormel Door Opener)\""));
 }
+
+#ifndef _WIN32
+// The whole way once: the entry as the system's log socket receives it.
+TEST_F(DoorsCommandTest, OpenIsJournalledOnTheSystemsLogSocket) {
+    journalWriter_.reset();
+    TJournalSocket logSocket;
+    const std::string address = OwnLoopbackAddress();
+    LoopbackController controller(address);
+    StoreDoor(0, address, "Gate", 1, 10);
+    const Outcome r = Doorctl({"doors", "open", "0"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto entry = logSocket.Receive();
+    ASSERT_TRUE(entry);
+    EXPECT_THAT(*entry, StartsWith("<37>"));
+    EXPECT_THAT(*entry, HasSubstr(" ormel-door-opener[" + std::to_string(getpid()) + "]: door press: door=0 name=Gate "
+                                  "address=" + address + " relay=1 open_time=10 at="));
+    EXPECT_THAT(*entry, EndsWith(" program=\"doorctl " + std::string(kVersion) + " (Ormel Door Opener)\""));
+}
+#endif
 
 TEST_F(DoorsCommandTest, OpenFailuresAreConnectionErrorsWithStatusOne) {
     const std::string address = OwnLoopbackAddress();  // nothing listens there
@@ -257,6 +356,14 @@ TEST_F(DoorsCommandTest, OpenFailuresAreConnectionErrorsWithStatusOne) {
     r = Doorctl({"doors", "open", "0"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "CONNECTION ERROR! Failed to get data for 'App_Ormel_OPEN_TIME_0'\n");
+
+    // Each failed press once, with the message printed; a door that isn't there was never pressed.
+    EXPECT_EQ(Doorctl({"doors", "open", "5"}).status, 2);
+    ASSERT_EQ(journal_.size(), 2u);
+    EXPECT_THAT(journal_[0], HasSubstr(" outcome=failed message=\"CONNECTION ERROR! "));
+    EXPECT_THAT(journal_[1], HasSubstr(" open_time=- at="));
+    EXPECT_THAT(journal_[1],
+                HasSubstr(" outcome=failed message=\"CONNECTION ERROR! Failed to get data for 'App_Ormel_OPEN_TIME_0'\" "));
 }
 
 }  // namespace

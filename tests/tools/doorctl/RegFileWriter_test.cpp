@@ -4,6 +4,7 @@
 #include "tools/doorctl/RegFileWriter.h"
 
 #include "platform/base/Exception.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/tools/doorctl/RegFileTestSupport.h"
 
 #include <gmock/gmock.h>
@@ -183,7 +184,7 @@ TEST(DoorctlRegFileWriterTest, LineBreakInANameIsRefused) {
 }
 
 std::string ReadFixture(const char* name) {
-    std::ifstream in(std::string(DOORCTL_FIXTURES) + "/" + name, std::ios::binary);
+    std::ifstream in(FromProgramFolder(DOORCTL_FIXTURES) + "/" + name, std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();

@@ -19,6 +19,9 @@ check "doors bs2 simulate-controller reg --help --version" doorctl ""
 check "delete" doorctl doors de
 check "insert-after" doorctl doors in
 check "--json" doorctl doors list --j
+check "add" doorctl doors a
+check "--ip" doorctl doors add --i
+check "--confirm" doorctl doors set 2 --co
 check "users user-groups" doorctl bs2 us
 check "follow" doorctl bs2 events fo
 check "--password-stdin --password-env" doorctl bs2 users --pass

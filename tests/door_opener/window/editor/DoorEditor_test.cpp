@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -401,12 +403,12 @@ private slots:
 
     // After a renumbering, each row's try button opens the door its row now stands for.
     void tryButtonsOpenTheRightDoorAfterInsertionAndDeletion() {
-        DoorController zero("127.42.1.1");
-        DoorController one("127.42.1.2");
-        DoorController two("127.42.1.3");
-        StoreDoor(0, "127.42.1.1", "Zero", 0, 11);
-        StoreDoor(1, "127.42.1.2", "One", 1, 22);
-        StoreDoor(2, "127.42.1.3", "Two", 2, 33);
+        DoorController zero(OwnAddress(1));
+        DoorController one(OwnAddress(2));
+        DoorController two(OwnAddress(3));
+        StoreDoor(0, OwnLoopbackAddress(1), "Zero", 0, 11);
+        StoreDoor(1, OwnLoopbackAddress(2), "One", 1, 22);
+        StoreDoor(2, OwnLoopbackAddress(3), "Two", 2, 33);
         auto w = OpenEditor();
 
         Click(AddButton(*w, 0));  // the doors One and Two move to rows 2 and 3
@@ -439,6 +441,11 @@ private slots:
         QTest::newRow("delete") << "delete" << "DelOmrelDoor: Invalid data type for 'App_Ormel_RELAY_1'";
         QTest::newRow("build")
             << "build" << "Error on configuration parameters: Invalid data type for 'App_Ormel_IP_1'";
+        // %1: the hive file, below a plain file.
+        QTest::newRow("store") << "store"
+                               << "Error on configuration parameters: Error opening "
+                                  "\\SYSTEM\\CurrentControlSet\\Services\\BS2_OrmelDoorOpener: can't create the settings hive "
+                                  "%1: Not a directory";
     }
     void failuresAreReportedWithTheHandlersPrefix() {
         QFETCH(QString, action);
@@ -450,6 +457,14 @@ private slots:
             TAPIRegistry::SetInteger(registry_folder, DoorIpValueName(1), 5);
             w->VisualitzaSettings(w.get());
             QCOMPARE(w->LB_Settings->Count(), 1);  // the rows made before the failure stay
+        } else if (action == "store") {
+            const std::filesystem::path blocker = hive_->Dir() / "blocker";
+            std::ofstream(blocker) << "x";
+            const std::filesystem::path file = blocker / "hkcu.db";
+            message = message.arg(QString::fromStdString(file.string()));
+            qputenv("BS2_REGISTRY", QByteArray::fromStdString(file.string()));
+            w->VisualitzaSettings(w.get());
+            qputenv("BS2_REGISTRY", QByteArray::fromStdString(hive_->File().string()));
         } else {
             // Door 1's relay became a text: moving the door can't read it as an integer.
             TAPIRegistry::SetString(registry_folder, DoorRelayValueName(1), "x");

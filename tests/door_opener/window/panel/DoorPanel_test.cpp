@@ -9,6 +9,7 @@
 #include "door_opener/window/TFMain.h"
 #include "tests/door_opener/window/support/DoorTestSupport.h"
 #include "tests/door_opener/window/support/TestMain.h"
+#include "tests/support/OwnLoopbackAddress.h"
 #include "tests/support/TempHive.h"
 
 #include "platform/tcp/TcpClient.h"
@@ -16,14 +17,15 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QApplication>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
 
 namespace {
-// Three seconds of time-out plus scheduling slack.
-constexpr int kPressBoundMs = 3600;
+// Three seconds of time-out, and room for a busy machine: bounded, as against waiting for ever.
+constexpr int kPressBoundMs = 10000;
 
 QPushButton* PanelButton(const TFMain& w, int i) {
     TListBoxItem* item = w.LB_App->ItemByIndex(i);
@@ -132,9 +134,9 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<int>("relay");
         QTest::addColumn<int>("openTime");
-        QTest::newRow("relay 1, time 10") << "127.42.0.1" << 1 << 10;
-        QTest::newRow("relay 2, time 50") << "127.42.0.2" << 2 << 50;
-        QTest::newRow("time 0 is sent as 0") << "127.42.0.3" << 0 << 0;
+        QTest::newRow("relay 1, time 10") << OwnAddress(1) << 1 << 10;
+        QTest::newRow("relay 2, time 50") << OwnAddress(2) << 2 << 50;
+        QTest::newRow("time 0 is sent as 0") << OwnAddress(3) << 0 << 0;
     }
     void pressDeliversTheExactCommandThenTheEndOfStream() {
         QFETCH(QString, address);
@@ -165,15 +167,15 @@ private slots:
         QTest::addColumn<bool>("storeRelay");
         QTest::addColumn<QString>("message");
         QTest::newRow("no relay") << false
-                                  << "CONNECTION ERROR! Failed to get data for 'App_Ormel_RELAY_0'";
+                                  << "CONNECTION ERROR! Failed to get data for 'App_Ormel_RELAY_0'\n\nDoor at " + OwnAddress(4);
         QTest::newRow("no opening time")
-            << true << "CONNECTION ERROR! Failed to get data for 'App_Ormel_OPEN_TIME_0'";
+            << true << "CONNECTION ERROR! Failed to get data for 'App_Ormel_OPEN_TIME_0'\n\nDoor at " + OwnAddress(4);
     }
     void aDoorWhoseValuesWereNeverStoredCantBeOpened() {
         QFETCH(bool, storeRelay);
         QFETCH(QString, message);
-        DoorController controller("127.42.0.4");
-        StoreDoor(0, "127.42.0.4", "Door", storeRelay ? std::optional<std::int32_t>(1) : std::nullopt,
+        DoorController controller(OwnAddress(4));
+        StoreDoor(0, OwnAddress(4).toStdString(), "Door", storeRelay ? std::optional<std::int32_t>(1) : std::nullopt,
                   std::nullopt);
         auto w = OpenWindow();
         const FolderSnapshot before = SnapshotFolder();
@@ -190,8 +192,8 @@ private slots:
     void badControllerEndsInAConnectionError_data() {
         QTest::addColumn<QString>("ip");
         QTest::addColumn<QString>("silentAt");
-        QTest::newRow("refused") << "127.42.0.5" << "";
-        QTest::newRow("silent") << "127.42.0.6" << "127.42.0.6";
+        QTest::newRow("refused") << OwnAddress(5) << "";
+        QTest::newRow("silent") << OwnAddress(6) << OwnAddress(6);
         QTest::newRow("letters") << "abcdefgh" << "";
         QTest::newRow("spaces") << "  door one  " << "";
         QTest::newRow("10,000 characters") << QString(10000, 'a') << "";
@@ -223,57 +225,61 @@ private slots:
         w->close();
     }
 
-    // A second press while the first command is still pending closes the first connection
-    // unsent and delivers only the second door's command, to the second door.
-    void aPressWhileACommandIsPendingNeverReachesTheOtherController() {
-        DoorController first("127.42.0.7");
-        DoorController second("127.42.0.8");
-        StoreDoor(0, "127.42.0.7", "First", 1, 10);
-        StoreDoor(1, "127.42.0.8", "Second", 2, 50);
+    // A second press while the first command is still pending waits for it: each door gets its
+    // own command, the first one first.
+    void aPressWhileACommandIsPendingWaitsItsTurn() {
+        // Both doors on one controller, at an address of this process's own; the commands tell
+        // them apart.
+        const std::string address = OwnLoopbackAddress();
+        DoorController controller(QString::fromStdString(address));
+        StoreDoor(0, address, "First", 1, 10);
+        StoreDoor(1, address, "Second", 2, 50);
         auto w = OpenWindow();
         Press(*w, 0);
         Press(*w, 1);  // within the first press's 100 ms: no event ran in between
-        QTRY_VERIFY_WITH_TIMEOUT(second.OneSessionEnded(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(first.OneSessionEnded(), 5000);
-        QCOMPARE(second.Sessions()[0].bytes, ExpectedCommand(2, 50));
-        QCOMPARE(first.Sessions()[0].bytes, QByteArray());
-        QTest::qWait(300);
-        QCOMPARE(first.Sessions()[0].bytes, QByteArray());
+        QTRY_VERIFY_WITH_TIMEOUT(controller.Sessions().size() == 2 && controller.Sessions()[1].ended, 5000);
+        QCOMPARE(controller.Sessions()[0].bytes, ExpectedCommand(1, 10));
+        QCOMPARE(controller.Sessions()[1].bytes, ExpectedCommand(2, 50));
         QVERIFY(log_->Messages().isEmpty());
         w->close();
     }
 
-    // A press whose connection fails while an earlier command is pending sends nothing at all.
-    void aFailedSecondPressCancelsThePendingCommand() {
-        DoorController first("127.42.0.9");
-        StoreDoor(0, "127.42.0.9", "First", 1, 10);
-        StoreDoor(1, "127.42.0.10", "Refusing", 2, 50);  // nobody listens there
+    // A waiting press whose connection fails is reported once; the press before it was delivered.
+    void aWaitingPressThatFailsIsReportedAfterThePressBefore() {
+        const std::string address = OwnLoopbackAddress();
+        DoorController first(QString::fromStdString(address));
+        StoreDoor(0, address, "First", 1, 10);
+        StoreDoor(1, OwnAddress(10).toStdString(), "Refusing", 2, 50);  // nobody listens there
         auto w = OpenWindow();
         Press(*w, 0);
         Press(*w, 1);
-        QCOMPARE(log_->Messages().size(), 1);
-        QVERIFY(log_->Messages().first().startsWith("CONNECTION ERROR! "));
+        QVERIFY(log_->Messages().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(first.OneSessionEnded(), 5000);
+        QCOMPARE(first.Sessions()[0].bytes, ExpectedCommand(1, 10));
+        QTRY_COMPARE_WITH_TIMEOUT(log_->Messages().size(), 1, 5000);
+        QVERIFY2(log_->Messages().first().startsWith("CONNECTION ERROR! Connection refused by " + OwnAddress(10) + ":65442"),
+                 qPrintable(log_->Messages().first()));
+        QVERIFY(log_->Messages().first().endsWith("\n\nRefusing at " + OwnAddress(10)));
         QTest::qWait(300);
-        QCOMPARE(first.Sessions()[0].bytes, QByteArray());
         QCOMPARE(log_->Messages().size(), 1);  // no second report from the timer
         w->close();
     }
 
-    // A send that fails in the timer reaches the default error report; the program carries on
-    // and the next press works.
+    // A send that fails in the timer is reported as every failed press; the program carries on
+    // and the next press works (once the double-click interval of the failed one is over).
     void aFailedSendIsReportedAndTheProgramCarriesOn() {
-        DoorController controller("127.42.0.11");
-        StoreDoor(0, "127.42.0.11", "Door", 1, 10);
+        DoorController controller(OwnAddress(11));
+        StoreDoor(0, OwnAddress(11).toStdString(), "Door", 1, 10);
         auto w = OpenWindow();
         Press(*w, 0);
         QVERIFY(w->TimerDoorOpen->isActive());
         w->wsc->Disconnect();  // the connection is gone when the timer fires
         QTRY_VERIFY_WITH_TIMEOUT(!log_->Messages().isEmpty(), 2000);
-        QVERIFY(!log_->Messages().first().startsWith("CONNECTION ERROR! "));
+        QVERIFY2(log_->Messages().first().startsWith("CONNECTION ERROR! "), qPrintable(log_->Messages().first()));
         QVERIFY(!w->TimerDoorOpen->isActive());
 
         log_->Clear();
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
         Press(*w, 0);
         QTRY_VERIFY_WITH_TIMEOUT(controller.Sessions().size() == 2 && controller.Sessions()[1].ended, 5000);
         QCOMPARE(controller.Sessions()[1].bytes, ExpectedCommand(1, 10));

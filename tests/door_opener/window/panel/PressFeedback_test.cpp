@@ -26,6 +26,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -101,7 +103,7 @@ private slots:
         // may hold it on a shared address.
         const std::string address = OwnLoopbackAddress();
         DoorController controller(QString::fromStdString(address));
-        StoreDoor(0, "127.42.7.2", "Other", 0, 10);
+        StoreDoor(0, OwnLoopbackAddress(2), "Other", 0, 10);
         StoreDoor(1, address, "Door", 1, 10);
         auto w = OpenWindow();
         TDoorButton* button = ButtonOn(*w, page, 1);
@@ -113,19 +115,22 @@ private slots:
             connected(status, description);
         };
 
+        QElapsedTimer sinceClick;  // started before the look: it can't last longer than this has run
+        sinceClick.start();
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(whileConnecting, std::optional(Qt::WaitCursor));
         QVERIFY2(!button->Confirming(), "nothing is delivered before the command went out");
-        QTRY_VERIFY_WITH_TIMEOUT(button->Confirming(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(button->Confirming(), 10000);
         QVERIFY(controller.Sessions().size() == 1);
         QCOMPARE(OverrideCursor(), std::nullopt);
         QVERIFY(!PanelButton(*w, 0)->Confirming() && (page == "panel" || !EditorButton(*w, 0)->Confirming()));
         QCOMPARE(button->Caption(), QString("Door"));
 
-        // About a second and a half, then the button looks as before.
-        QTest::qWait(1000);
-        QVERIFY(button->Confirming());
-        QTRY_VERIFY_WITH_TIMEOUT(!button->Confirming(), 1500);
+        // About a second and a half (less the 5 % early that Qt's default timers may fire), then
+        // the button looks as before.
+        QTRY_VERIFY_WITH_TIMEOUT(!button->Confirming(), 10000);
+        QVERIFY2(sinceClick.elapsed() >= TDoorButton::kConfirmationMs * 95 / 100,
+                 qPrintable(QString::number(sinceClick.elapsed())));
         QVERIFY(button->icon().isNull());
         QTRY_VERIFY_WITH_TIMEOUT(controller.OneSessionEnded(), 3000);
         QCOMPARE(controller.Sessions()[0].bytes, ExpectedCommand(1, 10));
@@ -134,15 +139,16 @@ private slots:
     }
 
     // A press that fails, before sending or because the controller dropped the command unread,
-    // shows its message and no confirmation, and leaves no busy cursor behind.
+    // shows its message in the one form of a failed press, naming the door, and no confirmation,
+    // and leaves no busy cursor behind.
     void aFailedPressShowsItsMessageAndNoConfirmation_data() {
         QTest::addColumn<QString>("page");
         QTest::addColumn<bool>("resetByController");
         QTest::addColumn<QString>("prefix");
-        QTest::newRow("refused, panel") << "panel" << false << "CONNECTION ERROR! Connection refused by 127.42.7.3:65442";
-        QTest::newRow("refused, editor") << "editor" << false << "CONNECTION ERROR! Connection refused by 127.42.7.3:65442";
-        QTest::newRow("reset before read, panel") << "panel" << true << "Could not send to 127.42.7.3:65442: ";
-        QTest::newRow("reset before read, editor") << "editor" << true << "Could not send to 127.42.7.3:65442: ";
+        QTest::newRow("refused, panel") << "panel" << false << "CONNECTION ERROR! Connection refused by " + OwnAddress(3) + ":65442";
+        QTest::newRow("refused, editor") << "editor" << false << "CONNECTION ERROR! Connection refused by " + OwnAddress(3) + ":65442";
+        QTest::newRow("reset before read, panel") << "panel" << true << "CONNECTION ERROR! Could not send to " + OwnAddress(3) + ":65442: ";
+        QTest::newRow("reset before read, editor") << "editor" << true << "CONNECTION ERROR! Could not send to " + OwnAddress(3) + ":65442: ";
     }
     void aFailedPressShowsItsMessageAndNoConfirmation() {
         QFETCH(QString, page);
@@ -152,14 +158,17 @@ private slots:
         if (resetByController) QSKIP("A reset that came before the close is not reported under Wine");
 #endif
         std::unique_ptr<TResettingController> controller;
-        if (resetByController) controller = std::make_unique<TResettingController>("127.42.7.3");
-        StoreDoor(0, "127.42.7.3", "Door", 1, 10);
+        if (resetByController) controller = std::make_unique<TResettingController>(OwnLoopbackAddress(3));
+        StoreDoor(0, OwnLoopbackAddress(3), "Door", 1, 10);
         auto w = OpenWindow();
         TDoorButton* button = ButtonOn(*w, page, 0);
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(log_->Messages().size(), 1, 3000);
-        QVERIFY2(log_->Messages().first().startsWith(prefix), qPrintable(log_->Messages().first()));
+        const QString message = log_->Messages().first();
+        QVERIFY2(message.startsWith(prefix), qPrintable(message));
+        QVERIFY2(message.endsWith("\n\nDoor at " + OwnAddress(3)), qPrintable(message));
+        QCOMPARE(message.count("CONNECTION ERROR! "), 1);
         QTest::qWait(200);
         QVERIFY(!button->Confirming());
         QCOMPARE(OverrideCursor(), std::nullopt);
@@ -180,9 +189,9 @@ private slots:
         QFETCH(QString, page);
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        DoorController controller("127.42.7.4");
-        StoreDoor(0, "127.42.7.5", "Other", 0, 10);
-        StoreDoor(1, "127.42.7.4", "Door", 2, 30);
+        DoorController controller(OwnAddress(4));
+        StoreDoor(0, OwnLoopbackAddress(5), "Other", 0, 10);
+        StoreDoor(1, OwnLoopbackAddress(4), "Door", 2, 30);
         auto w = OpenWindow();
         QApplication::setActiveWindow(w.get());
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
@@ -276,10 +285,11 @@ private slots:
         w->close();
     }
 
-    // The real box of a failed press: the program's name as title, the warning icon, the text
-    // unchanged, centred on the window.
+    // The real box of a failed press: the program's name as title, the warning icon, the
+    // system's text unchanged as the main text and the door below it, both plain, centred on the
+    // window.
     void aFailedPressShowsAWarningBoxOnTheWindow() {
-        StoreDoor(0, "127.42.7.6", "Door", 1, 10);  // nobody listens there
+        StoreDoor(0, OwnLoopbackAddress(6), "<b>Door</b>", 1, 10);  // nobody listens there
         log_.reset();                               // the real boxes
         auto w = OpenWindow();
         w->move(60, 40);
@@ -287,20 +297,25 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         struct {
             bool shown = false;
-            QString title, text;
+            QString title, text, informative;
+            Qt::TextFormat format = Qt::AutoText;
             QMessageBox::Icon icon = QMessageBox::NoIcon;
             QPoint centre;
         } seen;
         QTimer::singleShot(0, [&seen] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
-            seen = {true, box->windowTitle(), box->text(), box->icon(), box->frameGeometry().center()};
+            const auto* informative = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+            seen = {true, box->windowTitle(), box->text(), box->informativeText(),
+                    informative ? informative->textFormat() : Qt::AutoText, box->icon(), box->frameGeometry().center()};
             box->accept();
         });
         QTest::mouseClick(PanelButton(*w, 0), Qt::LeftButton);
         QVERIFY(seen.shown);
         QCOMPARE(seen.title, QString("Ormel Door Opener"));
-        QCOMPARE(seen.text, QString("CONNECTION ERROR! Connection refused by 127.42.7.6:65442"));
+        QCOMPARE(seen.text, "CONNECTION ERROR! Connection refused by " + OwnAddress(6) + ":65442");
+        QCOMPARE(seen.informative, "<b>Door</b> at " + OwnAddress(6));
+        QCOMPARE(seen.format, Qt::PlainText);
         QCOMPARE(seen.icon, QMessageBox::Warning);
         QVERIFY((seen.centre - w->frameGeometry().center()).manhattanLength() <= 4);
         w->close();

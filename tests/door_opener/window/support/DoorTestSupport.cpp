@@ -4,7 +4,14 @@
 #include "app/TAPIRegistry.h"
 #include "widgets/MessageSeam.h"
 #include "door_opener/core/DoorList.h"
+#include "door_opener/window/DoorButton.h"
+#include "door_opener/window/DoorRowList.h"
+#include "widgets/TListBox.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -112,6 +119,22 @@ std::array<int, 5> StoredGeometry(const std::string& prefix) {
     return values;
 }
 
+std::optional<bool> ToggleAskBeforeOpening(TFMain& w, int row) {
+    TListBoxItem* item = w.LB_Settings->ItemByIndex(row);
+    QWidget* target = item ? item->findChild<TDoorButton*>(TFMain::kRowBtnOpen) : nullptr;
+    if (!target) return std::nullopt;
+    const QPoint at(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &event);
+    auto* menu = item->findChild<QMenu*>("PM_DoorRow");
+    if (!menu || !QTest::qWaitForWindowExposed(menu)) return std::nullopt;
+    auto* ask = menu->findChild<QAction*>("A_AskBeforeOpening");
+    if (!ask || ask->text() != "Ask before opening" || !ask->isCheckable()) return std::nullopt;
+    const bool before = ask->isChecked();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(ask).center());
+    return before;
+}
+
 void KeepNameLookupsLocal() {
     // glibc: no attempt at all to reach a name server; /etc/hosts is still read.
 #ifndef _WIN32
@@ -124,13 +147,21 @@ QByteArray ExpectedCommand(int relay, int openTime) {
            QByteArray::number(relay) + R"(,"ucTime_ds":)" + QByteArray::number(openTime) + "}}";
 }
 
+JournalLog::JournalLog()
+    : entries_(std::make_shared<std::vector<Entry>>()),
+      writer_([entries = entries_](const std::string& source, JournalLevel level, const std::string& text) {
+          entries->push_back({source, level, text});
+      }) {}
+
 void DoorWindowFixture::BeginTest() {
     hive_ = std::make_unique<TempHive>();
     log_ = std::make_unique<MessageLog>();
+    journal_ = std::make_unique<JournalLog>();
     SetDoorOpenerIdentity();
 }
 
 void DoorWindowFixture::EndTest() {
+    journal_.reset();
     log_.reset();
     hive_.reset();
 }

@@ -4,7 +4,9 @@
 
 #include "widgets/MessageSeam.h"
 #include "door_opener/window/TFMain.h"
+#include "platform/journal/Journal.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/OwnLoopbackAddress.h"
 #include "tests/support/TempHive.h"
 
 #include <QByteArray>
@@ -23,6 +25,10 @@
 
 class QTcpServer;
 class QTcpSocket;
+
+// Address `n` of this process's own block of loopback addresses (OwnLoopbackAddress(n)): where a
+// test's controller listens, or where surely nobody does.
+inline QString OwnAddress(int n) { return QString::fromStdString(OwnLoopbackAddress(n)); }
 
 // A door controller: listens on address:65442 and records what every connection delivers, up
 // to the end of its stream. Each test uses a loopback address of its own (127.x.y.z).
@@ -71,6 +77,22 @@ private:
     ScopedMessageSink sink_;  // after messages_, which it appends to
 };
 
+// Records the press journal's entries while it lives, so no test writes to the system's journal.
+class JournalLog {
+public:
+    struct Entry {
+        std::string source;
+        JournalLevel level;
+        std::string text;
+    };
+    JournalLog();
+    const std::vector<Entry>& Entries() const { return *entries_; }
+
+private:
+    std::shared_ptr<std::vector<Entry>> entries_;
+    ScopedJournalWriter writer_;  // after entries_, which it appends to
+};
+
 // Every value of the settings folder: name (lower case, as names are case-insensitive) to raw
 // value. Equal snapshots mean nothing was written.
 using FolderSnapshot = std::map<std::string, std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
@@ -88,6 +110,11 @@ constexpr std::array<const char*, 5> kGeometryWords = {"WindowState", "Left", "T
 std::array<int, 5> StoredGeometry(const std::string& prefix);
 
 
+// Opens the context menu of editor row `row` (shown, with its page) as a right click on its try
+// button does, and clicks "Ask before opening" in it with the mouse. Returns whether the item
+// was checked before; nothing when the menu or the item isn't there as expected.
+std::optional<bool> ToggleAskBeforeOpening(TFMain& w, int row);
+
 // Keeps every host name lookup of the process on this machine: the system resolver still reads
 // the hosts file, but sends no query to a name server. Call before the first lookup.
 void KeepNameLookupsLocal();
@@ -95,8 +122,8 @@ void KeepNameLookupsLocal();
 // The expected relay command, spelled out independently of the code under test.
 QByteArray ExpectedCommand(int relay, int openTime);
 
-// Per-test state of the window tests: a hive of its own, a record of the message boxes shown, and
-// the door opener's identity. A Qt Test class derives from it and calls BeginTest() in init() and
+// Per-test state of the window tests: a hive of its own, a record of the message boxes shown and
+// of the press journal's entries, and the door opener's identity. A Qt Test class derives from it and calls BeginTest() in init() and
 // EndTest() in cleanup().
 class DoorWindowFixture {
 protected:
@@ -107,4 +134,5 @@ protected:
 
     std::unique_ptr<TempHive> hive_;
     std::unique_ptr<MessageLog> log_;
+    std::unique_ptr<JournalLog> journal_;
 };

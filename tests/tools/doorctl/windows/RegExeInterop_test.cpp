@@ -6,6 +6,7 @@
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/TempHive.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ protected:
     }
 
     std::wstring Key() const { return Wide("HKEY_CURRENT_USER\\" + path_); }
-    DWORD Doorctl(const std::wstring& arguments) { return RunProgram(NativePath(DOORCTL_EXE), L"reg " + arguments); }
+    DWORD Doorctl(const std::wstring& arguments) { return RunProgram(NativePath(FromProgramFolder(DOORCTL_EXE)), L"reg " + arguments); }
     DWORD RegExe(const std::wstring& arguments) { return RunProgram(SystemTool(L"reg.exe"), arguments); }
 
     const std::string path_ = "Software\\OrmelDoorOpenerTests\\Interop-" + std::to_string(GetCurrentProcessId());
