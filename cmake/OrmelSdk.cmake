@@ -286,8 +286,12 @@ function(ormel_sdk_install)
     _ormel_sdk_headers_of(${module} headers)
     list(APPEND all_headers ${headers})
   endforeach()
+  # A header this configuration leaves out (ormel_not_built: the module loaders on Windows) is in
+  # no library here either.
+  get_property(not_built GLOBAL PROPERTY ORMEL_NOT_BUILT)
   foreach(header IN LISTS ORMEL_SDK_PRIVATE_HEADERS)
-    if(NOT header IN_LIST all_headers AND NOT header MATCHES "_posix\\.h$|_win32\\.h$")
+    if(NOT header IN_LIST all_headers AND NOT header MATCHES "_posix\\.h$|_win32\\.h$"
+       AND NOT "${PROJECT_SOURCE_DIR}/${header}" IN_LIST not_built)
       message(FATAL_ERROR "ORMEL_SDK_PRIVATE_HEADERS names ${header}, which no SDK library holds")
     endif()
   endforeach()

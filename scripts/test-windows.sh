@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# test-windows.sh [--core] [BUILD_DIR]: cross-builds for 64-bit Windows (MinGW-w64) and runs the
-# tests under Wine, in a throwaway Wine prefix. By default the whole program (the window, the frame,
-# HTTP, WebSocket, JSON and the BioStar 2 client, on the libraries scripts/windows-deps.sh builds
-# once into the user's cache), then its installer and its window on a desktop
-# (test-windows-desktop.sh); --core the Qt-free core alone, on nothing but Debian's packages.
-# Prints ctest's summary; fails when a test fails. Called by test.sh after the Linux passes.
+# test-windows.sh [--core | --no-suite] [BUILD_DIR]: cross-builds for 64-bit Windows (MinGW-w64)
+# and runs the tests under Wine, in a throwaway Wine prefix. By default the whole program (the
+# window, the frame, HTTP, WebSocket, JSON and the BioStar 2 client, on the libraries
+# scripts/windows-deps.sh builds once into the user's cache): its whole suite, then its installer
+# and its window on a desktop (test-windows-desktop.sh); --no-suite the same without the suite;
+# --core the Qt-free core alone, on nothing but Debian's packages. Prints ctest's summary; fails
+# when a test fails. Called by test.sh after the Linux passes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=windows-mingw
-if [ "${1:-}" = --core ]; then preset=windows-mingw-core; shift; fi
+suite=true
+case "${1:-}" in
+  --core) preset=windows-mingw-core; shift ;;
+  --no-suite) suite=false; shift ;;
+esac
 dir=${1:-build/${preset#windows-}}
 jobs=${JOBS:-$(nproc)}
 
@@ -67,7 +72,9 @@ quiet wine64 cmd /c exit  # the first program after a boot is slow to start: not
 # Now and then Wine fails to start a test's process while many start at once (the test "fails" in
 # about 10 ms with no output at all, and passes when run again). Such a test gets up to two more
 # runs; a real failure fails every run and still fails the pass.
-ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 300 --repeat until-pass:3
+if $suite; then
+  ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 300 --repeat until-pass:3
+fi
 
 # The whole program: its installer, installed, started on a desktop (Xvfb and openbox), pressed
 # and uninstalled, in a prefix of its own.
