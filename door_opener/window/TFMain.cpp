@@ -13,6 +13,7 @@
 #include "door_opener/window/Icons.h"
 #include "door_opener/window/PageControl.h"
 #include "platform/base/Exception.h"
+#include "platform/registry/Registry.h"
 #include "platform/tcp/TcpClient.h"
 
 #include <QCloseEvent>
@@ -33,6 +34,7 @@ constexpr std::array<const char*, 5> kGeometryWords = {"WindowState", "Left", "T
 // The state goes last: moving or resizing a window ends its maximised state, so the normal
 // geometry is set first and the stored state then applies over it.
 constexpr std::array<std::size_t, 5> kGeometryApplyOrder = {1, 2, 3, 4, 0};
+constexpr int kDoorListPollMs = 500;
 }  // namespace
 
 TFMain::TFMain(QWidget* parent)
@@ -71,6 +73,7 @@ TFMain::TFMain(QWidget* parent)
 }
 
 TFMain::~TFMain() {
+    if (pressing_) JournalThisPress(PressOutcome::Failed, "The window closed before the command was sent.");
     EndPress(false);  // a press still pending when the window goes leaves no busy cursor behind
 }
 
@@ -86,6 +89,14 @@ void TFMain::FormCreate(QObject* /*Sender*/) {
 
     wsc->SetTimeout(kPressTimeoutSeconds);
     TimerDoorOpen->stop();
+
+    // Changes that another program makes to the door list show on the page within this period.
+    doorListWatch_ = std::make_unique<RegistryChangeWatch>(std::string(TAPIRegistry::kFolderPrefix) + registry_folder);
+    doorListPoll_ = new QTimer(this);
+    doorListPoll_->setObjectName("doorListPoll");
+    doorListPoll_->setInterval(kDoorListPollMs);
+    connect(doorListPoll_, &QTimer::timeout, this, Guarded([this](auto&&...) { FollowDoorListChanges(); }));
+    doorListPoll_->start();
 
     if (FAppConfig->Inicialitzar(this, false, 550, 605))
         VisualitzaAplicacio(this);
