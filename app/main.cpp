@@ -12,8 +12,7 @@
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
-    TApplication::setWindowIcon(ProgramIcon());
-    TApplication::setDesktopFileName(ProgramDesktopFileName());
+    UseProgramIdentity();
     try {
         // Owned here for the application object's lifetime: created before the window, freed
         // after it.

@@ -94,6 +94,7 @@ ormel_layer(tests/door_opener/window/main                                       
 ormel_layer(tests/door_opener/window/icon                                                                NEEDS QT)
 ormel_layer(tests/door_opener/window/button                                                              NEEDS QT)
 ormel_layer(tests/door_opener/window/desktop                                                             NEEDS QT)
+ormel_layer(tests/door_opener/window/operator                                                            NEEDS QT)
 ormel_layer(tests/tools/doorctl)
 ormel_layer(tests/packaging)
 ormel_layer(tests/sdk                                                                                    NEEDS QT)

@@ -145,6 +145,11 @@ function(ormel_add_layers)
     ormel_layer_wanted(${row} wanted)
     if(wanted)
       ormel_add_module(${dir})
+      # Every test of a test folder is labelled with the folder below tests/ ("platform/registry"),
+      # so `ctest -L registry` runs the tests of the folders whose name holds "registry".
+      if(row MATCHES "^tests/(.+)$")
+        set_property(DIRECTORY ${dir} PROPERTY LABELS ${CMAKE_MATCH_1})
+      endif()
     endif()
   endforeach()
   list(REMOVE_DUPLICATES roots)

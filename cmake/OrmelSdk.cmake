@@ -1,6 +1,7 @@
 # The SDK for the family's other programs: the libraries of the rows marked SDK in
-# cmake/Layers.cmake (the configuration frame and everything it links), installed as static archives with their public headers under include/ormel and the CMake
-# package "Ormel" (find_package(Ormel CONFIG), imported targets Ormel::<name>).
+# cmake/Layers.cmake (the configuration frame and everything it links), installed as static
+# archives with their public headers under include/ormel and the CMake package "Ormel"
+# (find_package(Ormel CONFIG), imported targets Ormel::<name>).
 #
 # Static, not shared: the libraries carry no export annotations and promise no ABI (their headers
 # pass std:: and Qt types by value, and the run-time modules take the JSON layer's own types), so
@@ -11,8 +12,8 @@
 # (the gallery) links the same names as one built against the installed package.
 # ormel_sdk_install(): the install rules and the package files, all of component Development, which
 # only an install that names it lays out (`cmake --install BUILD --component Development`; CPack's
-# -dev package): a plain install is the program's alone. Sets
-# ORMEL_SDK_PACKAGES to the packages the Config finds.
+# -dev package): a plain install is the program's alone. Sets ORMEL_SDK_PACKAGES to the packages
+# the Config finds.
 
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -160,6 +161,84 @@ function(_ormel_sdk_headers_of target out)
   set(${out} ${headers} PARENT_SCOPE)
 endfunction()
 
+# Rewrites what `target` (one of `sdk`) passes on to what links it as a host needs it: our own
+# libraries and system libraries by name as they are, the build-only ones for the build alone,
+# each imported target left for the Config to find. Sets PACKAGES_OUT to those targets' packages
+# and QT_OUT to the Qt components among them.
+function(_ormel_sdk_link_interface target sdk packages_out qt_out)
+  set(packages "")
+  set(qt_components "")
+  get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+  set(rewritten "")
+  foreach(item IN LISTS links)
+    if(NOT item)
+      continue()
+    endif()
+    _ormel_sdk_bare("${item}" bare)
+    set(system_library FALSE)
+    if(NOT TARGET ${bare} AND NOT bare MATCHES "::")
+      set(system_library TRUE)  # by name: dl, ws2_32
+    endif()
+    if(bare IN_LIST sdk OR system_library)
+      list(APPEND rewritten "${item}")
+    elseif(bare IN_LIST ORMEL_SDK_BUILD_ONLY_LINKS)
+      list(APPEND rewritten "$<BUILD_INTERFACE:${bare}>")
+    else()
+      string(REGEX REPLACE "::.*" "" prefix "${bare}")
+      ormel_sdk_lookup("${ORMEL_SDK_PACKAGE_OF}" "${prefix}" package)
+      if(NOT package)
+        message(FATAL_ERROR "${target} links ${bare}, which the SDK neither installs nor finds: "
+                            "name its package in ORMEL_SDK_PACKAGE_OF (${CMAKE_CURRENT_FUNCTION_LIST_FILE})")
+      endif()
+      list(APPEND packages ${package})
+      if(package STREQUAL "Qt6")
+        string(REGEX REPLACE "^Qt6::" "" component "${bare}")
+        list(APPEND qt_components ${component})
+      endif()
+      list(APPEND rewritten "${item}")
+    endif()
+  endforeach()
+  set_property(TARGET ${target} PROPERTY INTERFACE_LINK_LIBRARIES "${rewritten}")
+  set(${packages_out} ${packages} PARENT_SCOPE)
+  set(${qt_out} ${qt_components} PARENT_SCOPE)
+endfunction()
+
+# The Config's lines that find PACKAGES (Qt with QT_COMPONENTS).
+function(_ormel_sdk_find_lines packages qt_components out)
+  set(lines "")
+  foreach(package IN LISTS packages)
+    if(package STREQUAL "Qt6")
+      list(JOIN qt_components " " components)
+      string(APPEND lines "find_dependency(Qt6 ${Qt6_VERSION} COMPONENTS ${components})\n")
+    elseif(package STREQUAL "Threads")
+      string(APPEND lines "set(THREADS_PREFER_PTHREAD_FLAG ON)\nfind_dependency(Threads)\n")
+    else()
+      string(APPEND lines "find_dependency(${package})\n")
+    endif()
+  endforeach()
+  set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+# The Config's lines that name the run-time MODULES (none: nothing).
+function(_ormel_sdk_module_lines modules out)
+  set(lines "")
+  if(modules)
+    set(files "")
+    foreach(module IN LISTS modules)
+      get_target_property(output ${module} OUTPUT_NAME)
+      string(APPEND files " \"\${Ormel_RUNTIME_MODULE_DIR}/${CMAKE_SHARED_MODULE_PREFIX}${output}${CMAKE_SHARED_MODULE_SUFFIX}\"")
+    endforeach()
+    string(CONFIGURE [[
+# The run-time modules that the libraries open at their first use (the JSON reader, the WebSocket
+# connection). The imported targets put this folder on a host's run path; a host that ships its
+# own copies installs these files into a folder its run path names.
+set(Ormel_RUNTIME_MODULE_DIR "${PACKAGE_PREFIX_DIR}/@ORMEL_PRIVATE_LIBRARY_INSTALL_DIR@")
+set(Ormel_RUNTIME_MODULES@files@)
+]] lines @ONLY)
+  endif()
+  set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
 function(ormel_sdk_install)
   _ormel_sdk_targets(targets)
   set(packages "")
@@ -183,39 +262,9 @@ function(ormel_sdk_install)
     list(APPEND rewritten "$<INSTALL_INTERFACE:${ORMEL_SDK_INCLUDE_DIR}>")
     set_property(TARGET ${target} PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${rewritten}")
 
-    # What the archive links, as a host's link needs it; each imported target's package is found
-    # by the Config.
-    get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
-    set(rewritten "")
-    foreach(item IN LISTS links)
-      if(NOT item)
-        continue()
-      endif()
-      _ormel_sdk_bare("${item}" bare)
-      set(system_library FALSE)
-      if(NOT TARGET ${bare} AND NOT bare MATCHES "::")
-        set(system_library TRUE)  # by name: dl, ws2_32
-      endif()
-      if(bare IN_LIST targets OR system_library)
-        list(APPEND rewritten "${item}")
-      elseif(bare IN_LIST ORMEL_SDK_BUILD_ONLY_LINKS)
-        list(APPEND rewritten "$<BUILD_INTERFACE:${bare}>")
-      else()
-        string(REGEX REPLACE "::.*" "" prefix "${bare}")
-        ormel_sdk_lookup("${ORMEL_SDK_PACKAGE_OF}" "${prefix}" package)
-        if(NOT package)
-          message(FATAL_ERROR "${target} links ${bare}, which the SDK neither installs nor finds: "
-                              "name its package in ORMEL_SDK_PACKAGE_OF (${CMAKE_CURRENT_FUNCTION_LIST_FILE})")
-        endif()
-        list(APPEND packages ${package})
-        if(package STREQUAL "Qt6")
-          string(REGEX REPLACE "^Qt6::" "" component "${bare}")
-          list(APPEND qt_components ${component})
-        endif()
-        list(APPEND rewritten "${item}")
-      endif()
-    endforeach()
-    set_property(TARGET ${target} PROPERTY INTERFACE_LINK_LIBRARIES "${rewritten}")
+    _ormel_sdk_link_interface(${target} "${targets}" target_packages target_qt)
+    list(APPEND packages ${target_packages})
+    list(APPEND qt_components ${target_qt})
 
     # A library that opens run-time modules finds them, in a host, in the SDK's module folder.
     _ormel_sdk_modules_of(${target} modules)
@@ -270,32 +319,8 @@ endif()" COMPONENT Development EXCLUDE_FROM_ALL)
   # The Config finds what the archives link, in the order the build found it.
   list(REMOVE_DUPLICATES packages)
   list(REMOVE_DUPLICATES qt_components)
-  set(ORMEL_SDK_FIND_DEPENDENCIES "")
-  foreach(package IN LISTS packages)
-    if(package STREQUAL "Qt6")
-      list(JOIN qt_components " " components)
-      string(APPEND ORMEL_SDK_FIND_DEPENDENCIES "find_dependency(Qt6 ${Qt6_VERSION} COMPONENTS ${components})\n")
-    elseif(package STREQUAL "Threads")
-      string(APPEND ORMEL_SDK_FIND_DEPENDENCIES "set(THREADS_PREFER_PTHREAD_FLAG ON)\nfind_dependency(Threads)\n")
-    else()
-      string(APPEND ORMEL_SDK_FIND_DEPENDENCIES "find_dependency(${package})\n")
-    endif()
-  endforeach()
-  set(ORMEL_SDK_MODULE_LINES "")
-  if(all_modules)
-    set(files "")
-    foreach(module IN LISTS all_modules)
-      get_target_property(output ${module} OUTPUT_NAME)
-      string(APPEND files " \"\${Ormel_RUNTIME_MODULE_DIR}/${CMAKE_SHARED_MODULE_PREFIX}${output}${CMAKE_SHARED_MODULE_SUFFIX}\"")
-    endforeach()
-    string(CONFIGURE [[
-# The run-time modules that the libraries open at their first use (the JSON reader, the WebSocket
-# connection). The imported targets put this folder on a host's run path; a host that ships its
-# own copies installs these files into a folder its run path names.
-set(Ormel_RUNTIME_MODULE_DIR "${PACKAGE_PREFIX_DIR}/@ORMEL_PRIVATE_LIBRARY_INSTALL_DIR@")
-set(Ormel_RUNTIME_MODULES@files@)
-]] ORMEL_SDK_MODULE_LINES @ONLY)
-  endif()
+  _ormel_sdk_find_lines("${packages}" "${qt_components}" ORMEL_SDK_FIND_DEPENDENCIES)
+  _ormel_sdk_module_lines("${all_modules}" ORMEL_SDK_MODULE_LINES)
   set(ORMEL_SDK_PACKAGES ${packages} PARENT_SCOPE)
   install(EXPORT OrmelTargets NAMESPACE Ormel:: DESTINATION ${ORMEL_SDK_PACKAGE_DIR}
           COMPONENT Development EXCLUDE_FROM_ALL)

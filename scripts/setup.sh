@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
+  # The compiler cache every build uses when it is there (CMakeLists.txt).
+  ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcurl4-openssl-dev libssl-dev openssl ca-certificates
   rapidjson-dev libboost1.81-dev libsqlite3-dev

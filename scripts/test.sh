@@ -4,8 +4,20 @@
 # targets briefly), and the Qt-free core's tests cross-built for Windows and run under Wine. Tests
 # never touch the user's own settings: each test makes its own hive, and the whole run points the
 # configuration folder at a temporary one as well.
+#
+# test.sh --quick [LABEL]: the inner loop: builds the normal build and runs its tests only (those
+# of one test folder with LABEL, a ctest label: the folder below tests/, matched as a regular
+# expression, e.g. registry or door_opener/window). JOBS jobs (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+quick=false
+label=()
+if [ "${1:-}" = --quick ]; then
+  quick=true
+  if [ -n "${2:-}" ]; then label=(--label-regex "$2"); fi
+fi
+
 scripts/setup.sh
 
 run_home=$(mktemp -d)
@@ -13,7 +25,12 @@ trap 'rm -rf "$run_home"' EXIT
 export XDG_CONFIG_HOME="$run_home/config"
 unset BS2_REGISTRY
 export QT_QPA_PLATFORM=offscreen
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+
+if $quick; then
+  JOBS=$jobs scripts/build.sh dev
+  exec ctest --preset dev --parallel "$jobs" "${label[@]}"
+fi
 
 # Both builds treat warnings as errors (the presets set ORMEL_WERROR).
 echo "== normal build =="

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 #include <utility>
@@ -23,13 +24,16 @@ QWidget* BoxParent() {
     return nullptr;
 }
 
+QString BoxTitle() {
+    return app_name.empty() ? QApplication::applicationDisplayName() : QString::fromStdString(app_name);
+}
+
 void Show(QMessageBox::Icon icon, const QString& text, const QString& informative = QString()) {
     if (Sink()) {
         Sink()(informative.isEmpty() ? text : text + "\n\n" + informative);
         return;
     }
-    const QString title = app_name.empty() ? QApplication::applicationDisplayName() : QString::fromStdString(app_name);
-    QMessageBox box(icon, title, text, QMessageBox::Ok, BoxParent());
+    QMessageBox box(icon, BoxTitle(), text, QMessageBox::Ok, BoxParent());
     // Plain: failure messages quote outside text (host names, replies, door names).
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(informative);
@@ -37,6 +41,17 @@ void Show(QMessageBox::Icon icon, const QString& text, const QString& informativ
     box.exec();
 }
 }  // namespace
+
+bool AskQuestion(const QString& text, const QString& accept, const QString& reject) {
+    QMessageBox box(QMessageBox::Question, BoxTitle(), text, QMessageBox::NoButton, BoxParent());
+    box.setTextFormat(Qt::PlainText);  // the text quotes stored names
+    QPushButton* yes = box.addButton(accept, QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(reject, QMessageBox::RejectRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
 
 void ShowMessage(const QString& text) { Show(QMessageBox::Information, text); }
 

@@ -19,6 +19,11 @@ using MessageSink = std::function<void(const QString& text)>;
 // failure reported to the operator) the warning icon. The text is shown as it is.
 void ShowMessage(const QString& text);
 void ShowError(const QString& text);
+// Asks `text` in a modal box with the question icon and two buttons, `accept` and `reject`. The
+// reject button is the default (Enter) and Escape's, so a second Enter can't accept by accident;
+// true only when the accept button was pressed. Never goes to the message sink: tests answer the
+// real box.
+bool AskQuestion(const QString& text, const QString& accept, const QString& reject);
 // A failure with what it concerns (which door, which file) below the message, as the box's
 // informative text; a sink receives both, a blank line apart.
 void ShowError(const QString& text, const QString& informative);

@@ -3,8 +3,9 @@
 //   start-up to the first shown window with 200 doors against a bare Qt window with 200 buttons,
 //   within one process from the window's construction (BM_WindowStartup; whole processes are
 //   timed by bench/startup);
-//   opening the editor on 500 doors against building the door panel for them, and the first open
-//   of an imported list against a later one (both pairs printed before the benchmarks run).
+//   opening the editor on 500 doors against building the door panel for them, switching between
+//   the two pages at 5,000 doors, and the first open of an imported list against a later one
+//   (printed before the benchmarks run).
 
 #include "BareWindow.h"
 #include "bench/support/PairedRuns.h"
@@ -222,6 +223,36 @@ void PairedEditorAgainstPanel() {
     w.close();
 }
 
+// Switching between the panel and the editor at 5,000 doors, each way shown and painted: each at
+// most 10 ms (the two ways alternate, as the operator switches).
+void PageSwitches() {
+    BenchHive hive(5000);
+    TFMain w;
+    w.show();
+    SettleShown(&w);
+    const auto switchTo = [&w](void (TFMain::*show)(QObject*)) {
+        return bench::TimeOnce([&] {
+            (w.*show)(&w);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        });
+    };
+    switchTo(&TFMain::VisualitzaSettings);  // the first open stores nothing here: all are stored
+    switchTo(&TFMain::VisualitzaAplicacio);
+    const bench::PairedResult r = bench::RunPaired(
+        21,
+        [&] {
+            const double seconds = switchTo(&TFMain::VisualitzaSettings);
+            if (!EditorViewFilled(w)) std::abort();
+            return seconds;
+        },
+        [&] { return switchTo(&TFMain::VisualitzaAplicacio); });
+    if (w.LB_Settings->Count() != 5000 || w.LB_App->Count() != 5000) std::abort();
+    bench::ReportBound("panel to editor, 5,000 doors", r.subject, 10, "ms", 1e3);
+    bench::ReportBound("editor to panel, 5,000 doors", r.yardstick, 10, "ms", 1e3);
+    w.close();
+}
+
 // An imported list (IP and name only): the editor's first open stores every door's relay and
 // opening time; later opens find them stored. Each round a fresh list, its first open then a
 // later one: the first at most 1.2x the later.
@@ -269,6 +300,7 @@ int main(int argc, char** argv) {
     // A message box would stop the run: print the text instead.
     SetMessageSink([](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
     PairedEditorAgainstPanel();
+    PageSwitches();
     PairedFirstAgainstLaterEditorOpen();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

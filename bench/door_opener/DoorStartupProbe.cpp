@@ -1,12 +1,13 @@
-// Start-up probe: the door opener's own start (application object, shared data module, main
-// window) on the hive BS2_REGISTRY names, ending at its first paint (FirstPaint.h), which prints
-// the number of door buttons and the peak memory.
+// Start-up probe: the door opener's own start as its entry makes it (application object, icon and
+// desktop entry name, shared data module, main window) on the hive BS2_REGISTRY names, ending at
+// its first paint (FirstPaint.h).
 
 #include "FirstPaint.h"
 #include "app/TDM_Comuns.h"
 #include "widgets/MessageSeam.h"
 #include "widgets/TListBox.h"
 #include "door_opener/window/DoorButtonList.h"
+#include "door_opener/window/ProgramIcon.h"
 #include "door_opener/window/TFMain.h"
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
+    UseProgramIdentity();
     // A message box would wait for ever: fail instead.
     const ScopedMessageSink sink([](const QString& text) {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));

@@ -10,6 +10,7 @@
 #include "bench/support/PairedRuns.h"
 #include "bench/support/Spawn.h"
 #include "door_opener/core/DoorList.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/TempHive.h"
 
 #include <sqlite3.h>
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     const std::string file = hive.File().string();
     const long key = FolderKeyId(file);
     if (key < 0) return 1;
-    const std::vector<std::string> doorctl = {DOORCTL, "doors", "list"};
+    const std::vector<std::string> doorctl = {FromProgramFolder(DOORCTL), "doors", "list"};
     const std::vector<std::string> shell = {SQLITE3_SHELL, file,
                                             "SELECT name, type, data FROM vals WHERE key=" + std::to_string(key)};
     // Door by door: one statement per value, as many as the list's values, in one shell.

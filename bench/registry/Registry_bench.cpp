@@ -1,6 +1,6 @@
 // The settings store's costs. The goal pair: one per-keystroke write through the class operation
 // (open the folder, write one value, close) against a bare SQLite committed upsert on the same file
-// system with the same durability (WAL, synchronous=NORMAL), at most 2x; the two alternate batch by
+// system with the same durability (WAL, synchronous=NORMAL), at most 1.3x; the two alternate batch by
 // batch in one run. Reads of the door list are timed alone.
 
 #include "app/Parameters.h"
@@ -27,15 +27,17 @@ void BM_ClassGetString(benchmark::State& state) {
 }
 BENCHMARK(BM_ClassGetString)->Unit(benchmark::kMicrosecond);
 
-// The door panel's start: count the doors, then read the four values of each.
-void BM_ReadDoorList500(benchmark::State& state) {
+// The door list read in one pass, as the door panel and the editor read it, at 200 and 20,000
+// doors; per_value_ns is the cost of each of its values.
+void BM_ReadDoorList(benchmark::State& state) {
+    const auto doors = static_cast<int>(state.range(0));
     TempHive hive;
     UseIdentity();
     {
-        RegistryTransaction tx;  // set-up only: 2000 values in one commit
+        RegistryTransaction tx;  // set-up only: every value in one commit
         TAPIRegistry reg(registry_folder, true);
-        for (int n = 0; n < kDoors; ++n) {
-            reg.WriteString(DoorIpValueName(n), "10.0.0." + std::to_string(n % 250 + 1));
+        for (int n = 0; n < doors; ++n) {
+            reg.WriteString(DoorIpValueName(n), "10.0." + std::to_string(n / 250 % 250) + "." + std::to_string(n % 250 + 1));
             reg.WriteString(DoorNameValueName(n), "Door " + std::to_string(n));
             reg.WriteInteger(DoorRelayValueName(n), n % 3);
             reg.WriteInteger(DoorOpenTimeValueName(n), 5);
@@ -44,49 +46,14 @@ void BM_ReadDoorList500(benchmark::State& state) {
     }
     for (auto _ : state) {
         TAPIRegistry reg(registry_folder, true);
-        const std::int64_t count = ReadDoorCount(reg);
-        if (count != kDoors) throw std::runtime_error("door list incomplete");
-        for (std::int64_t n = 0; n < count; ++n) {
-            benchmark::DoNotOptimize(reg.ReadString(DoorIpValueName(n)));
-            benchmark::DoNotOptimize(reg.ReadString(DoorNameValueName(n)));
-            benchmark::DoNotOptimize(reg.ReadInteger(DoorRelayValueName(n)));
-            benchmark::DoNotOptimize(reg.ReadInteger(DoorOpenTimeValueName(n)));
-        }
+        const DoorListReading reading = ReadDoorList(reg);
+        if (reading.doors.size() != static_cast<std::size_t>(doors)) throw std::runtime_error("door list incomplete");
     }
-}
-BENCHMARK(BM_ReadDoorList500)->Unit(benchmark::kMillisecond);
-
-// The door panel's reads at start with 200 doors: the count, then the IP and name of each, through
-// one instance; per_read_us is the mean cost of one of its 601 reads.
-void BM_ReadDoorPanel200(benchmark::State& state) {
-    constexpr int kPanelDoors = 200;
-    TempHive hive;
-    UseIdentity();
-    {
-        RegistryTransaction tx;
-        TAPIRegistry reg(registry_folder, true);
-        for (int n = 0; n < kPanelDoors; ++n) {
-            reg.WriteString(DoorIpValueName(n), "10.0.0." + std::to_string(n + 1));
-            reg.WriteString(DoorNameValueName(n), "Door " + std::to_string(n));
-            reg.WriteInteger(DoorRelayValueName(n), 1);
-            reg.WriteInteger(DoorOpenTimeValueName(n), 10);
-        }
-        tx.Commit();
-    }
-    for (auto _ : state) {
-        TAPIRegistry reg(registry_folder, true);
-        const std::int64_t count = ReadDoorCount(reg);
-        if (count != kPanelDoors) throw std::runtime_error("door list incomplete");
-        for (std::int64_t n = 0; n < count; ++n) {
-            benchmark::DoNotOptimize(reg.ReadString(DoorIpValueName(n)));
-            benchmark::DoNotOptimize(reg.ReadString(DoorNameValueName(n)));
-        }
-    }
-    state.counters["per_read_us"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * (3 * kPanelDoors + 1) * 1e-6,
+    state.counters["per_value_ns"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 4 * doors * 1e-9,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ReadDoorPanel200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDoorList)->Unit(benchmark::kMillisecond)->Arg(200)->Arg(20000);
 
 void Exec(sqlite3* db, const char* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
@@ -143,7 +110,7 @@ void PairedKeystrokeWrites() {
                        for (int k = 0; k < kBatch; ++k) bare.Write((++i & 1) != 0);
                    }) / kBatch;
         });
-    bench::ReportPaired("keystroke write: class op vs bare upsert (WAL, NORMAL)", r, 2.0, "us", 1e6);
+    bench::ReportPaired("keystroke write: class op vs bare upsert (WAL, NORMAL)", r, 1.3, "us", 1e6);
 }
 }  // namespace
 

@@ -1,7 +1,9 @@
-// The door opener's whole start against a bare Qt program with 200 buttons: from spawning the
-// process to its first paint, and the process's peak resident memory by then. Both probes run
-// offscreen on a private hive with `doors` doors, alternately, round by round. Goals: time at most
-// 1.3x, memory at most 1.2x the bare window's.
+// The door opener's whole start, as its entry makes it (window icon included), from spawning the
+// process to its first paint; both probes run offscreen, alternately, round by round:
+//   against a bare Qt program with 200 buttons and the same eight window icons (read as PNG), on a
+//   hive of 200 doors: time at most 1.15x, CPU time at most 1.1x, peak memory at most 1.1x, and
+//   at most 2 shared libraries more mapped at the first paint;
+//   with 20,000 doors against itself with 200: at most 1.5x.
 //
 // startup_bench [rounds]   (default 30)
 
@@ -29,10 +31,13 @@ namespace {
 struct ProbeRun {
     double seconds = -1;  // spawn to the "shown" line
     double rssKb = -1;    // peak resident memory the probe reported
+    double cpuSeconds = -1;
+    int libraries = -1;
 };
 
-// Runs `program` with the offscreen platform; reads its "shown N rss_kb K" line.
-ProbeRun RunProbe(const char* program, int expectedButtons) {
+// Runs `program` with the offscreen platform on the hive `hive`; reads its "shown" line.
+ProbeRun RunProbe(const char* program, int expectedButtons, const std::string& hive) {
+    setenv("BS2_REGISTRY", hive.c_str(), 1);
     int out[2];
     if (pipe(out) != 0) return {};
     posix_spawn_file_actions_t actions;
@@ -59,17 +64,21 @@ ProbeRun RunProbe(const char* program, int expectedButtons) {
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    int buttons = 0;
-    long rss = 0;
-    if (std::sscanf(line.c_str(), "shown %d rss_kb %ld", &buttons, &rss) != 2 || buttons != expectedButtons) {
+    int buttons = 0, libraries = 0;
+    long rss = 0, cpu = 0;
+    if (std::sscanf(line.c_str(), "shown %d rss_kb %ld cpu_us %ld libs %d", &buttons, &rss, &cpu, &libraries) != 4 ||
+        buttons != expectedButtons) {
         std::fprintf(stderr, "%s: unexpected output '%s'\n", program, line.c_str());
         return {};
     }
     run.rssKb = static_cast<double>(rss);
+    run.cpuSeconds = static_cast<double>(cpu) * 1e-6;
+    run.libraries = libraries;
     return run;
 }
 
-void Fill(int doors) {
+void Fill(const std::string& hive, int doors) {
+    setenv("BS2_REGISTRY", hive.c_str(), 1);
     RegistryTransaction tx;
     TAPIRegistry reg(registry_folder, true);
     for (int n = 0; n < doors; ++n) {
@@ -81,38 +90,67 @@ void Fill(int doors) {
     tx.Commit();
 }
 
+// The figures of one side of a pair, one per round.
+struct Side {
+    std::vector<double> rss, cpu, libraries;
+    // Runs the probe, keeps its figures, returns its time (negative when it failed).
+    double Run(const char* program, int buttons, const std::string& hive) {
+        const ProbeRun r = RunProbe(program, buttons, hive);
+        if (r.seconds >= 0) {
+            rss.push_back(r.rssKb);
+            cpu.push_back(r.cpuSeconds);
+            libraries.push_back(r.libraries);
+        }
+        return r.seconds;
+    }
+};
+
+bench::PairedResult Pair(const std::vector<double>& subject, const std::vector<double>& yardstick) {
+    bench::PairedResult r;
+    r.subject = subject;
+    r.yardstick = yardstick;
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 30;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     constexpr int kDoors = 200;
-    const std::string doorProbe = FromProgramFolder(DOOR_PROBE);
-    const std::string bareProbe = FromProgramFolder(BARE_PROBE);
-    TempHive hive;  // the probes inherit BS2_REGISTRY
+    constexpr int kManyDoors = 20000;
+    const std::string doorPath = FromProgramFolder(DOOR_PROBE);
+    const std::string barePath = FromProgramFolder(BARE_PROBE);
+    const char* const doorProbe = doorPath.c_str();
+    const char* const bareProbe = barePath.c_str();
+    TempHive hive;
     SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0", "x");
-    Fill(kDoors);
+    const std::string few = (hive.Dir() / "few.db").string();
+    const std::string many = (hive.Dir() / "many.db").string();
+    Fill(few, kDoors);
+    Fill(many, kManyDoors);
     // One unmeasured run each: the first start after a build also pays for the page cache.
-    RunProbe(doorProbe.c_str(), kDoors);
-    RunProbe(bareProbe.c_str(), 200);
+    RunProbe(doorProbe, kDoors, few);
+    RunProbe(doorProbe, kManyDoors, many);
+    RunProbe(bareProbe, 200, few);
 
-    std::vector<double> doorRss, bareRss;
+    Side door, bare;
     const bench::PairedResult time = bench::RunPaired(
-        rounds,
-        [&] {
-            const ProbeRun r = RunProbe(doorProbe.c_str(), kDoors);
-            if (r.seconds >= 0) doorRss.push_back(r.rssKb);
-            return r.seconds;
-        },
-        [&] {
-            const ProbeRun r = RunProbe(bareProbe.c_str(), 200);
-            if (r.seconds >= 0) bareRss.push_back(r.rssKb);
-            return r.seconds;
-        });
-    bench::PairedResult memory;
-    memory.subject = doorRss;
-    memory.yardstick = bareRss;
-    const bool timeMet = bench::ReportPaired("start-up to first paint, 200 doors vs bare 200 buttons", time, 1.3, "ms", 1e3);
-    const bool memoryMet = bench::ReportPaired("peak resident memory, same pair", memory, 1.2, "MB", 1.0 / 1024);
-    return timeMet && memoryMet ? 0 : 1;
+        rounds, [&] { return door.Run(doorProbe, kDoors, few); }, [&] { return bare.Run(bareProbe, 200, few); });
+    Side large, small;
+    const bench::PairedResult doors = bench::RunPaired(
+        rounds, [&] { return large.Run(doorProbe, kManyDoors, many); },
+        [&] { return small.Run(doorProbe, kDoors, few); });
+
+    bool met = bench::ReportPaired("start-up to first paint, 200 doors vs bare 200 buttons", time, 1.15, "ms", 1e3);
+    met &= bench::ReportPaired("CPU time to first paint, same pair", Pair(door.cpu, bare.cpu), 1.1, "ms", 1e3);
+    met &= bench::ReportPaired("peak resident memory, same pair", Pair(door.rss, bare.rss), 1.1, "MB", 1.0 / 1024);
+    const double doorLibraries = bench::Median(door.libraries), bareLibraries = bench::Median(bare.libraries);
+    const bool librariesMet = !door.libraries.empty() && doorLibraries <= bareLibraries + 2;
+    std::printf("%-58s %10.0f    vs %10.0f     goal <= bare + 2  %s\n", "shared libraries mapped at first paint",
+                doorLibraries, bareLibraries, librariesMet ? "met" : "MISSED");
+    met &= librariesMet;
+    met &= bench::ReportPaired("start-up to first paint, 20,000 doors vs 200 doors", doors, 1.5, "ms", 1e3);
+    bench::ReportReference("CPU time to first paint, same pair", Pair(large.cpu, small.cpu), "ms", 1e3);
+    return met ? 0 : 1;
 }

@@ -93,6 +93,19 @@ inline bool ReportPaired(const std::string& what, const PairedResult& r, double 
     return met;
 }
 
+// One line for a figure with a goal of its own (a time, not a ratio): the median and the 90th
+// percentile of `values` (scaled into `unit`) beside the goal, which the median must meet.
+inline bool ReportBound(const std::string& what, const std::vector<double>& values, double goal, const char* unit,
+                        double scale) {
+    const double median = Median(values) * scale;
+    const bool met = !values.empty() && median <= goal;
+    std::printf("%-58s %10.3f %s (p10-p90 %.3f-%.3f, %zu runs)  goal <= %g %s  %s\n", what.c_str(), median, unit,
+                Quantile(values, 0.1) * scale, Quantile(values, 0.9) * scale, values.size(), goal, unit,
+                values.empty() ? "FAILED" : met ? "met" : "MISSED");
+    std::fflush(stdout);
+    return met;
+}
+
 // One line for a pair shown for reference, with no goal: both medians and the ratio.
 inline void ReportReference(const std::string& what, const PairedResult& r, const char* unit, double scale) {
     const auto [low, high] = r.Spread();

@@ -54,6 +54,12 @@ std::optional<DoorValueOf> ParseDoorValueName(std::string_view name) {
     return std::nullopt;
 }
 
+// The text `value` holds, as RegistryTextOf reads it; the name for its message made only then.
+std::string TextOf(const RegValueView* value, std::string (*nameOf)(std::int64_t), std::int64_t n) {
+    if (std::optional<std::string> text = RegistryTextIfText(value)) return std::move(*text);
+    return RegistryTextOf(value, nameOf(n));  // raises the registry's own failure
+}
+
 // Whether a press asks first: an integer other than 0; absent or of another kind, no.
 bool ConfirmOf(const RegValueView* value) { return RegistryIntegerIfStoredOf(value).value_or(0) != 0; }
 }  // namespace
@@ -103,19 +109,24 @@ const RegValueView* DoorValues::Find(DoorField field, std::int64_t n, RegValueVi
 
 std::int64_t DoorValues::Count() const {
     std::int64_t n = 0;
-    for (RegValueView ip; !RegistryTextOf(Find(DoorField::Ip, n, ip), DoorIpValueName(n)).empty();) ++n;
+    for (RegValueView ip; !TextOf(Find(DoorField::Ip, n, ip), DoorIpValueName, n).empty();) ++n;
     return n;
 }
 
 DoorRecord DoorValues::Door(std::int64_t n) const {
     RegValueView view;
     DoorRecord door;
-    door.ip = RegistryTextOf(Find(DoorField::Ip, n, view), DoorIpValueName(n));
-    door.name = RegistryTextOf(Find(DoorField::Name, n, view), DoorNameValueName(n));
+    door.ip = TextOf(Find(DoorField::Ip, n, view), DoorIpValueName, n);
+    ReadAfterIp(door, n);
+    return door;
+}
+
+void DoorValues::ReadAfterIp(DoorRecord& door, std::int64_t n) const {
+    RegValueView view;
+    door.name = TextOf(Find(DoorField::Name, n, view), DoorNameValueName, n);
     door.relay = RegistryIntegerIfStoredOf(Find(DoorField::Relay, n, view));
     door.openTime = RegistryIntegerIfStoredOf(Find(DoorField::OpenTime, n, view));
     door.confirm = ConfirmOf(Find(DoorField::Confirm, n, view));
-    return door;
 }
 
 bool ReadDoorConfirm(TRegistry& reg, std::int64_t n) {
@@ -141,8 +152,11 @@ DoorListReading DoorValues::List(FirstDoor first) const {
         for (std::int64_t n = 0;; ++n) {
             const bool always = n == 0 && first == FirstDoor::Always;
             RegValueView ip;
-            if (!always && RegistryTextOf(Find(DoorField::Ip, n, ip), DoorIpValueName(n)).empty()) break;
-            reading.doors.push_back(Door(n));
+            DoorRecord door;
+            door.ip = TextOf(Find(DoorField::Ip, n, ip), DoorIpValueName, n);
+            if (!always && door.ip.empty()) break;
+            ReadAfterIp(door, n);
+            reading.doors.push_back(std::move(door));
         }
     } catch (const std::exception& e) {
         reading.failure = e.what();

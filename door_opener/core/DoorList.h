@@ -79,6 +79,7 @@ private:
         bool stored = false;
     };
     Stored Keep(const RegValueView& value);
+    void ReadAfterIp(DoorRecord& door, std::int64_t n) const;  // the name and the rest, as Door
     std::int64_t first_ = 0;  // the door that doors_[0] holds
     std::vector<std::array<Stored, 5>> doors_;  // by DoorField
     std::vector<std::uint8_t> data_;  // the data of every door value, one after another

@@ -9,11 +9,15 @@
 #include <QStyleOptionButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 const QColor kConfirmedFace(46, 125, 50);  // a plain green, white text stays readable on it
 constexpr int kTextPadding = 6;            // kept free on each side of the text, in pixels
 constexpr int kFocusFrameInset = 3;
 constexpr int kFocusFrameWidth = 2;
+constexpr int kMarkInset = 4;      // from the top and right edges, in pixels
+constexpr int kMarkMaxSide = 16;
 }  // namespace
 
 TDoorButton::TDoorButton(QWidget* parent)
@@ -36,6 +40,8 @@ void TDoorButton::ShowCaption() {
         initStyleOption(&option);
         available = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width() - 2 * kTextPadding;
         if (!icon().isNull()) available -= iconSize().width() + kTextPadding;
+        // The text is centred: keeping it clear of the mark on the right keeps as much free on the left.
+        if (asksFirst_) available -= 2 * (AsksFirstMarkRect().width() + kMarkInset);
     }
     const QFontMetrics metrics(font());
     QString shown = caption_;
@@ -47,8 +53,29 @@ void TDoorButton::ShowCaption() {
         }
         shown += ellipsis;
     }
-    setToolTip(shown == caption_ ? QString() : caption_);
+    if (!pressKey_.isEmpty())
+        setToolTip(caption_ + " (" + pressKey_ + ")");
+    else
+        setToolTip(shown == caption_ ? QString() : caption_);
     setText(ButtonCaption(shown));
+}
+
+void TDoorButton::SetAsksFirst(bool asks) {
+    if (asks == asksFirst_) return;
+    asksFirst_ = asks;
+    setAccessibleDescription(asks ? QString::fromLatin1(kAsksFirstDescription) : QString());
+    ShowCaption();
+    update();
+}
+
+void TDoorButton::SetPressKey(const QKeySequence& key) {
+    pressKey_ = key.toString(QKeySequence::NativeText);
+    ShowCaption();
+}
+
+QRect TDoorButton::AsksFirstMarkRect() const {
+    const int side = std::min(kMarkMaxSide, std::max(8, height() / 2 - kMarkInset));
+    return QRect(width() - kMarkInset - side, kMarkInset, side, side);
 }
 
 void TDoorButton::ShowConfirmation(int ms) {
@@ -99,6 +126,21 @@ void TDoorButton::resizeEvent(QResizeEvent* event) {
 
 void TDoorButton::paintEvent(QPaintEvent* event) {
     QPushButton::paintEvent(event);
+    if (asksFirst_) {
+        // A "?" on a disc of the highlight colour: this door asks before it opens.
+        QPainter mark(this);
+        mark.setRenderHint(QPainter::Antialiasing);
+        const QRect r = AsksFirstMarkRect();
+        mark.setPen(Qt::NoPen);
+        mark.setBrush(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Highlight));
+        mark.drawEllipse(r);
+        QFont font = mark.font();
+        font.setBold(true);
+        font.setPixelSize(std::max(6, r.height() * 3 / 4));
+        mark.setFont(font);
+        mark.setPen(palette().color(QPalette::HighlightedText));
+        mark.drawText(r, Qt::AlignCenter, QStringLiteral("?"));
+    }
     // The style's own focus mark is a faint dotted line; keyboard users need to see at a glance
     // which door Enter opens.
     QStyleOptionButton option;

@@ -2,9 +2,12 @@
 // TDoorButton: the button that opens a door, on the door panel and in each editor row. It shows
 // the door's name, cut to "..." where the button is too narrow (the whole name then in its tool
 // tip); Enter and keypad Enter press it as Space does; it draws a clear focus frame; and after a
-// command was delivered it shows a tick on a green face for a moment. UI thread only.
+// command was delivered it shows a tick on a green face for a moment. A door that asks before
+// opening carries a small mark in its top right corner (and says so to screen readers); a door
+// with a key of its own names the key in its tool tip. UI thread only.
 
 #include <QIcon>
+#include <QKeySequence>
 #include <QPushButton>
 
 class QTimer;
@@ -17,6 +20,16 @@ public:
     // The name as stored, shown whole when it fits (an "&" shows as itself).
     void SetCaption(const QString& caption);
     QString Caption() const { return caption_; }
+
+    // Marks the door as one whose press asks first: a small "?" badge, and the accessible
+    // description kAsksFirstDescription.
+    void SetAsksFirst(bool asks);
+    bool AsksFirst() const { return asksFirst_; }
+    // The key that presses this door from anywhere on its page, shown in the tool tip with the
+    // name ("Yard gate (Alt+1)"); an empty sequence shows none.
+    void SetPressKey(const QKeySequence& key);
+
+    static constexpr const char* kAsksFirstDescription = "Asks before opening";
 
     // Shows the delivered look for `ms` milliseconds, then the normal look again. A new call
     // starts the time anew.
@@ -35,9 +48,12 @@ protected:
 private:
     void ShowCaption();  // the caption, cut to the width there is
     void EndConfirmation();
+    QRect AsksFirstMarkRect() const;
 
     QString caption_;
     QTimer* confirmation_;
     QIcon confirmedIcon_;
     QPalette normalPalette_;
+    bool asksFirst_ = false;
+    QString pressKey_;  // as the platform writes it
 };

@@ -3,7 +3,9 @@
 #include "widgets/TListBox.h"
 
 #include <QContextMenuEvent>
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -52,24 +54,24 @@ TListBoxItem* TDoorButtonList::ItemByIndex(int position) {
     return item;
 }
 
+QWidget* TDoorButtonList::FocusableOf(int position) const {
+    TListBoxItem* item = items_[static_cast<std::size_t>(position)];
+    if (!item) return nullptr;
+    for (QWidget* w : item->findChildren<QWidget*>())
+        if (w->focusPolicy() & Qt::TabFocus) return w;
+    return nullptr;
+}
+
 void TDoorButtonList::FitIntoTabOrder(int position) {
-    // The item's first focusable control (its door button).
-    auto focusable = [this](int i) -> QWidget* {
-        TListBoxItem* item = items_[static_cast<std::size_t>(i)];
-        if (!item) return nullptr;
-        for (QWidget* w : item->findChildren<QWidget*>())
-            if (w->focusPolicy() & Qt::TabFocus) return w;
-        return nullptr;
-    };
-    QWidget* self = focusable(position);
+    QWidget* self = FocusableOf(position);
     if (!self) return;
     for (int i = position - 1; i >= 0; --i)
-        if (QWidget* before = focusable(i)) {
+        if (QWidget* before = FocusableOf(i)) {
             setTabOrder(before, self);
             return;  // setTabOrder moved `self` right after `before`, ahead of what followed it
         }
     for (int i = position + 1; i < Count(); ++i)
-        if (QWidget* after = focusable(i)) {
+        if (QWidget* after = FocusableOf(i)) {
             // First of the made ones: just ahead of the one that was first.
             QWidget* previous = after->previousInFocusChain();
             if (previous != self) setTabOrder(previous, self);
@@ -117,6 +119,29 @@ void TDoorButtonList::contextMenuEvent(QContextMenuEvent* event) {
     // Also the door buttons' requests: a button has no menu of its own and passes them on.
     event->accept();
     emit ContextMenuRequested(event->globalPos());
+}
+
+bool TDoorButtonList::TypeAhead(QKeyEvent* event) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    if (!TTypeAhead::IsSearchText(event->text())) return false;
+    int current = -1;
+    for (int i = 0; i < Count() && current < 0; ++i) {
+        const TListBoxItem* item = items_[static_cast<std::size_t>(i)];
+        if (item && item->isAncestorOf(QApplication::focusWidget())) current = i;
+    }
+    searchTexts_.resize(static_cast<std::size_t>(Count()));
+    const int found = typeAhead_.Find(event->text(), current, searchTexts_);
+    if (found >= 0 && found != current) {
+        TListBoxItem* item = ItemByIndex(found);
+        ensureWidgetVisible(item, 0, 0);
+        if (QWidget* w = FocusableOf(found)) w->setFocus(Qt::ShortcutFocusReason);
+    }
+    event->accept();
+    return true;
+}
+
+void TDoorButtonList::keyPressEvent(QKeyEvent* event) {
+    if (!TypeAhead(event)) QScrollArea::keyPressEvent(event);
 }
 
 void TDoorButtonList::mouseDoubleClickEvent(QMouseEvent* event) {

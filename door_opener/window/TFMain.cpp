@@ -9,12 +9,14 @@
 #include "config_frame/WindowGeometry.h"
 #include "door_opener/core/DoorOpenerIdentity.h"
 #include "door_opener/core/RelayCommand.h"
+#include "door_opener/window/DoorButtonList.h"
 #include "door_opener/window/Icons.h"
 #include "door_opener/window/PageControl.h"
 #include "platform/base/Exception.h"
 #include "platform/tcp/TcpClient.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -133,4 +135,9 @@ void TFMain::FormClose(QObject* /*Sender*/) {
 void TFMain::closeEvent(QCloseEvent* event) {
     FormClose(this);
     event->accept();
+}
+
+void TFMain::keyPressEvent(QKeyEvent* event) {
+    if (TC->ActiveTab() == TI_Aplicacio && LB_App->TypeAhead(event)) return;
+    QWidget::keyPressEvent(event);
 }

@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QKeySequence>
 #include <QPointer>
 #include <QWidget>
 
@@ -60,8 +61,12 @@ public:
 
     // ---- The door panel and the relay command (TFMain_DoorPanel.cpp).
     void BuildDoorPanel();
-    // Sender: a door button; its tag is the door's index.
+    // Sender: a door button; its tag is the door's index. A door that asks before opening asks
+    // "Open NAME?" first; only "Open" goes on to the press.
     void DoorOpenClick(QObject* Sender);
+    // Alt+1 ... Alt+9: presses the door at panel position `position` (0-8) as its button does,
+    // scrolled into view; nothing for a position without a door or with a disabled one.
+    void PressDoorAt(int position);
     void wscConnected(QObject* Sender, int StatusCode, const std::string& Description);
     void wscDisconnected(QObject* Sender, int StatusCode, const std::string& Description);
     void TimerDoorOpenTimer(QObject* Sender);
@@ -77,6 +82,10 @@ public:
     // Raises Exception when the text is not a 32-bit integer (an empty edit); the stored value
     // then keeps its last valid content.
     void EditChangeTracking_EditOpenTime(QObject* Sender);
+    // The row's context menu (PM_DoorRow): "Ask before opening" (A_AskBeforeOpening), checked as
+    // the door's stored choice; toggling it stores the choice at once.
+    void PopupDoorRowMenu(TListBoxItem* row, const QPoint& globalPos);
+    void StoreAskBeforeOpening(TListBoxItem* row, bool asks);
 
     // ---- Door insertion and deletion (TFMain_DoorInsertDelete.cpp). Sender: a row's add or delete button.
     void NewOmrelDoor(QObject* Sender);
@@ -103,6 +112,8 @@ public:
     // window's Preferences shortcut: both lead to the settings page, as a double click does.
     QMenu* PM_App = nullptr;
     QAction* A_Settings = nullptr;
+    // Alt+1 ... Alt+9, active while the panel is shown: press the first nine doors.
+    std::vector<QAction*> A_PressDoor;
     std::unique_ptr<TTcpClient> wsc;
     QTimer* TimerDoorOpen = nullptr;  // one-shot, 100 ms; its TagString is the command to send
 
@@ -118,16 +129,22 @@ public:
     static constexpr int kDoorRowHeight = 35;
     // What a door's buttons show while it has no name (they are disabled then).
     static constexpr const char* kNoDoorName = "---";
+    // The doors the keys Alt+1 ... Alt+9 press, from the top of the panel.
+    static constexpr int kDoorsWithKeys = 9;
+    static QKeySequence DoorPressKey(int position);  // Alt + the digit position + 1
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Keys nothing took while the panel is shown (no door button has the focus): type-ahead.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildSettingsPage();
     void BuildPanelPage();
-    // Gives a door panel item its button: door `index`, captioned by its stored `name`.
     void ShowDoorButtons(const std::vector<DoorRecord>& doors);
-    void FillDoorButton(TListBoxItem* item, int index, const std::string& name);
+    // Gives a door panel item its button: door `index`, captioned by its stored name, marked when
+    // it asks first, with its key in the tool tip for the first nine.
+    void FillDoorButton(TListBoxItem* item, int index, const DoorRecord& door);
     // Connects `signal` of `sender` to `handler`, which receives the sender; an exception the
     // handler lets escape goes to the default error report.
     template <class Sender, class Signal>
@@ -160,6 +177,9 @@ private:
     void FailPress(const std::string& reason);
     // Whether a press of `button` now would repeat the press just ended on the same door.
     bool RepeatsLastPress(const QObject* button) const;
+    // Whether the press of `button` goes on: a door that asks first asks "Open NAME?"; a door
+    // that can't be read goes on, for the press to report what fails.
+    bool ConfirmPress(QObject* button);
     // Whether `button` is `pressed`, still standing for door `door`.
     static bool SameDoorButton(const QObject* button, const QObject* pressed, int door);
     // Starts the first press that waits, once the current event is done.

@@ -52,6 +52,18 @@ void TFMain::BuildPanelPage() {
     Wire(A_Settings, &QAction::triggered, &TFMain::VisualitzaSettings);
     connect(LB_App, &TDoorButtonList::ContextMenuRequested, PM_App, [this](const QPoint& at) { PM_App->popup(at); });
 
+    // The first nine doors from the keyboard, wherever the focus is on the panel: the actions
+    // belong to the panel's page, so they are active only while it is shown.
+    for (int position = 0; position < kDoorsWithKeys; ++position) {
+        auto* press = new QAction(TI_Aplicacio);
+        press->setObjectName(QStringLiteral("A_PressDoor%1").arg(position + 1));
+        press->setShortcut(DoorPressKey(position));
+        press->setShortcutContext(Qt::WindowShortcut);
+        TI_Aplicacio->addAction(press);
+        connect(press, &QAction::triggered, this, Guarded([this, position](bool) { PressDoorAt(position); }));
+        A_PressDoor.push_back(press);
+    }
+
     TimerDoorOpen = new QTimer(this);
     TimerDoorOpen->setObjectName("TimerDoorOpen");
     TimerDoorOpen->setSingleShot(true);
@@ -87,22 +99,41 @@ void TFMain::BuildDoorPanel() {
 }
 
 void TFMain::ShowDoorButtons(const std::vector<DoorRecord>& doors) {
+    std::vector<QString> names;
+    names.reserve(doors.size());
+    for (const DoorRecord& door : doors) names.push_back(QString::fromStdString(door.name));
+    LB_App->SetSearchTexts(std::move(names));
     LB_App->Reset(static_cast<int>(doors.size()), [this, doors](TListBoxItem* item, int n) {
-        FillDoorButton(item, n, doors[static_cast<std::size_t>(n)].name);
+        FillDoorButton(item, n, doors[static_cast<std::size_t>(n)]);
     });
 }
 
-void TFMain::FillDoorButton(TListBoxItem* item, int index, const std::string& name) {
+QKeySequence TFMain::DoorPressKey(int position) {
+    return QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + position));
+}
+
+void TFMain::FillDoorButton(TListBoxItem* item, int index, const DoorRecord& door) {
+    const std::string& name = door.name;
     auto* button = new TDoorButton(item);
     SetTag(button, index);
     button->SetCaption(QString::fromStdString(name.empty() ? kNoDoorName : name));
     button->setEnabled(!name.empty());
+    button->SetAsksFirst(door.confirm);
+    if (index < kDoorsWithKeys) button->SetPressKey(DoorPressKey(index));
     QFont font = button->font();
     font.setPixelSize(kPanelFontPixels);
     font.setBold(true);
     button->setFont(font);
     item->DockChild(button, TListBoxItem::Dock::Client, 0, QMargins(10, 5, 10, 5));
     Wire(button, &TDoorButton::clicked, &TFMain::DoorOpenClick);
+}
+
+void TFMain::PressDoorAt(int position) {
+    TListBoxItem* item = LB_App->ItemByIndex(position);
+    auto* button = item ? item->findChild<TDoorButton*>() : nullptr;
+    if (!button || !button->isEnabled()) return;
+    LB_App->ensureWidgetVisible(item, 0, 0);  // where the press shows its outcome
+    button->click();
 }
 
 void TFMain::DoorOpenClick(QObject* Sender) {
@@ -115,6 +146,7 @@ void TFMain::DoorOpenClick(QObject* Sender) {
         return;
     }
     if (RepeatsLastPress(Sender)) return;
+    if (!ConfirmPress(Sender)) return;
     BeginPress(Sender);
     try {
         TAPIRegistry reg(registry_folder, true);
@@ -130,6 +162,22 @@ void TFMain::DoorOpenClick(QObject* Sender) {
     } catch (const std::exception& e) {
         FailPress(e.what());
     }
+}
+
+bool TFMain::ConfirmPress(QObject* button) {
+    const QPointer<QObject> guard = button;  // the question's modal loop runs events
+    DoorRecord door;
+    try {
+        TAPIRegistry reg(registry_folder, true);
+        door = ReadDoor(reg, Tag(button));
+    } catch (const std::exception&) {
+        return true;  // the press reads the door again and reports what fails
+    }
+    if (!door.confirm) return true;
+    // Asked before the busy cursor: nothing is pressed until the operator says "Open".
+    const bool open =
+        AskQuestion("Open " + QString::fromStdString(door.name) + "?", QStringLiteral("Open"), QStringLiteral("Cancel"));
+    return open && guard;
 }
 
 void TFMain::wscConnected(QObject* /*Sender*/, int /*StatusCode*/, const std::string& /*Description*/) {

@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -253,6 +254,7 @@ void TFMain::MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int 
         SetTag(open, index);
         open->SetCaption(QString::fromStdString(name.empty() ? kNoDoorName : name));
         open->setEnabled(!name.empty());
+        open->SetAsksFirst(door.confirm);
         Wire(open, &TDoorButton::clicked, &TFMain::DoorOpenClick);
 
         // 3. Name.
@@ -285,6 +287,11 @@ void TFMain::MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int 
         auto* del = RowToolButton(row, kRowBtnDel, deleteIcon_, "Delete this door");
         row->DockChild(del, TListBoxItem::Dock::Right, kRowToolWidth, QMargins(0, kRowControlTop, kRowToolGap, kRowControlTop));
         Wire(del, &QToolButton::clicked, &TFMain::DelOmrelDoor);
+
+        // The door's choices that have no control of their own: the row's context menu.
+        row->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(row, &QWidget::customContextMenuRequested, this,
+                Guarded([this, row](const QPoint& at) { PopupDoorRowMenu(row, row->mapToGlobal(at)); }));
     } catch (const std::exception& e) {
         throw Exception(e.what());
     }
@@ -316,6 +323,32 @@ void TFMain::ComboBoxChange_Relay(QObject* Sender) {
     if (relay->currentIndex() < 0) return;  // no selection: nothing to store
     TAPIRegistry::SetInteger(registry_folder, DoorRelayValueName(RowIndexOf(relay)),
                              relay->currentIndex());
+}
+
+void TFMain::PopupDoorRowMenu(TListBoxItem* row, const QPoint& globalPos) {
+    bool asks = false;
+    {
+        TAPIRegistry reg(registry_folder, true);
+        asks = ReadDoorConfirm(reg, Tag(row));
+    }
+    auto* menu = new QMenu(row);  // freed when it closes, or with its row
+    menu->setObjectName("PM_DoorRow");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* ask = menu->addAction("Ask before opening");
+    ask->setObjectName("A_AskBeforeOpening");
+    ask->setCheckable(true);
+    ask->setChecked(asks);
+    connect(ask, &QAction::toggled, this, Guarded([this, row](bool checked) { StoreAskBeforeOpening(row, checked); }));
+    menu->popup(globalPos);
+}
+
+void TFMain::StoreAskBeforeOpening(TListBoxItem* row, bool asks) {
+    LB_Settings->KeepItem(row);
+    {
+        TAPIRegistry reg(registry_folder, true);
+        StoreDoorConfirm(reg, Tag(row), asks);
+    }
+    if (auto* open = row->findChild<TDoorButton*>(kRowBtnOpen)) open->SetAsksFirst(asks);
 }
 
 void TFMain::EditChangeTracking_EditOpenTime(QObject* Sender) {

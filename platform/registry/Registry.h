@@ -101,6 +101,9 @@ inline RegValueView ViewOf(const RegRawValue& value) { return {value.type, value
 // read together (ReadRawValues, ForEachValue). `value` is nullptr for a missing value; `name` is
 // the one their messages give.
 std::string RegistryTextOf(const RegValueView* value, const std::string& name);
+// RegistryTextOf's text where it gives one; nothing where it fails (a value of another type),
+// for readers of many values that build a value's name only for its message.
+std::optional<std::string> RegistryTextIfText(const RegValueView* value);
 std::int32_t RegistryIntegerOf(const RegValueView* value, const std::string& name);
 std::optional<std::int32_t> RegistryIntegerIfStoredOf(const RegValueView* value);
 

@@ -34,8 +34,14 @@ RegRawValue DwordValue(std::int32_t value) {
 }  // namespace
 
 std::string RegistryTextOf(const RegValueView* value, const std::string& name) {
-    if (!value || value->size == 0) return {};
-    if (value->type != REG_SZ && value->type != REG_EXPAND_SZ) throw Exception(TypeError(name));
+    std::optional<std::string> text = RegistryTextIfText(value);
+    if (!text) throw Exception(TypeError(name));
+    return std::move(*text);
+}
+
+std::optional<std::string> RegistryTextIfText(const RegValueView* value) {
+    if (!value || value->size == 0) return std::string();
+    if (value->type != REG_SZ && value->type != REG_EXPAND_SZ) return std::nullopt;
     std::u16string units;
     units.reserve(value->size / 2);
     for (std::size_t i = 0; i + 1 < value->size; i += 2) {  // an odd last byte is no unit

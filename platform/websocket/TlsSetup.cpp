@@ -91,7 +91,7 @@ std::unique_ptr<ssl::context> MakeClientTlsContext(const std::string& caFile) {
     return context;
 }
 
-void PrepareTlsStream(ssl::stream<asio::ip::tcp::socket>& stream, const std::string& host, TCertificateCheck& check) {
+void PrepareTlsStream(ssl::stream<TStreamSocket>& stream, const std::string& host, TCertificateCheck& check) {
     SSL* handle = stream.native_handle();
     X509_VERIFY_PARAM* param = SSL_get0_param(handle);
     boost::system::error_code notNumeric;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/websocket/StreamSocket.h"
 #include "platform/websocket/WebSocketClient.h"
 
 // What the verification saw, filled during the handshake.
@@ -25,5 +26,4 @@ std::unique_ptr<boost::asio::ssl::context> MakeClientTlsContext(const std::strin
 // Before the handshake: the server name (SNI) for a host name, the host name or IP address the
 // certificate must name, and a verify callback recording into `check`, which must outlive the
 // handshake. Raises Exception when OpenSSL refuses the settings.
-void PrepareTlsStream(boost::asio::ssl::stream<boost::asio::ip::tcp::socket>& stream, const std::string& host,
-                      TCertificateCheck& check);
+void PrepareTlsStream(boost::asio::ssl::stream<TStreamSocket>& stream, const std::string& host, TCertificateCheck& check);

@@ -77,6 +77,7 @@ struct TWebSocketClient::TImpl final : TWebSocketEvents {
     TAuthScheme proxyAuthScheme = TAuthScheme::authNone;
     TProxySSL proxySSL = TProxySSL::psAutomatic;
     int timeout = 60;
+    int closeTimeout = 5;
     std::size_t maxMessage = 16 * 1024 * 1024;
     std::string caFile;
 
@@ -157,6 +158,13 @@ void TWebSocketClient::SetTimeout(int seconds) {
     FImpl->timeout = seconds;
 }
 
+int TWebSocketClient::CloseTimeout() const { return FImpl->closeTimeout; }
+
+void TWebSocketClient::SetCloseTimeout(int seconds) {
+    if (seconds <= 0) throw Exception("Invalid close time-out " + IntToStr(seconds) + " s: must be more than 0");
+    FImpl->closeTimeout = seconds;
+}
+
 std::size_t TWebSocketClient::MaxMessageSize() const { return FImpl->maxMessage; }
 
 void TWebSocketClient::SetMaxMessageSize(std::size_t bytes) {
@@ -187,7 +195,8 @@ void TWebSocketClient::Connect() {
     if (impl.connection && impl.connection->OnReaderThread())
         throw Exception("Connect can't be called from the WebSocket client's own events");
     Disconnect();
-    TWebSocketOpening opening{impl.url, ParseWebSocketURL(impl.url), impl.timeout, impl.maxMessage, impl.caFile};
+    TWebSocketOpening opening{impl.url,        ParseWebSocketURL(impl.url), impl.timeout, impl.closeTimeout,
+                              impl.maxMessage, impl.caFile};
     if (!impl.connection) impl.connection = OpenWebSocketConnection(impl, &LookUpForConnection);
     if (auto failure = impl.connection->Connect(opening)) throw Exception(*failure);
 }

@@ -30,8 +30,10 @@ enum class TProxySSL { psAutomatic, psAlways, psNever, psTunnel };
 //   - an HTTP status (100-599) when the server refused the WebSocket handshake;
 //   - a WebSocket close code (1000-4999) for a stream that ended or failed after the opening:
 //     the server's close code, 1005 when its close frame carried none, 1006 when the connection
-//     dropped without a close frame, 1009 for a message over MaxMessageSize(), 1002 for a frame
-//     that breaks the protocol;
+//     dropped without a close frame or the server did not answer a close in time, 1009 for a
+//     message over MaxMessageSize(), 1007 for a text that is not UTF-8 and 1002 for any other
+//     frame that breaks the protocol (these three are also the code of the close the client
+//     sends, and OnError carries the fault before OnDisconnected);
 //   - the system's error number for a transport or TLS failure (ETIMEDOUT for a time-out);
 //   - WSHandlerFailed for an exception thrown by an event handler (OnError only).
 constexpr int WSHandlerFailed = 10000;
@@ -77,11 +79,16 @@ public:
     TProxySSL ProxySSL() const;
     void SetProxySSL(TProxySSL mode);
 
-    // Seconds, > 0: bounds Connect as a whole (lookup, TCP, TLS and WebSocket handshakes), each
-    // SendText, and the close handshake of Disconnect. Initially 60. Applies from the next
-    // Connect. Raises Exception for <= 0.
+    // Seconds, > 0: bounds Connect as a whole (lookup, TCP, TLS and WebSocket handshakes) and each
+    // SendText. Initially 60. Applies from the next Connect. Raises Exception for <= 0.
     int Timeout() const;
     void SetTimeout(int seconds);
+    // Seconds, > 0: how long a close handshake waits for the server's answer (Disconnect's, and
+    // the closing of a Connect whose OnConnected failed); then the socket is closed. Initially 5.
+    // A close the stream sends itself after a fault of the server never waits for the server.
+    // Applies from the next Connect. Raises Exception for <= 0.
+    int CloseTimeout() const;
+    void SetCloseTimeout(int seconds);
     // Bytes, > 0: the largest message accepted. Initially 16 MiB. Applies from the next Connect.
     std::size_t MaxMessageSize() const;
     void SetMaxMessageSize(std::size_t bytes);
@@ -95,8 +102,8 @@ public:
     // OnConnected(0, ...) once the WebSocket handshake succeeded, or OnConnected(code, reason)
     // when the opening failed, and then raises Exception with the reason. See "Handler errors".
     void Connect();
-    // Closes the stream with a close handshake (code 1000), bounded by Timeout(); the socket is
-    // closed at once when the server doesn't answer in time. A pending read ends with the close:
+    // Closes the stream with a close handshake (code 1000), bounded by CloseTimeout(): when the
+    // server doesn't answer in time the socket is closed, with OnError and OnDisconnected (1006). A pending read ends with the close:
     // messages the server sends after it are not delivered. Fires OnDisconnected (on the reader
     // thread) before it returns. Nothing when the stream is not open.
     void Disconnect();

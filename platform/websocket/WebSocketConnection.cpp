@@ -39,6 +39,7 @@ constexpr int CloseNormal = 1000;
 constexpr int CloseNoStatus = 1005;
 constexpr int CloseAbnormal = 1006;
 constexpr int CloseProtocolError = 1002;
+constexpr int CloseBadPayload = 1007;
 constexpr int CloseTooBig = 1009;
 
 constexpr const char kUnknownError[] = "Unknown error in the WebSocket client";
@@ -74,6 +75,7 @@ private:
     // The settings the connection was opened with (caller's thread in Connect; read by both).
     std::string peer;  // the URL, for messages
     int connectionTimeout = 60;
+    int connectionCloseTimeout = 5;
     std::size_t connectionMaxMessage = 0;
 
     // Shared between the caller's thread and the reader thread.
@@ -158,14 +160,22 @@ private:
             End(CloseTooBig, "A message larger than " + IntToStr(static_cast<std::int64_t>(connectionMaxMessage)) +
                                  " bytes arrived; the stream is closed",
                 true);
+        } else if (error == beast::error::timeout) {  // a close the stream started itself, not answered
+            End(CloseAbnormal, CloseUnanswered(), true);
         } else if (error.category() == websocket::make_error_code(websocket::error::closed).category() ||
                    error == websocket::condition::protocol_violation) {
-            End(CloseProtocolError, "The server broke the WebSocket protocol: " + error.message(), true);
+            // The code the stream sent in its close: 1007 for a text that is not UTF-8.
+            End(error == websocket::error::bad_frame_payload ? CloseBadPayload : CloseProtocolError,
+                "The server broke the WebSocket protocol: " + error.message(), true);
         } else if (closeStarted) {
             End(CloseNormal, "Closed by the client", false);
         } else {
             End(CloseAbnormal, "Connection to " + peer + " lost: " + error.message(), true);
         }
+    }
+
+    std::string CloseUnanswered() const {
+        return "The server did not answer the close within " + IntToStr(connectionCloseTimeout) + " s";
     }
 
     // Ends the stream once: state Closed, socket closed, then OnError (for a failure),
@@ -226,7 +236,7 @@ private:
     }
 
     // The close handshake, after the writes queued before it; the timer closes the socket when
-    // the server doesn't answer within the time-out.
+    // the server doesn't answer within the close time-out.
     void RequestClose() {
         if (ended || closeWanted) return;
         closeWanted = true;
@@ -237,10 +247,9 @@ private:
         if (closeStarted || ended) return;
         closeStarted = true;
         closeTimer.emplace(io);
-        closeTimer->expires_after(std::chrono::seconds(connectionTimeout));
+        closeTimer->expires_after(std::chrono::seconds(connectionCloseTimeout));
         closeTimer->async_wait([this](const error_code& error) {
-            if (!error)
-                ForceClose(CloseAbnormal, "The server did not answer the close within " + IntToStr(connectionTimeout) + " s");
+            if (!error) ForceClose(CloseAbnormal, CloseUnanswered());
         });
         stream->AsyncClose([this](const error_code& error) {
             // With a read pending, the read reports the end; otherwise this is the end.
@@ -382,6 +391,7 @@ std::optional<std::string> TAsioConnection::Reopen(const TWebSocketOpening& open
 
     peer = opening.url;
     connectionTimeout = opening.timeout;
+    connectionCloseTimeout = opening.closeTimeout;
     connectionMaxMessage = opening.maxMessage;
     std::optional<TOpeningFailure> failure;
     try {
@@ -396,6 +406,9 @@ std::optional<std::string> TAsioConnection::Reopen(const TWebSocketOpening& open
         return failure->reason;
     }
 
+    // A close the stream starts itself (after a fault of the server) ends too, a little after
+    // our own close timer would have ended one of ours.
+    stream->BoundClosing(std::chrono::seconds(connectionCloseTimeout + 1));
     {
         std::lock_guard lock(mutex);
         state = TState::Open;
@@ -409,7 +422,7 @@ std::optional<std::string> TAsioConnection::Reopen(const TWebSocketOpening& open
         }
         silentEnd = true;
         RequestClose();
-        RunUntil(Clock::now() + std::chrono::seconds(connectionTimeout + 1), ended);
+        RunUntil(Clock::now() + std::chrono::seconds(connectionCloseTimeout + 1), ended);
         ResetConnection();
         {
             std::lock_guard lock(mutex);

@@ -54,6 +54,7 @@ struct TWebSocketOpening {
     std::string url;         // as set, for messages
     TWebSocketURL target;    // its parts (already checked)
     int timeout = 60;        // seconds
+    int closeTimeout = 5;    // seconds
     std::size_t maxMessage = 0;
     std::string caFile;
 };

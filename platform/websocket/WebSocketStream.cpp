@@ -11,13 +11,14 @@
 
 #include <type_traits>
 
+#include "platform/websocket/StreamSocket.h"
 #include "platform/websocket/TlsSetup.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
-using TlsSocket = asio::ssl::stream<tcp::socket>;
+using TlsSocket = asio::ssl::stream<TStreamSocket>;
 
 namespace {
 
@@ -28,7 +29,8 @@ public:
     TStream(std::size_t maxMessage, Args&&... args) : FWs(std::forward<Args>(args)...) {
         FWs.read_message_max(maxMessage);
         FWs.auto_fragment(false);
-        // Bounds are the client's own (one deadline per call); Beast's timer stays off.
+        // Bounds are the client's own (one deadline per call); Beast's timer stays off until
+        // BoundClosing.
         websocket::stream_base::timeout none{websocket::stream_base::none(), websocket::stream_base::none(), false};
         FWs.set_option(none);
         FWs.set_option(websocket::stream_base::decorator(
@@ -62,6 +64,11 @@ public:
 
     void AsyncClose(Done done) override { FWs.async_close(websocket::close_code::normal, std::move(done)); }
 
+    void BoundClosing(std::chrono::seconds limit) override {
+        websocket::stream_base::timeout closing{limit, websocket::stream_base::none(), false};
+        FWs.set_option(closing);
+    }
+
     bool GotBinary() const override { return FWs.got_binary(); }
     std::string TlsVersion() const override {
         if constexpr (std::is_same_v<NextLayer, TlsSocket>) {
@@ -83,7 +90,7 @@ private:
 std::unique_ptr<TWebSocketStream> MakeWebSocketStream(asio::io_context& io, asio::ssl::context* tls,
                                                       const std::string& host, TCertificateCheck& check,
                                                       std::size_t maxMessage) {
-    if (tls == nullptr) return std::make_unique<TStream<tcp::socket>>(maxMessage, io);
+    if (tls == nullptr) return std::make_unique<TStream<TStreamSocket>>(maxMessage, io);
     auto stream = std::make_unique<TStream<TlsSocket>>(maxMessage, io, *tls);
     PrepareTlsStream(stream->TlsLayer(), host, check);
     return stream;

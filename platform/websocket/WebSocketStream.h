@@ -9,6 +9,7 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -34,6 +35,9 @@ public:
     virtual void AsyncWrite(const std::string& text, Transferred done) = 0;
     // The close handshake with code 1000.
     virtual void AsyncClose(Done done) = 0;
+    // Once open: every close, also one the stream starts itself after a protocol fault, ends
+    // within `limit` (the pending operations then fail with beast::error::timeout).
+    virtual void BoundClosing(std::chrono::seconds limit) = 0;
     virtual bool GotBinary() const = 0;
     // The TLS version in use ("TLSv1.3"); empty on a plain connection.
     virtual std::string TlsVersion() const = 0;

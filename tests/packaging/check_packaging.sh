@@ -75,7 +75,7 @@ version=$(dpkg-deb -f "$deb" Version)
 [ "$(dpkg-deb -f "$dev_deb" Section)" = libdevel ] || fail "-dev section"
 dev_depends=$(dpkg-deb -f "$dev_deb" Depends)
 for need in "ormel-door-opener (= $version)" qt6-base-dev libsqlite3-dev; do
-  [[ ", $dev_depends," == *", $need,"* ]] || fail "-dev Depends lacks $need: $dev_depends"
+  [[ ", $dev_depends," == *", $need,"* || ", $dev_depends," == *", $need ("* ]] || fail "-dev Depends lacks $need: $dev_depends"
 done
 DESTDIR="$work/dev-stage" cmake --install "$build" --prefix /usr --component Development --strip >/dev/null
 (cd "$work/dev-stage/usr" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort) > "$work/dev-installed.txt"

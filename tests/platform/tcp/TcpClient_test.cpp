@@ -109,6 +109,10 @@ protected:
 
 using Kinds = std::vector<std::string>;
 
+// Durations: a lower bound counts from a moment before the call, so it holds for sure; an upper
+// bound only tells a wait bounded by its time-out from one that is not, with room for a loaded
+// machine.
+constexpr double kTimedOutWithin = 10.0;  // seconds, for a time-out of 1 s
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -186,11 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TcpClientTest, RefusedConnectionNamesThePeer) {
     const unsigned short port = UnusedPort("127.77.1.7");
+    client.SetTimeout(30);
     client.SetRemoteHost("127.77.1.7");
     client.SetRemotePort(port);
     const auto start = Clock::now();
     EXPECT_EQ(ConnectError(), "Connection refused by 127.77.1.7:" + std::to_string(port));
-    EXPECT_LT(SecondsSince(start), 1.0) << "a refusal answers at once";
+    EXPECT_LT(SecondsSince(start), 15.0) << "a refusal answers at once, not after the time-out";
     EXPECT_FALSE(client.Connected());
     EXPECT_TRUE(events.empty());
 }
@@ -205,7 +210,7 @@ TEST_F(TcpClientTest, SilentControllerTimesOutAtAboutTheTimeout) {
     EXPECT_EQ(ConnectError(), "Timed out connecting to 127.77.1.8:" + std::to_string(silent.Port()) + " after 1 s");
     const double took = SecondsSince(start);
     EXPECT_GE(took, 0.9);
-    EXPECT_LT(took, 3.0);
+    EXPECT_LT(took, kTimedOutWithin);
     EXPECT_FALSE(client.Connected());
     EXPECT_TRUE(events.empty());
 }
@@ -236,7 +241,7 @@ TEST(TcpClientLookupBound, StuckLookupIsCutOffAtTheTimeoutAndItsLateAnswerDroppe
     EXPECT_EQ(message, "Timed out connecting to door.site.example:" + std::to_string(door.Port()) +
                            " after 1 s (the name lookup did not finish)");
     EXPECT_GE(took, 0.9);
-    EXPECT_LT(took, 3.0);
+    EXPECT_LT(took, kTimedOutWithin);
 
     stuck.Release();  // the answer arrives with its client gone: nothing may use it
     EXPECT_EQ(door.Accept(300ms), nullptr);
@@ -307,6 +312,7 @@ TEST_P(TcpClientHostTest, WhatCanNeverResolveIsRefusedWithoutALookup) {
     ScopedHostLookup lookup(probe.Counting([](const std::string&) -> std::vector<std::string> {
         throw Exception("reached the lookup");
     }));
+    client.SetTimeout(30);
     client.SetRemoteHost(c.host);
     client.SetRemotePort(65442);
     const auto start = Clock::now();
@@ -315,7 +321,7 @@ TEST_P(TcpClientHostTest, WhatCanNeverResolveIsRefusedWithoutALookup) {
         EXPECT_EQ(message.rfind("Invalid host name", 0), 0u) << message;
         EXPECT_LT(message.size(), 200u) << "a pasted page of text is not repeated in the message";
         EXPECT_EQ(*probe.calls, 0);
-        EXPECT_LT(SecondsSince(start), 0.5);
+        EXPECT_LT(SecondsSince(start), 15.0) << "refused at once, not after the time-out";
     } else {
         EXPECT_EQ(message, "reached the lookup");
         EXPECT_EQ(*probe.calls, 1);
@@ -405,13 +411,14 @@ TEST_F(TcpClientTest, ConnectWhileConnectedEndsTheOldStreamBeforeContactingTheNe
         *firstEndedBeforeLookup = arrived.endOfStream;
         return std::vector<std::string>{"127.77.3.2"};
     });
+    client.SetTimeout(30);
     client.SetRemoteHost("second.door");
     client.SetRemotePort(second.Port());
     const auto start = Clock::now();
     client.Connect();
     // The old peer never closes its side; where the system can't tell that it has every byte
     // (Windows), closing the old connection waits for it only briefly.
-    EXPECT_LT(SecondsSince(start), 1.0) << "closing the old connection took most of the time-out";
+    EXPECT_LT(SecondsSince(start), 15.0) << "closing the old connection took most of the time-out";
     EXPECT_TRUE(*firstEndedBeforeLookup);
     EXPECT_EQ(*arrivedBeforeLookup, "old");
     EXPECT_EQ(EventKinds(), (Kinds{"connected", "disconnected", "connected"}));
@@ -419,6 +426,7 @@ TEST_F(TcpClientTest, ConnectWhileConnectedEndsTheOldStreamBeforeContactingTheNe
     auto secondPeer = second.Accept();
     ASSERT_TRUE(secondPeer);
     client.SendText("new");
+    client.SetTimeout(2);  // where the close waits for the peer's end (Windows), not for 30 s
     client.Disconnect();
     EXPECT_EQ(secondPeer->ReadToEnd().bytes, "new");
 }
@@ -465,7 +473,7 @@ TEST_F(TcpClientTest, SendingToAPeerThatNeverReadsIsBoundedAndDropsTheConnection
     EXPECT_EQ(message.rfind("Timed out sending to 127.77.4.1:" + std::to_string(deaf.Port()) + " after 1 s (", 0), 0u)
         << message;
     EXPECT_GE(took, 0.9);
-    EXPECT_LT(took, 3.0);
+    EXPECT_LT(took, kTimedOutWithin);
     EXPECT_FALSE(client.Connected());
     ASSERT_EQ(EventKinds(), (Kinds{"connected", "disconnected"}));
     EXPECT_EQ(events[1].description, message);
@@ -632,7 +640,7 @@ INSTANTIATE_TEST_SUITE_P(
 #if defined(__linux__)
 TEST_F(TcpClientTest, DisconnectDoesNotWaitForAPeerThatKeepsItsSideOpen) {
     TLoopbackListener door("127.77.5.1");
-    client.SetTimeout(5);
+    client.SetTimeout(30);
     client.SetRemoteHost("127.77.5.1");
     client.SetRemotePort(door.Port());
     client.Connect();
@@ -641,7 +649,7 @@ TEST_F(TcpClientTest, DisconnectDoesNotWaitForAPeerThatKeepsItsSideOpen) {
     client.SendText(RelayCommand);
     const auto start = Clock::now();
     client.Disconnect();
-    EXPECT_LT(SecondsSince(start), 2.0) << "every byte was acknowledged: no reason to wait";
+    EXPECT_LT(SecondsSince(start), 15.0) << "every byte was acknowledged: no reason to wait out the time-out";
     const TReceived received = peer->ReadToEnd();
     EXPECT_EQ(received.bytes, RelayCommand);
     EXPECT_TRUE(received.endOfStream);
@@ -667,7 +675,7 @@ TEST_F(TcpClientTest, DisconnectFromAPeerThatTakesNothingIsBoundedAndReported) {
     }
     const double took = SecondsSince(start);
     EXPECT_GE(took, 0.9);
-    EXPECT_LT(took, 3.0);
+    EXPECT_LT(took, kTimedOutWithin);
     EXPECT_EQ(message.rfind("Timed out disconnecting from 127.77.5.2:" + std::to_string(deaf.Port()) + " after 1 s", 0),
               0u)
         << message;

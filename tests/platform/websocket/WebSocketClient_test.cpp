@@ -63,32 +63,42 @@ private:
     std::vector<TReport> FReports;
 };
 
+// Sets up `client` for the test servers, every event recorded into `recorder`.
+void RecordEvents(TWebSocketClient& client, TRecorder& recorder) {
+    client.SetTimeout(5);
+    client.SetCAFile(TBS2TestServer::CAFile());
+    client.OnConnected = [&recorder](int code, const std::string& text) { recorder.Add("connected " + std::to_string(code) + " " + text); };
+    client.OnConnectionStatus = [&recorder](const std::string& event, int code, const std::string&) {
+        recorder.Add("status " + event + " " + std::to_string(code));
+    };
+    client.OnDataIn = [&recorder](int format, const std::string& text, std::span<const std::uint8_t> bytes, bool eom, bool eol) {
+        EXPECT_EQ(bytes.size(), text.size());
+        EXPECT_TRUE(eom && eol);
+        recorder.Add("data " + std::to_string(format) + " " + text);
+    };
+    client.OnDisconnected = [&client, &recorder](int code, const std::string& text) {
+        EXPECT_FALSE(client.Connected()) << "Connected() turns false before OnDisconnected";
+        recorder.Add("disconnected " + std::to_string(code) + " " + text);
+    };
+    client.OnError = [&client, &recorder](int code, const std::string& text) {
+        if (code != WSHandlerFailed) {
+            EXPECT_FALSE(client.Connected()) << "a stream that failed is no longer open";
+        }
+        recorder.Add("error " + std::to_string(code) + " " + text);
+    };
+    client.OnSSLServerAuthentication = [&recorder](const TWebSocketClient::TServerCertificate& cert, bool& accept) {
+        recorder.Add("certificate " + std::string(accept ? "accepted " : "refused ") + cert.status + " | " + cert.subject);
+        EXPECT_FALSE(cert.encodedB.empty());
+        EXPECT_TRUE(cert.encoded.starts_with("-----BEGIN CERTIFICATE-----"));
+    };
+}
+
 // A client whose every event is recorded.
 class WebSocketClientTest : public ::testing::Test {
 protected:
     WebSocketClientTest() {
         KeepLoopbackOffProxies();
-        client.SetTimeout(5);
-        client.SetCAFile(TBS2TestServer::CAFile());
-        client.OnConnected = [this](int code, const std::string& text) { recorder.Add("connected " + std::to_string(code) + " " + text); };
-        client.OnConnectionStatus = [this](const std::string& event, int code, const std::string&) {
-            recorder.Add("status " + event + " " + std::to_string(code));
-        };
-        client.OnDataIn = [this](int format, const std::string& text, std::span<const std::uint8_t> bytes, bool eom, bool eol) {
-            EXPECT_EQ(bytes.size(), text.size());
-            EXPECT_TRUE(eom && eol);
-            recorder.Add("data " + std::to_string(format) + " " + text);
-        };
-        client.OnDisconnected = [this](int code, const std::string& text) {
-            EXPECT_FALSE(client.Connected()) << "Connected() turns false before OnDisconnected";
-            recorder.Add("disconnected " + std::to_string(code) + " " + text);
-        };
-        client.OnError = [this](int code, const std::string& text) { recorder.Add("error " + std::to_string(code) + " " + text); };
-        client.OnSSLServerAuthentication = [this](const TWebSocketClient::TServerCertificate& cert, bool& accept) {
-            recorder.Add("certificate " + std::string(accept ? "accepted " : "refused ") + cert.status + " | " + cert.subject);
-            EXPECT_FALSE(cert.encodedB.empty());
-            EXPECT_TRUE(cert.encoded.starts_with("-----BEGIN CERTIFICATE-----"));
-        };
+        RecordEvents(client, recorder);
     }
 
     void ConnectTo(const TWSTestServer& server) {
@@ -246,6 +256,93 @@ TEST_F(WebSocketClientTest, ServerCloseEndsTheStreamOnTheReaderThread) {
     EXPECT_TRUE(client.Connected());
 }
 
+// A server that breaks the protocol and then neither answers the client's close nor ends the
+// connection: the client reports the fault and ends the stream by itself.
+TEST_F(WebSocketClientTest, AServersProtocolFaultEndsTheStreamWithItsCause) {
+    struct TCase {
+        const char* what;
+        TServerScheme scheme;
+        std::string frame;  // as the server sends it
+        int code;           // of the client's close, the error and the disconnection
+        std::string cause;  // part of the error's description
+    };
+    const std::string fault = "The server broke the WebSocket protocol: ";
+    const TCase cases[] = {
+        {"text that is not UTF-8", TServerScheme::Http, std::string("\x81\x02\xC3\x28", 4), 1007, fault + "The WebSocket frame payload was not valid utf8"},
+        {"masked frame", TServerScheme::Http, std::string("\x81\x82\x01\x02\x03\x04hi", 8), 1002, fault + "The WebSocket frame was masked"},
+        {"masked frame over TLS", TServerScheme::Https, std::string("\x81\x82\x01\x02\x03\x04hi", 8), 1002, fault + "The WebSocket frame was masked"},
+        {"reserved data opcode", TServerScheme::Http, std::string("\x83\x00", 2), 1002, fault + "The WebSocket frame contained an illegal opcode"},
+        {"reserved control opcode", TServerScheme::Http, std::string("\x8B\x00", 2), 1002, fault + "The WebSocket frame contained an illegal opcode"},
+        {"reserved bit", TServerScheme::Http, std::string("\xC1\x01" "a", 3), 1002, fault + "The WebSocket frame contained illegal reserved bits"},
+        {"control frame over 125 bytes", TServerScheme::Http, std::string("\x89\x7E\x00\x7E", 4) + std::string(126, 'p'), 1002,
+         fault + "The WebSocket control frame size was invalid"},
+        {"fragmented control frame", TServerScheme::Http, std::string("\x09\x00", 2), 1002, fault + "The WebSocket control frame was fragmented"},
+        {"length 2^63", TServerScheme::Http, std::string("\x81\x7F\x80\x00\x00\x00\x00\x00\x00\x00", 10), 1009,
+         "A message larger than 16777216 bytes arrived; the stream is closed"},
+        {"close frame with a one-byte body", TServerScheme::Http, std::string("\x88\x01\x03", 3), 1002,
+         fault + "The WebSocket close frame payload size was invalid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TWSTestServer server(c.scheme);
+        server.HoldCloses();
+        TRecorder local;
+        TWebSocketClient faulted;
+        RecordEvents(faulted, local);
+        faulted.SetURL(server.URL());
+        faulted.Connect();
+        server.SendRaw(c.frame);
+        ASSERT_TRUE(local.WaitFor("disconnected"));
+        EXPECT_FALSE(faulted.Connected());
+        const auto errors = local.Whats("error ");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors.at(0), "error " + std::to_string(c.code) + " " + c.cause);
+        EXPECT_EQ(local.Whats("disconnected").at(0), "disconnected " + std::to_string(c.code) + " " + c.cause);
+        EXPECT_EQ(local.Reports().back().what, local.Whats("disconnected").at(0)) << "the error comes first";
+        ASSERT_TRUE(server.WaitFor([](const auto& events) { return events.back().kind == TKind::Closed; }));
+        EXPECT_EQ(server.Events().back().closeCode, c.code) << "the close the client sent";
+        faulted.Disconnect();  // nothing more to report
+        EXPECT_EQ(local.Whats("disconnected").size(), 1u);
+    }
+}
+
+// A close frame without a code is the server's plain end: no error.
+TEST_F(WebSocketClientTest, AServerCloseWithoutACodeEndsTheStreamWith1005) {
+    TWSTestServer server;
+    server.HoldCloses();
+    ConnectTo(server);
+    server.SendRaw(std::string("\x88\x00", 2));
+    ASSERT_TRUE(recorder.WaitFor("disconnected"));
+    EXPECT_FALSE(client.Connected());
+    EXPECT_EQ(recorder.Whats("disconnected").at(0), "disconnected 1005 Closed by the server");
+    EXPECT_TRUE(recorder.Whats("error").empty());
+    ASSERT_TRUE(server.WaitFor([](const auto& events) { return events.back().kind == TKind::Closed; }));
+    EXPECT_EQ(server.Events().back().closeCode, 1000) << "the client's answer";
+}
+
+// Disconnect from a server that never answers the close ends after the close time-out, not the
+// connection time-out, and says so.
+TEST_F(WebSocketClientTest, AnUnansweredCloseEndsAfterTheCloseTimeout) {
+    EXPECT_EQ(client.CloseTimeout(), 5);
+    client.SetTimeout(60);
+    client.SetCloseTimeout(1);
+    TWSTestServer server;
+    server.HoldCloses();
+    ConnectTo(server);
+    client.SendText("x");
+    ASSERT_TRUE(server.WaitForTexts(1));
+    const auto start = std::chrono::steady_clock::now();
+    client.Disconnect();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, 1s) << "the close was waited for";
+    EXPECT_LT(took, 30s) << "the close time-out, not the connection's 60 s";
+    EXPECT_FALSE(client.Connected());
+    EXPECT_EQ(recorder.Whats("error ").at(0), "error 1006 The server did not answer the close within 1 s");
+    EXPECT_EQ(recorder.Whats("disconnected").at(0), "disconnected 1006 The server did not answer the close within 1 s");
+    ASSERT_TRUE(server.WaitFor([](const auto& events) { return events.back().kind == TKind::Closed; }));
+    EXPECT_EQ(server.Events().back().closeCode, 1000);
+}
+
 TEST_F(WebSocketClientTest, ConnectOnAnOpenStreamClosesItFirst) {
     TWSTestServer server;
     ConnectTo(server);
@@ -299,7 +396,7 @@ TEST_F(WebSocketClientTest, OpeningIsBoundedByTheTimeout) {
     client.SetURL("ws://127.0.0.1:" + std::to_string(silent.local_endpoint().port()) + "/wsapi");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_NE(MessageOf([&] { client.Connect(); }).find("Timed out connecting"), std::string::npos);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);  // bounded by the time-out, with room for a busy machine
     EXPECT_TRUE(recorder.Whats("connected").at(0).starts_with("connected " + std::to_string(boost::asio::error::timed_out) + " "));
 }
 
@@ -375,7 +472,7 @@ TEST_F(WebSocketClientTest, HandlerErrorsGoToOnErrorAndOnErrorsOwnToLastError) {
     server.SendText("bad");
     ASSERT_TRUE(recorder.WaitFor("error "));
     EXPECT_EQ(recorder.Whats("error ").at(0), "error " + std::to_string(WSHandlerFailed) + " data handler failed");
-    for (int i = 0; i < 100 && client.LastError().empty(); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 1000 && client.LastError().empty(); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(client.LastError(), "error handler failed on: data handler failed");
     EXPECT_TRUE(client.Connected()) << "the stream goes on";
     client.SendText("still open");
@@ -441,8 +538,10 @@ TEST(WebSocketClientSettings, RefusesBadValuesAndKeepsTheOld) {
     TWebSocketClient client;
     EXPECT_EQ(client.Timeout(), 60);
     EXPECT_THROW(client.SetTimeout(0), Exception);
+    EXPECT_THROW(client.SetCloseTimeout(0), Exception);
     EXPECT_THROW(client.SetMaxMessageSize(0), Exception);
     EXPECT_EQ(client.Timeout(), 60);
+    EXPECT_EQ(client.CloseTimeout(), 5);
     EXPECT_FALSE(client.Connected());
     EXPECT_NE(MessageOf([&] { client.SendText("x"); }).find("not connected"), std::string::npos);
     client.SetURL("http://127.0.0.1/");

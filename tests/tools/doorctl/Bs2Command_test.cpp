@@ -9,10 +9,13 @@
 #include "platform/json/Json.h"
 #include "tests/fixtures/bs2_server/TestServer.h"
 #include "tests/fixtures/ws_server/WSTestServer.h"
+#include "tests/support/FreedBlockWatch.h"
 #include "tests/support/TempHive.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sys/prctl.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -189,6 +192,51 @@ TEST_F(Bs2CommandTest, ABracketedHostThatIsNoIPv6AddressIsRefusedBeforeAnythingI
     EXPECT_THAT(server_.Requests(), IsEmpty());
 }
 
+// The password is in memory only while doorctl needs it: every block that held it (the password,
+// a line read, the login's body) is wiped before it is freed, and meanwhile the process can't be
+// dumped.
+TEST_F(Bs2CommandTest, ThePasswordIsWipedOnceSentAndTheProcessIsNotDumpableMeanwhile) {
+    // Long enough that no copy fits a string's own small buffer, and past the first room of the
+    // buffer a line is read into.
+    std::string password = "wipe me: ";
+    for (int i = 0; password.size() < 300; ++i) password += static_cast<char>('a' + i % 26);
+    server_.Reply("GET", "/api/devices", Ok(R"({"DeviceCollection":{"total":"0","rows":[]},"Response":{"code":"0"}})"));
+    int dumpableDuringLogin = -1;
+    server_.SetHandler([&](const TRecordedRequest& request, TCannedReply&) {
+        if (request.target == "/api/login") dumpableDuringLogin = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+        return false;
+    });
+    ASSERT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 1);
+    ::setenv("DOORCTL_TEST_PASSWORD", password.c_str(), 1);
+    const std::vector<std::string> where{"bs2", "devices", "--http", "--ip", "127.0.0.1", "--port",
+                                         std::to_string(server_.Port()), "--user", "admin"};
+    for (const std::string source : {"--password-env", "--password-stdin"}) {
+        SCOPED_TRACE(source);
+        std::vector<std::string> args = where;
+        args.push_back(source);
+        if (source == "--password-env") args.push_back("DOORCTL_TEST_PASSWORD");
+        std::istringstream in(password + "\r\n");
+        std::ostringstream out;
+        std::ostringstream err;
+        DoorctlIo io{in, out, err, false, {}};
+        server_.ClearRequests();
+        dumpableDuringLogin = -1;
+        int status = -1;
+        int unwiped = -1;
+        {
+            const TFreedBlockWatch watch(password);
+            status = RunDoorctl(args, io);
+            unwiped = watch.Found();
+        }
+        EXPECT_EQ(status, 0) << err.str();
+        EXPECT_EQ(unwiped, 0) << "blocks freed with the password still in them";
+        EXPECT_EQ(dumpableDuringLogin, 0);
+        EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 1) << "dumpable again once the command is over";
+        ASSERT_FALSE(server_.Requests().empty());
+        EXPECT_THAT(server_.Requests().at(0).body, HasSubstr("\"password\": \"" + password + "\""));
+    }
+}
+
 TEST_F(Bs2CommandTest, PasswordSources) {
     server_.Reply("GET", "/api/devices", Ok(R"({"DeviceCollection":{"total":"0","rows":[]},"Response":{"code":"0"}})"));
     const std::vector<std::string> where{"--http", "--ip", "127.0.0.1", "--port", std::to_string(server_.Port()),
@@ -234,9 +282,44 @@ TEST_F(Bs2CommandTest, EventsFollowPrintsEachStreamedEventUntilTheServerEndsIt) 
     });
     const Outcome r = Bs2(With({"events", "follow", "--stream-port", std::to_string(stream.Port())}));
     EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, HasSubstr("The server ended the event stream."));
+    EXPECT_THAT(r.err, HasSubstr("ERROR: The server ended the event stream: Connection closed (1000) Closed by the server\n"));
     EXPECT_EQ(r.out, "{\"Event\":{\"id\":\"1\"}}\nnull\n");
     EXPECT_EQ(stream.Texts().at(0), "bs-session-id=S1");
+}
+
+TEST_F(Bs2CommandTest, EventsFollowEndsWithTheCauseWhenTheServerBreaksTheProtocol) {
+    TWSTestServer stream;
+    stream.HoldCloses();  // and never ends the connection either
+    server_.Reply("POST", "/api/events/start", Ok(R"({"Response":{"code":"0"}})"));
+    stream.OnText([&stream](int, const std::string& text) {
+        if (text.rfind("bs-session-id=", 0) != 0) return;
+        stream.SendText(R"({"Event":{"id":"1"}})");
+        stream.SendRaw(std::string("\x83\x00", 2));  // a reserved opcode
+    });
+    const Outcome r = Bs2(With({"events", "follow", "--stream-port", std::to_string(stream.Port())}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "{\"Event\":{\"id\":\"1\"}}\n");
+    EXPECT_THAT(r.err, HasSubstr("ERROR: The server ended the event stream: Connection closed (1002) The server broke the "
+                                 "WebSocket protocol: The WebSocket frame contained an illegal opcode\n"));
+    ASSERT_TRUE(stream.WaitFor([](const auto& events) { return events.back().kind == TWSServerEvent::TKind::Closed; }));
+    EXPECT_EQ(stream.Events().back().closeCode, 1002);
+}
+
+// Ctrl-C while the server holds the stream and never answers the close: doorctl ends after the
+// client's close time-out and says why.
+TEST_F(Bs2CommandTest, EventsFollowEndsOnCtrlCWhenTheServerNeverAnswersTheClose) {
+    TWSTestServer stream;
+    stream.HoldCloses();
+    server_.Reply("POST", "/api/events/start", Ok(R"({"Response":{"code":"0"}})"));
+    server_.Reply("POST", "/api/events/stop", Ok(R"({"Response":{"code":"0"}})"));
+    std::thread operatorHand([&stream] {
+        if (stream.WaitForTexts(1)) std::raise(SIGINT);  // the session text: follow's handler is set
+    });
+    const Outcome r = Bs2(With({"events", "follow", "--stream-port", std::to_string(stream.Port())}));
+    operatorHand.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("event stream: Connection closed (1006) The server did not answer the close within 5 s\n"));
+    EXPECT_THAT(r.err, Not(HasSubstr("ERROR")));
 }
 
 }  // namespace

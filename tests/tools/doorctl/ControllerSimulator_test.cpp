@@ -28,6 +28,19 @@
 #include <thread>
 
 namespace {
+// Sanitizer builds (GCC's __SANITIZE_ADDRESS__, Clang's __has_feature).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderSanitizers = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderSanitizers = true;
+#else
+constexpr bool kUnderSanitizers = false;
+#endif
+#else
+constexpr bool kUnderSanitizers = false;
+#endif
+
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -103,13 +116,21 @@ private:
     std::thread FThread;
 };
 
-void SendRaw(int port, const std::string& bytes, bool close = true) {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::socket socket(io);
-    socket.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
-    boost::asio::write(socket, boost::asio::buffer(bytes));
-    if (!close) std::this_thread::sleep_for(std::chrono::milliseconds(400));
-}
+// A peer that has sent `bytes` and keeps its connection open until it goes out of scope.
+class OpenPeer {
+public:
+    OpenPeer(int port, const std::string& bytes) : FSocket(FContext) {
+        FSocket.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+        boost::asio::write(FSocket, boost::asio::buffer(bytes));
+    }
+
+private:
+    boost::asio::io_context FContext;
+    boost::asio::ip::tcp::socket FSocket;
+};
+
+// A peer that sends `bytes` and closes.
+void SendRaw(int port, const std::string& bytes) { OpenPeer closing(port, bytes); }
 
 TEST(ControllerSimulator, ReportsACommandFromTheDoorOpenersClientWithTimeAndPeer) {
     LiveSimulator simulator;
@@ -141,7 +162,7 @@ TEST(ControllerSimulator, EachConnectionIsReportedOnItsOwn) {
 
 TEST(ControllerSimulator, ASilentPeerIsCutAtItsDeadline) {
     LiveSimulator simulator({64 * 1024, std::chrono::milliseconds(100)});
-    SendRaw(simulator.Port(), BuildRelayCommand(1, 10), false);
+    OpenPeer silent(simulator.Port(), BuildRelayCommand(1, 10));  // open until the report is in
     const std::vector<std::string> lines = simulator.Lines(1);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], EndsWith("relay 1 for 10 (x100 ms); cut 100 ms after it was accepted"));
@@ -204,6 +225,9 @@ TEST(ControllerSimulator, ConnectionsBeyondTheLimitAreClosedAtOnce) {
 // Out of descriptors, with a lowered RLIMIT_NOFILE in a child: accepting pauses instead of
 // spinning, that is said once, and once descriptors are free again connections are served.
 TEST(ControllerSimulator, RunningOutOfDescriptorsBacksOffAndSaysSoOnce) {
+    if (kUnderSanitizers)
+        GTEST_SKIP() << "the sanitizers' own checks need descriptors (a pipe to probe memory), which "
+                        "a process out of them can't make";
     int lines[2];
     ASSERT_EQ(pipe(lines), 0);
     const pid_t child = fork();
@@ -293,7 +317,7 @@ TEST(ControllerSimulator, RunningOutOfDescriptorsBacksOffAndSaysSoOnce) {
 
 TEST(ControllerSimulator, AFloodIsCutAtTheByteLimit) {
     LiveSimulator simulator({16, std::chrono::seconds(5)});
-    SendRaw(simulator.Port(), std::string(1000, 'a'), false);
+    OpenPeer flood(simulator.Port(), std::string(1000, 'a'));  // open until the report is in
     const std::vector<std::string> lines = simulator.Lines(1);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], EndsWith("not a relay command (16 bytes): \"aaaaaaaaaaaaaaaa\"; cut at 16 bytes"));

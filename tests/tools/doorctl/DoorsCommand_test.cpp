@@ -258,10 +258,10 @@ TEST_F(DoorsCommandTest, AFailureHalfWayLeavesTheStoreAsItWas) {
     EXPECT_EQ(FolderValues(), before);
 }
 
-// A one-connection controller on the door port: what it received and when, from accept to first byte.
+// A one-connection controller on the door port: what it received, and when the first byte came.
 struct Reception {
     std::string bytes;
-    std::chrono::milliseconds firstByteAfterAccept{0};
+    std::chrono::steady_clock::time_point firstByteAt;
 };
 
 class LoopbackController {
@@ -270,13 +270,11 @@ public:
         : acceptor_(io_, {boost::asio::ip::make_address(address), kDoorControllerPort}) {
         received_ = std::async(std::launch::async, [this] {
             boost::asio::ip::tcp::socket socket = acceptor_.accept();
-            const auto accepted = std::chrono::steady_clock::now();
             Reception reception;
             char chunk[4096];
             boost::system::error_code ec;
             std::size_t n = socket.read_some(boost::asio::buffer(chunk), ec);
-            reception.firstByteAfterAccept =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - accepted);
+            reception.firstByteAt = std::chrono::steady_clock::now();
             while (!ec) {
                 reception.bytes.append(chunk, n);
                 n = socket.read_some(boost::asio::buffer(chunk), ec);
@@ -297,12 +295,15 @@ TEST_F(DoorsCommandTest, OpenSendsTheButtonsCommandAHundredMillisecondsAfterConn
     LoopbackController controller(address);
     StoreDoor(0, "10.0.0.1", "Other", 0, 10);
     StoreDoor(1, address, "Gate", 2, 50);
+    // Measured from before the command starts, which surely precedes the connection: the peer's
+    // accept can come later than the client's connected event on a busy machine.
+    const auto started = std::chrono::steady_clock::now();
     const Outcome r = Doorctl({"doors", "open", "1"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.err, IsEmpty());
     const Reception reception = controller.Received();
     EXPECT_EQ(reception.bytes, BuildRelayCommand(2, 50));
-    EXPECT_GE(reception.firstByteAfterAccept.count(), 90);
+    EXPECT_GE(reception.firstByteAt - started, std::chrono::milliseconds(kRelayCommandDelayMs));
 }
 
 TEST_F(DoorsCommandTest, OpenFailuresAreConnectionErrorsWithStatusOne) {

@@ -10,6 +10,9 @@
 #include "tests/support/TempHive.h"
 #include "door_opener/core/DoorList.h"
 #include "tools/doorctl/Doorctl.h"
+#include "app/Parameters.h"
+#include "app/TAPIRegistry.h"
+#include "door_opener/core/DoorList.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,14 +20,17 @@
 #include <QToolButton>
 
 #include <functional>
+#include <optional>
 #include <sstream>
 
 namespace {
 
-void SeedThreeDoors() {
+// Three doors; those of `asking` ask before opening.
+void SeedThreeDoors(const std::vector<int>& asking = {}) {
     StoreDoor(0, "10.0.0.1", "Zero", 0, 11);
     StoreDoor(1, "10.0.0.2", "One", 1, 22);
     StoreDoor(2, "10.0.0.3", "Two", 2, 33);
+    for (int n : asking) TAPIRegistry::SetBool(registry_folder, DoorConfirmValueName(n), true);
 }
 
 template <class W>
@@ -53,8 +59,11 @@ class DoorsVsEditorTest : public QObject, DoorWindowFixture {
     Q_OBJECT
 
     // The folder after `edit` in the editor, and after `args` with doorctl, from the same seed.
-    void Compare(const std::function<void(TFMain&)>& edit, const std::vector<std::string>& args) {
-        SeedThreeDoors();
+    void Compare(const std::function<void(TFMain&)>& edit, const std::vector<std::string>& args,
+                 const std::vector<int>& asking = {}) {
+        hive_.reset();  // one hive at a time, as below
+        hive_ = std::make_unique<TempHive>();
+        SeedThreeDoors(asking);
         {
             auto w = OpenWindow();
             w->VisualitzaSettings(w.get());
@@ -69,7 +78,7 @@ class DoorsVsEditorTest : public QObject, DoorWindowFixture {
         hive_.reset();
         hive_ = std::make_unique<TempHive>();
         QVERIFY(qEnvironmentVariableIsSet("BS2_REGISTRY"));
-        SeedThreeDoors();
+        SeedThreeDoors(asking);
         QCOMPARE(Doorctl(args), 0);
         const FolderSnapshot byDoorctl = SnapshotFolder();
         // The window also stores its geometry; only the door list is compared.
@@ -153,6 +162,28 @@ private slots:
     void deleteMovesTheDoorsBelowUp() {
         Compare([](TFMain& w) { QTest::mouseClick(RowControl<QToolButton>(w, 1, TFMain::kRowBtnDel), Qt::LeftButton); },
                 {"doors", "delete", "1"});
+    }
+
+    // Asking before opening: set and cleared alike, and carried with its door through an
+    // insertion and a deletion before it.
+    void askingFirstIsSetAndClearedAlike() {
+        Compare([](TFMain& w) { QCOMPARE(ToggleAskBeforeOpening(w, 2), std::optional(false)); },
+                {"doors", "set", "2", "--confirm", "yes"});
+        Compare([](TFMain& w) { QCOMPARE(ToggleAskBeforeOpening(w, 1), std::optional(true)); },
+                {"doors", "set", "1", "--confirm", "no"}, {1});
+    }
+
+    void askingFirstMovesWithItsDoor() {
+        Compare(
+            [](TFMain& w) {
+                QTest::mouseClick(RowControl<QToolButton>(w, 0, TFMain::kRowBtnAdd), Qt::LeftButton);
+                QTest::keyClicks(RowControl<QLineEdit>(w, 1, TFMain::kRowEditIP), "10.0.0.9");
+            },
+            {"doors", "insert-after", "0", "--ip", "10.0.0.9"}, {1, 2});
+        Compare([](TFMain& w) { QTest::mouseClick(RowControl<QToolButton>(w, 0, TFMain::kRowBtnDel), Qt::LeftButton); },
+                {"doors", "delete", "0"}, {0, 2});
+        Compare([](TFMain& w) { QTest::mouseClick(RowControl<QToolButton>(w, 2, TFMain::kRowBtnDel), Qt::LeftButton); },
+                {"doors", "delete", "2"}, {2});
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "door_opener/window/DoorButton.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -121,14 +122,16 @@ private slots:
         TButtonWindow w(400);
         w.button->SetCaption("Main entrance");
         const QColor face = w.button->palette().color(QPalette::Button);
+        QElapsedTimer sinceShown;  // started first: the look can't last longer than this has run
+        sinceShown.start();
         w.button->ShowConfirmation(300);
         QVERIFY(w.button->Confirming());
         QVERIFY(!w.button->icon().isNull());
         QVERIFY(w.button->palette().color(QPalette::Button) != face);
         QCOMPARE(w.button->text(), QString("Main entrance"));
-        QTest::qWait(150);
-        QVERIFY(w.button->Confirming());
-        QTRY_VERIFY_WITH_TIMEOUT(!w.button->Confirming(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.button->Confirming(), 10000);
+        // Its time, less the 5 % early that Qt's default timers may fire.
+        QVERIFY2(sinceShown.elapsed() >= 285, qPrintable(QString::number(sinceShown.elapsed())));
         QVERIFY(w.button->icon().isNull());
         QCOMPARE(w.button->palette().color(QPalette::Button), face);
     }

@@ -8,7 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 namespace {
+
+// The image format plugins this process has loaded (Linux: from its memory map).
+std::string LoadedImagePlugins() {
+    std::ifstream maps("/proc/self/maps");
+    std::string loaded;
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("/imageformats/") != std::string::npos && loaded.find(line.substr(line.find('/'))) == std::string::npos)
+            loaded += line.substr(line.find('/')) + " ";
+    return loaded;
+}
 
 TEST(ProgramIcon, EveryInstalledSizeIsBuiltInAndDrawn) {
     int argc = 1;
@@ -27,6 +40,9 @@ TEST(ProgramIcon, EveryInstalledSizeIsBuiltInAndDrawn) {
         EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
         EXPECT_EQ(qAlpha(image.pixel(size / 2, size / 2)), 255);
     }
+    // Read as the PNGs they are: reading by content would have loaded every image plugin
+    // installed (SVG, JPEG, GIF...), which the start then pays for.
+    EXPECT_EQ(LoadedImagePlugins(), "");
 }
 
 TEST(ProgramIcon, DesktopFileNameIsTheLauncherEntry) {

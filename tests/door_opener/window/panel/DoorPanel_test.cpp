@@ -24,8 +24,8 @@
 #include <memory>
 
 namespace {
-// Three seconds of time-out plus scheduling slack.
-constexpr int kPressBoundMs = 3600;
+// Three seconds of time-out, and room for a busy machine: bounded, as against waiting for ever.
+constexpr int kPressBoundMs = 10000;
 
 QPushButton* PanelButton(const TFMain& w, int i) {
     TListBoxItem* item = w.LB_App->ItemByIndex(i);

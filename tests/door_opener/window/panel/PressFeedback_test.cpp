@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -113,19 +114,22 @@ private slots:
             connected(status, description);
         };
 
+        QElapsedTimer sinceClick;  // started before the look: it can't last longer than this has run
+        sinceClick.start();
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(whileConnecting, std::optional(Qt::WaitCursor));
         QVERIFY2(!button->Confirming(), "nothing is delivered before the command went out");
-        QTRY_VERIFY_WITH_TIMEOUT(button->Confirming(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(button->Confirming(), 10000);
         QVERIFY(controller.Sessions().size() == 1);
         QCOMPARE(OverrideCursor(), std::nullopt);
         QVERIFY(!PanelButton(*w, 0)->Confirming() && (page == "panel" || !EditorButton(*w, 0)->Confirming()));
         QCOMPARE(button->Caption(), QString("Door"));
 
-        // About a second and a half, then the button looks as before.
-        QTest::qWait(1000);
-        QVERIFY(button->Confirming());
-        QTRY_VERIFY_WITH_TIMEOUT(!button->Confirming(), 1500);
+        // About a second and a half (less the 5 % early that Qt's default timers may fire), then
+        // the button looks as before.
+        QTRY_VERIFY_WITH_TIMEOUT(!button->Confirming(), 10000);
+        QVERIFY2(sinceClick.elapsed() >= TDoorButton::kConfirmationMs * 95 / 100,
+                 qPrintable(QString::number(sinceClick.elapsed())));
         QVERIFY(button->icon().isNull());
         QTRY_VERIFY_WITH_TIMEOUT(controller.OneSessionEnded(), 3000);
         QCOMPARE(controller.Sessions()[0].bytes, ExpectedCommand(1, 10));

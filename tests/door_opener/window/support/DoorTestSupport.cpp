@@ -4,7 +4,14 @@
 #include "app/TAPIRegistry.h"
 #include "widgets/MessageSeam.h"
 #include "door_opener/core/DoorList.h"
+#include "door_opener/window/DoorButton.h"
+#include "door_opener/window/DoorRowList.h"
+#include "widgets/TListBox.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -110,6 +117,22 @@ std::array<int, 5> StoredGeometry(const std::string& prefix) {
     for (std::size_t i = 0; i < kGeometryWords.size(); ++i)
         values[i] = StoredInteger(prefix + kGeometryWords[i]).value_or(-999);
     return values;
+}
+
+std::optional<bool> ToggleAskBeforeOpening(TFMain& w, int row) {
+    TListBoxItem* item = w.LB_Settings->ItemByIndex(row);
+    QWidget* target = item ? item->findChild<TDoorButton*>(TFMain::kRowBtnOpen) : nullptr;
+    if (!target) return std::nullopt;
+    const QPoint at(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &event);
+    auto* menu = item->findChild<QMenu*>("PM_DoorRow");
+    if (!menu || !QTest::qWaitForWindowExposed(menu)) return std::nullopt;
+    auto* ask = menu->findChild<QAction*>("A_AskBeforeOpening");
+    if (!ask || ask->text() != "Ask before opening" || !ask->isCheckable()) return std::nullopt;
+    const bool before = ask->isChecked();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(ask).center());
+    return before;
 }
 
 void KeepNameLookupsLocal() {

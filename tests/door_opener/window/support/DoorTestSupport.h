@@ -93,6 +93,11 @@ constexpr std::array<const char*, 5> kGeometryWords = {"WindowState", "Left", "T
 std::array<int, 5> StoredGeometry(const std::string& prefix);
 
 
+// Opens the context menu of editor row `row` (shown, with its page) as a right click on its try
+// button does, and clicks "Ask before opening" in it with the mouse. Returns whether the item
+// was checked before; nothing when the menu or the item isn't there as expected.
+std::optional<bool> ToggleAskBeforeOpening(TFMain& w, int row);
+
 // Keeps every host name lookup of the process on this machine: the system resolver still reads
 // the hosts file, but sends no query to a name server. Call before the first lookup.
 void KeepNameLookupsLocal();
