@@ -13,6 +13,7 @@
 #include "door_opener/window/Icons.h"
 #include "door_opener/window/PageControl.h"
 #include "platform/base/Exception.h"
+#include "platform/registry/Registry.h"
 #include "platform/tcp/TcpClient.h"
 
 #include <QCloseEvent>
@@ -28,6 +29,7 @@
 namespace {
 // The panel's geometry set: the page's name, "_", the word.
 constexpr const char* kPanelGeometryPrefix = "TI_Aplicacio_";
+constexpr int kDoorListPollMs = 500;
 }  // namespace
 
 TFMain::TFMain(QWidget* parent)
@@ -81,6 +83,14 @@ void TFMain::FormCreate(QObject* /*Sender*/) {
 
     wsc->SetTimeout(kPressTimeoutSeconds);
     TimerDoorOpen->stop();
+
+    // Changes that another program makes to the door list show on the page within this period.
+    doorListWatch_ = std::make_unique<RegistryChangeWatch>(std::string(TAPIRegistry::kFolderPrefix) + registry_folder);
+    doorListPoll_ = new QTimer(this);
+    doorListPoll_->setObjectName("doorListPoll");
+    doorListPoll_->setInterval(kDoorListPollMs);
+    connect(doorListPoll_, &QTimer::timeout, this, Guarded([this](auto&&...) { FollowDoorListChanges(); }));
+    doorListPoll_->start();
 
     if (FAppConfig->Inicialitzar(this, false, 550, 605))
         VisualitzaAplicacio(this);

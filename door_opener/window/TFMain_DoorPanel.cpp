@@ -12,6 +12,7 @@
 #include "door_opener/window/DoorButton.h"
 #include "door_opener/window/DoorButtonList.h"
 #include "door_opener/core/RelayCommand.h"
+#include "platform/registry/Registry.h"
 #include "platform/tcp/TcpClient.h"
 
 #include <QAction>
@@ -85,6 +86,8 @@ void TFMain::BuildPanelPage() {
 
 void TFMain::BuildDoorPanel() {
     DoorListReading reading;
+    // From here on a change made elsewhere shows: the buttons are made from a read that follows.
+    if (doorListWatch_) doorListWatch_->Changed();
     try {
         TAPIRegistry reg(registry_folder, true);
         reading = ReadDoorList(reg);
@@ -99,6 +102,7 @@ void TFMain::BuildDoorPanel() {
 }
 
 void TFMain::ShowDoorButtons(const std::vector<DoorRecord>& doors) {
+    panelDoors_ = doors;
     std::vector<QString> names;
     names.reserve(doors.size());
     for (const DoorRecord& door : doors) names.push_back(QString::fromStdString(door.name));
@@ -146,12 +150,33 @@ void TFMain::DoorOpenClick(QObject* Sender) {
         return;
     }
     if (RepeatsLastPress(Sender)) return;
+    // The door this button showed, wherever another program's change has put it.
+    Sender = DoorButtonNow(Sender);
+    if (!Sender) {
+        ReportDoorGone("it was not opened.");
+        return;
+    }
     if (!ConfirmPress(Sender)) return;
+    // Looked for again in one step of the store with the reading of its values (the question may
+    // have waited), so no change comes between them.
+    std::optional<RegistryTransaction> step;
+    BeginDoorListStep(step);
+    Sender = DoorButtonNow(Sender);
+    if (!Sender) {
+        step.reset();
+        ReportDoorGone("it was not opened.");
+        return;
+    }
     BeginPress(Sender);
     try {
-        TAPIRegistry reg(registry_folder, true);
-        pressedDoorAddress_ = reg.ReadString(DoorIpValueName(pressedDoor_));
-        const DoorOpening opening = ReadDoorOpening(reg, pressedDoor_);
+        DoorOpening opening;
+        {
+            TAPIRegistry reg(registry_folder, true);
+            pressedDoorAddress_ = reg.ReadString(DoorIpValueName(pressedDoor_));
+            opening = ReadDoorOpening(reg, pressedDoor_);
+        }
+        if (step) step->Commit();  // nothing written: it only ends the step before the connection
+        step.reset();
         wsc->SetRemoteHost(opening.host);
         wsc->SetRemotePort(kDoorControllerPort);
         SetTagString(TimerDoorOpen, QString::fromStdString(opening.command));
@@ -160,6 +185,7 @@ void TFMain::DoorOpenClick(QObject* Sender) {
         TimerDoorOpen->stop();
         wsc->Connect();
     } catch (const std::exception& e) {
+        step.reset();
         FailPress(e.what());
     }
 }

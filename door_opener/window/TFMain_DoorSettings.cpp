@@ -169,6 +169,8 @@ void TFMain::BuildDoorSettings() {
     // Building a row stores its door's relay and opening time: they are stored for every door now,
     // as if every row had been built, all in one commit instead of two per door.
     std::optional<RegistryTransaction> stores;
+    // From here on a change made elsewhere shows: the rows are made from a read that follows.
+    if (doorListWatch_) doorListWatch_->Changed();
     try {
         // The folder first: a store that can't be used fails with the store's own "Error opening".
         TAPIRegistry reg(registry_folder, true);
@@ -193,6 +195,8 @@ void TFMain::BuildDoorSettings() {
     // The rows near the view are made now, from the doors just read; the others as they come
     // into view, each reading its door afresh (so renumbered doors show right).
     if (read) {
+        editorDoors_.clear();
+        for (std::size_t i = 0; i < rows; ++i) editorDoors_.push_back(AsItsRowStoresIt(reading.doors[i]));
         try {
             doorsJustRead_ = &reading.doors;
             LB_Settings->Reset(static_cast<int>(rows), [this](TListBoxItem* row) { FillDoorRow(row); });
@@ -205,15 +209,25 @@ void TFMain::BuildDoorSettings() {
         ShowError("Error on configuration parameters: " + QString::fromUtf8(failure->c_str()));
 }
 
+DoorRecord TFMain::AsItsRowStoresIt(const DoorRecord& door) {
+    DoorRecord stored = door;
+    if (const std::optional<int> relay = RelayToSelect(door)) stored.relay = *relay;
+    if (const std::string time = OpenTimeText(door); !time.empty()) stored.openTime = StrToInt(time);
+    return stored;
+}
+
 void TFMain::StoreDoorRowValues(TRegistry& reg, const DoorRecord& door, int index) {
     // A value already stored as it would be written (an integer of that value) is left as it is:
     // writing it again would change nothing, at a write per door on every open.
-    if (const std::optional<int> relay = RelayToSelect(door); relay && door.relay != *relay)
-        reg.WriteInteger(DoorRelayValueName(index), *relay);
-    if (const std::string time = OpenTimeText(door); !time.empty()) {
-        const std::int32_t openTime = StrToInt(time);
-        if (door.openTime != openTime) reg.WriteInteger(DoorOpenTimeValueName(index), openTime);
-    }
+    const DoorRecord stored = AsItsRowStoresIt(door);
+    if (stored.relay != door.relay) reg.WriteInteger(DoorRelayValueName(index), *stored.relay);
+    if (stored.openTime != door.openTime) reg.WriteInteger(DoorOpenTimeValueName(index), *stored.openTime);
+}
+
+DoorRecord* TFMain::EditorDoor(int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < editorDoors_.size()
+               ? &editorDoors_[static_cast<std::size_t>(index)]
+               : nullptr;
 }
 
 void TFMain::FillDoorRow(TListBoxItem* row) {
@@ -299,30 +313,45 @@ void TFMain::MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int 
 
 // Each handler first keeps its row made as the operator leaves it (an emptied time, a cleared
 // name's empty caption), wherever the list scrolls.
+// Each handler first makes sure its row still stands for the door it showed (another program may
+// have renumbered the list), then keeps its row made as the operator leaves it (an emptied time, a
+// cleared name's empty caption), wherever the list scrolls, and keeps the editor's record of the
+// door in line with what it stores.
 void TFMain::EditChangeTracking_EditIP(QObject* Sender) {
     const auto* edit = qobject_cast<QLineEdit*>(Sender);
-    LB_Settings->KeepItem(RowOf(edit));
-    TAPIRegistry::SetString(registry_folder, DoorIpValueName(RowIndexOf(edit)),
-                            edit->text().toStdString());
+    WriteForEditorRow(edit, [&] {
+        LB_Settings->KeepItem(RowOf(edit));
+        const int index = RowIndexOf(edit);
+        const std::string ip = edit->text().toStdString();
+        TAPIRegistry::SetString(registry_folder, DoorIpValueName(index), ip);
+        if (DoorRecord* door = EditorDoor(index)) door->ip = ip;
+    });
 }
 
 void TFMain::EditChangeTracking_ButtonName(QObject* Sender) {
     const auto* edit = qobject_cast<QLineEdit*>(Sender);
-    LB_Settings->KeepItem(RowOf(edit));
-    auto* open = RowOf(edit)->findChild<TDoorButton*>(kRowBtnOpen);
-    if (!open) throw Exception("The door row has no open button");
-    open->SetCaption(edit->text());
-    TAPIRegistry::SetString(registry_folder, DoorNameValueName(RowIndexOf(open)),
-                            edit->text().toStdString());
-    open->setEnabled(!edit->text().isEmpty());
+    WriteForEditorRow(edit, [&] {
+        LB_Settings->KeepItem(RowOf(edit));
+        auto* open = RowOf(edit)->findChild<TDoorButton*>(kRowBtnOpen);
+        if (!open) throw Exception("The door row has no open button");
+        open->SetCaption(edit->text());
+        const int index = RowIndexOf(open);
+        const std::string name = edit->text().toStdString();
+        TAPIRegistry::SetString(registry_folder, DoorNameValueName(index), name);
+        if (DoorRecord* door = EditorDoor(index)) door->name = name;
+        open->setEnabled(!edit->text().isEmpty());
+    });
 }
 
 void TFMain::ComboBoxChange_Relay(QObject* Sender) {
     const auto* relay = qobject_cast<QComboBox*>(Sender);
-    LB_Settings->KeepItem(RowOf(relay));
-    if (relay->currentIndex() < 0) return;  // no selection: nothing to store
-    TAPIRegistry::SetInteger(registry_folder, DoorRelayValueName(RowIndexOf(relay)),
-                             relay->currentIndex());
+    WriteForEditorRow(relay, [&] {
+        LB_Settings->KeepItem(RowOf(relay));
+        if (relay->currentIndex() < 0) return;  // no selection: nothing to store
+        const int index = RowIndexOf(relay);
+        TAPIRegistry::SetInteger(registry_folder, DoorRelayValueName(index), relay->currentIndex());
+        if (DoorRecord* door = EditorDoor(index)) door->relay = relay->currentIndex();
+    });
 }
 
 void TFMain::PopupDoorRowMenu(TListBoxItem* row, const QPoint& globalPos) {
@@ -353,7 +382,11 @@ void TFMain::StoreAskBeforeOpening(TListBoxItem* row, bool asks) {
 
 void TFMain::EditChangeTracking_EditOpenTime(QObject* Sender) {
     const auto* edit = qobject_cast<QLineEdit*>(Sender);
-    LB_Settings->KeepItem(RowOf(edit));
-    TAPIRegistry::SetInteger(registry_folder, DoorOpenTimeValueName(RowIndexOf(edit)),
-                             StrToInt(edit->text().toStdString()));
+    WriteForEditorRow(edit, [&] {
+        LB_Settings->KeepItem(RowOf(edit));
+        const int index = RowIndexOf(edit);
+        const std::int32_t openTime = StrToInt(edit->text().toStdString());
+        TAPIRegistry::SetInteger(registry_folder, DoorOpenTimeValueName(index), openTime);
+        if (DoorRecord* door = EditorDoor(index)) door->openTime = openTime;
+    });
 }

@@ -43,6 +43,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -145,6 +146,10 @@ public:
         bool done_ = false;
     };
 
+    // Moves whenever another connection (another program) commits a change: SQLite's data
+    // version, and the generation, so that a hive opened afresh counts as changed.
+    std::pair<std::uint64_t, std::int64_t> DataVersion();
+
     // The RegistryTransaction of the process.
     bool InTransaction() const { return inTransaction_; }
     void BeginTransaction();
@@ -199,5 +204,6 @@ private:
         sqlite3_stmt* allValues = nullptr;
         sqlite3_stmt* beginSnapshot = nullptr;
         sqlite3_stmt* endSnapshot = nullptr;
+        sqlite3_stmt* dataVersion = nullptr;
     } st_;
 };

@@ -222,6 +222,34 @@ std::vector<std::string> TRegistry::GetValueNames() {
     }
 }
 
+struct RegistryChangeWatch::Impl {
+    std::optional<std::pair<std::uint64_t, std::int64_t>> seen;
+
+    // The hive's version now; nothing when it can't be read.
+    static std::optional<std::pair<std::uint64_t, std::int64_t>> Now() {
+        try {
+            auto hive = Hive::Acquire();  // ends any read snapshot: the version is the latest
+            return hive->DataVersion();
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+};
+
+RegistryChangeWatch::RegistryChangeWatch(const std::string& /*key*/) : FImpl(std::make_unique<Impl>()) {
+    FImpl->seen = Impl::Now();
+}
+
+RegistryChangeWatch::~RegistryChangeWatch() = default;
+
+bool RegistryChangeWatch::Changed() {
+    const auto now = Impl::Now();
+    if (!now) return false;
+    const bool changed = FImpl->seen != now;
+    FImpl->seen = now;
+    return changed;
+}
+
 RegistryTransaction::RegistryTransaction() {
     try {
         auto hive = Hive::Acquire();

@@ -478,4 +478,16 @@ TEST_F(RegistryTest, ARolledBackTransactionRestoresWhatItReplacedAndDeleted) {
     EXPECT_FALSE(check.ValueExists("fresh"));
     EXPECT_FALSE(check.KeyExists("\\Software\\New"));
 }
+#ifdef _WIN32
+// On Windows the watch is the system's notification on its key: any change below it counts, this
+// process's own included (off Windows: HiveProcesses_test, where only another program's count).
+TEST_F(RegistryTest, AChangeWatchSeesAChangeBelowItsKeyOnce) {
+    RegistryChangeWatch watch("\\Software\\Test");
+    EXPECT_FALSE(watch.Changed());
+    ASSERT_TRUE(reg_.OpenKey("Below", true));
+    reg_.WriteString("v", "x");
+    EXPECT_TRUE(watch.Changed());
+    EXPECT_FALSE(watch.Changed());
+}
+#endif
 }  // namespace
