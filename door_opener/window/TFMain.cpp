@@ -68,6 +68,7 @@ TFMain::TFMain(QWidget* parent)
 }
 
 TFMain::~TFMain() {
+    if (pressing_) JournalThisPress(PressOutcome::Failed, "The window closed before the command was sent.");
     EndPress(false);  // a press still pending when the window goes leaves no busy cursor behind
 }
 

@@ -13,6 +13,7 @@
 
 #include "widgets/MessageSeam.h"
 #include "door_opener/core/DoorList.h"
+#include "door_opener/core/PressJournal.h"
 #include "platform/registry/Registry.h"
 
 #include <QElapsedTimer>
@@ -183,6 +184,8 @@ private:
     // Whether the press of `button` goes on: a door that asks first asks "Open NAME?"; a door
     // that can't be read goes on, for the press to report what fails.
     bool ConfirmPress(QObject* button);
+    // The press journal's entry for the press running (press_), as this program.
+    void JournalThisPress(PressOutcome outcome, const std::string& failure = {});
     // Whether `button` is `pressed`, still standing for door `door`.
     static bool SameDoorButton(const QObject* button, const QObject* pressed, int door);
     // Starts the first press that waits, once the current event is done.
@@ -246,6 +249,7 @@ private:
     QPointer<QObject> pressedButton_;
     int pressedDoor_ = -1;
     std::string pressedDoorAddress_;  // the pressed door's IP, once read, for a failure's message
+    DoorPress press_;  // the press running, for the press journal
     // The button and door of the last press that ended, and since when.
     QPointer<QObject> lastButton_;
     int lastDoor_ = -1;

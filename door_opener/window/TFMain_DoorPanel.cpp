@@ -27,6 +27,9 @@
 
 namespace {
 constexpr int kPanelFontPixels = 20;
+
+// This program as the press journal names it: "Ormel Door Opener V.1.0.0".
+std::string PressingProgram() { return app_name + " " + app_version; }
 }  // namespace
 
 void TFMain::BuildPanelPage() {
@@ -172,8 +175,16 @@ void TFMain::DoorOpenClick(QObject* Sender) {
         DoorOpening opening;
         {
             TAPIRegistry reg(registry_folder, true);
-            pressedDoorAddress_ = reg.ReadString(DoorIpValueName(pressedDoor_));
-            opening = ReadDoorOpening(reg, pressedDoor_);
+            // The door as one state of the settings: what is sent is what is journalled.
+            const DoorValues values(reg, pressedDoor_);
+            try {
+                press_ = PressOf(pressedDoor_, values.Door(pressedDoor_), press_.pressedAt);
+            } catch (const std::exception&) {
+                // A name that can't be read never stopped a press; the journal goes without it.
+                press_.address = reg.ReadString(DoorIpValueName(pressedDoor_));
+            }
+            pressedDoorAddress_ = press_.address;
+            opening = DoorOpeningOf(values, pressedDoor_);
         }
         if (step) step->Commit();  // nothing written: it only ends the step before the connection
         step.reset();
@@ -201,9 +212,15 @@ bool TFMain::ConfirmPress(QObject* button) {
     }
     if (!door.confirm) return true;
     // Asked before the busy cursor: nothing is pressed until the operator says "Open".
+    const DoorPress asked = PressOf(Tag(button), door);
     const bool open =
         AskQuestion("Open " + QString::fromStdString(door.name) + "?", QStringLiteral("Open"), QStringLiteral("Cancel"));
+    if (!open) JournalPress(asked, PressOutcome::Cancelled, {}, PressingProgram());
     return open && guard;
+}
+
+void TFMain::JournalThisPress(PressOutcome outcome, const std::string& failure) {
+    JournalPress(press_, outcome, failure, PressingProgram());
 }
 
 void TFMain::wscConnected(QObject* /*Sender*/, int /*StatusCode*/, const std::string& /*Description*/) {
@@ -233,6 +250,7 @@ void TFMain::BeginPress(QObject* button) {
     pressedButton_ = button;
     pressedDoor_ = Tag(button);
     pressedDoorAddress_.clear();
+    press_ = PressOf(pressedDoor_, {});
     // Connect keeps the UI thread until the controller answers (at most 3 s): the cursor tells.
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
@@ -241,6 +259,7 @@ void TFMain::EndPress(bool delivered) {
     if (!pressing_) return;
     pressing_ = false;
     QApplication::restoreOverrideCursor();
+    if (delivered) JournalThisPress(PressOutcome::Delivered);
     if (auto* button = qobject_cast<TDoorButton*>(pressedButton_); delivered && button) button->ShowConfirmation();
     lastButton_ = pressedButton_;
     lastDoor_ = pressedDoor_;
@@ -252,6 +271,7 @@ void TFMain::FailPress(const std::string& reason) {
     const auto* button = qobject_cast<const TDoorButton*>(pressedButton_);
     QString door = button ? button->Caption() : QString("Door %1").arg(pressedDoor_);
     if (!pressedDoorAddress_.empty()) door += " at " + QString::fromStdString(pressedDoorAddress_);
+    JournalThisPress(PressOutcome::Failed, "CONNECTION ERROR! " + reason);
     EndPress(false);
     // The box shows the system's text as it is; the next door waits until it is closed.
     ShowError("CONNECTION ERROR! " + QString::fromUtf8(reason.c_str()), door);

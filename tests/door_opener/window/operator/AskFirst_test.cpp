@@ -162,7 +162,7 @@ private slots:
         w->close();
     }
 
-    // The panel marks the doors that ask: a badge in the corner that the others don't have, and
+    // The panel marks the doors that ask: a badge at the right end that the others don't have, and
     // the accessible description screen readers read out.
     void thePanelMarksTheDoorsThatAsk() {
         StoreDoor(0, "127.0.0.1", "Asks", 0, 10);
@@ -180,15 +180,15 @@ private slots:
         };
         QCOMPARE(description(asks), QString("Asks before opening"));
         QVERIFY(!description(opens).contains("Asks before opening"));
-        // The two buttons are drawn alike but for the mark in the top right corner.
+        // The two buttons' right ends are drawn alike but for the mark.
         const QImage a = asks->grab().toImage();
         const QImage b = opens->grab().toImage();
         QCOMPARE(a.size(), b.size());
-        const QRect corner(a.width() - 24, 0, 24, a.height() / 2);
+        const QRect corner(a.width() - 24, 0, 24, a.height());
         int differing = 0;
         for (int y = corner.top(); y <= corner.bottom(); ++y)
             for (int x = corner.left(); x <= corner.right(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
-        QVERIFY2(differing > 20, qPrintable(QString("%1 pixels differ in the corner").arg(differing)));
+        QVERIFY2(differing > 20, qPrintable(QString("%1 pixels differ at the right end").arg(differing)));
         w->close();
     }
 

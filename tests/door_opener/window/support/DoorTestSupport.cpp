@@ -147,13 +147,21 @@ QByteArray ExpectedCommand(int relay, int openTime) {
            QByteArray::number(relay) + R"(,"ucTime_ds":)" + QByteArray::number(openTime) + "}}";
 }
 
+JournalLog::JournalLog()
+    : entries_(std::make_shared<std::vector<Entry>>()),
+      writer_([entries = entries_](const std::string& source, JournalLevel level, const std::string& text) {
+          entries->push_back({source, level, text});
+      }) {}
+
 void DoorWindowFixture::BeginTest() {
     hive_ = std::make_unique<TempHive>();
     log_ = std::make_unique<MessageLog>();
+    journal_ = std::make_unique<JournalLog>();
     SetDoorOpenerIdentity();
 }
 
 void DoorWindowFixture::EndTest() {
+    journal_.reset();
     log_.reset();
     hive_.reset();
 }

@@ -4,6 +4,7 @@
 
 #include "widgets/MessageSeam.h"
 #include "door_opener/window/TFMain.h"
+#include "platform/journal/Journal.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/OwnLoopbackAddress.h"
 #include "tests/support/TempHive.h"
@@ -76,6 +77,22 @@ private:
     ScopedMessageSink sink_;  // after messages_, which it appends to
 };
 
+// Records the press journal's entries while it lives, so no test writes to the system's journal.
+class JournalLog {
+public:
+    struct Entry {
+        std::string source;
+        JournalLevel level;
+        std::string text;
+    };
+    JournalLog();
+    const std::vector<Entry>& Entries() const { return *entries_; }
+
+private:
+    std::shared_ptr<std::vector<Entry>> entries_;
+    ScopedJournalWriter writer_;  // after entries_, which it appends to
+};
+
 // Every value of the settings folder: name (lower case, as names are case-insensitive) to raw
 // value. Equal snapshots mean nothing was written.
 using FolderSnapshot = std::map<std::string, std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
@@ -105,8 +122,8 @@ void KeepNameLookupsLocal();
 // The expected relay command, spelled out independently of the code under test.
 QByteArray ExpectedCommand(int relay, int openTime);
 
-// Per-test state of the window tests: a hive of its own, a record of the message boxes shown, and
-// the door opener's identity. A Qt Test class derives from it and calls BeginTest() in init() and
+// Per-test state of the window tests: a hive of its own, a record of the message boxes shown and
+// of the press journal's entries, and the door opener's identity. A Qt Test class derives from it and calls BeginTest() in init() and
 // EndTest() in cleanup().
 class DoorWindowFixture {
 protected:
@@ -117,4 +134,5 @@ protected:
 
     std::unique_ptr<TempHive> hive_;
     std::unique_ptr<MessageLog> log_;
+    std::unique_ptr<JournalLog> journal_;
 };
