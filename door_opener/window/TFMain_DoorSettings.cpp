@@ -12,6 +12,7 @@
 #include "door_opener/window/CharFilterValidator.h"
 #include "door_opener/window/DoorButton.h"
 #include "door_opener/window/DoorIpValidator.h"
+#include "door_opener/window/RelayChoice.h"
 #include "door_opener/core/DoorList.h"
 #include "door_opener/window/DoorRowList.h"
 #include "door_opener/window/Icons.h"
@@ -19,6 +20,7 @@
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -101,8 +103,25 @@ int TFMain::RowIndexOf(const QObject* control) { return Tag(RowOf(control)); }
 
 void TFMain::SetRowIndex(int position, int index) {
     LB_Settings->SetTagAt(position, index);
-    if (TListBoxItem* row = LB_Settings->ItemByIndex(position))
+    if (TListBoxItem* row = LB_Settings->ItemByIndex(position)) {
         if (auto* open = row->findChild<TDoorButton*>(kRowBtnOpen)) SetTag(open, index);
+        NameDoorRowControls(row);
+    }
+}
+
+void TFMain::NameDoorRowControls(TListBoxItem* row) {
+    const QString index = QString::number(Tag(row));
+    const auto* editName = row->findChild<QLineEdit*>(kRowEditName);
+    const QString name = editName && !editName->text().isEmpty() ? editName->text() : "door " + index;
+    auto say = [row](const char* control, const QString& text) {
+        if (auto* w = row->findChild<QWidget*>(control)) w->setAccessibleName(text);
+    };
+    say(kRowEditIP, "IP address of " + name);
+    say(kRowEditName, "Name of door " + index);
+    say(kRowCBRelay, "Relay of " + name);
+    say(kRowEditOpenTime, "Opening time of " + name + ", in tenths of a second");
+    say(kRowBtnAdd, "Insert a door after " + name);
+    say(kRowBtnDel, "Delete door " + name);
 }
 
 void TFMain::BuildSettingsPage() {
@@ -131,6 +150,8 @@ void TFMain::BuildSettingsPage() {
     imgConfig->setFixedSize(19, 19);
     imgConfig->setCursor(Qt::PointingHandCursor);
     imgConfig->setToolTip("Configuration");
+    imgConfig->setAccessibleName("Settings");
+    imgConfig->setAccessibleDescription("Shows the configuration page");
     header->addWidget(imgConfig);
     Wire(imgConfig, &QToolButton::clicked, &TFMain::imgConfigClick);
     page->addWidget(L_aplicacio_header);
@@ -143,6 +164,7 @@ void TFMain::BuildSettingsPage() {
     // and a click on a row selects it.
     LB_Settings = new TDoorRowList(kDoorRowHeight, LB_aplicacio);
     LB_Settings->setObjectName("LB_Settings");
+    LB_Settings->setAccessibleName("Door settings");
     LB_Settings->SetRowMinimumWidth(kRowMinimumWidth);
     lists->addWidget(LB_Settings);
     page->addWidget(LB_aplicacio, 1);
@@ -158,6 +180,13 @@ void TFMain::BuildSettingsPage() {
     nav->addWidget(Btn_AccesViewer);
     nav->addStretch(1);
     Wire(Btn_AccesViewer, &QPushButton::clicked, &TFMain::VisualitzaAplicacio);
+    // Escape leads back as the button does, from anywhere on the page.
+    auto* back = new QAction(TI_settings);
+    back->setObjectName("A_BackToPanel");
+    back->setShortcut(Qt::Key_Escape);
+    back->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    TI_settings->addAction(back);
+    Wire(back, &QAction::triggered, &TFMain::VisualitzaAplicacio);
     page->addWidget(P_AccesAplicacio);
 }
 
@@ -266,7 +295,7 @@ void TFMain::MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int 
         const std::string& name = door.name;
         auto* open = Placed(new TDoorButton(row), kRowBtnOpen, NextLeft(kRowIpLeft, kRowEditWidth), kRowEditWidth);
         SetTag(open, index);
-        open->SetCaption(QString::fromStdString(name.empty() ? kNoDoorName : name));
+        open->SetCaption(QString::fromStdString(name.empty() ? kNoDoorName : name), name.empty() ? kNoDoorSpokenName : "");
         open->setEnabled(!name.empty());
         open->SetAsksFirst(door.confirm);
         Wire(open, &TDoorButton::clicked, &TFMain::DoorOpenClick);
@@ -279,10 +308,11 @@ void TFMain::MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int 
 
         // 4. Relay. A combo selects its first item by itself, so it is filled first and put back
         // to no selection. A stored relay outside 0-2 selects nothing.
-        auto* relay = Placed(new QComboBox(row), kRowCBRelay, NextLeft(editName->x(), kRowEditWidth), kRowRelayWidth);
+        auto* relay = Placed(new TRelayChoice(row), kRowCBRelay, NextLeft(editName->x(), kRowEditWidth), kRowRelayWidth);
         relay->addItems({"0", "1", "2"});
         relay->setCurrentIndex(-1);
         relay->setPlaceholderText("Relay");
+        relay->setToolTip("Relay 0, 1 or 2");
         if (const std::optional<int> storedRelay = RelayToSelect(door)) relay->setCurrentIndex(*storedRelay);
         Wire(relay, &QComboBox::currentIndexChanged, &TFMain::ComboBoxChange_Relay);
 
@@ -290,6 +320,7 @@ void TFMain::MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int 
         auto* editTime = Placed(new QLineEdit(row), kRowEditOpenTime, NextLeft(relay->x(), kRowRelayWidth), kRowTimeWidth);
         editTime->setPlaceholderText("Open Time");
         editTime->setValidator(new TCharFilterValidator(kOpenTimeChars, editTime));
+        editTime->setToolTip("Opening time in tenths of a second: 10 = 1 s");
         editTime->setText(QString::fromStdString(OpenTimeText(door)));
         Wire(editTime, &QLineEdit::textChanged, &TFMain::EditChangeTracking_EditOpenTime);
 
@@ -301,6 +332,8 @@ void TFMain::MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int 
         auto* del = RowToolButton(row, kRowBtnDel, deleteIcon_, "Delete this door");
         row->DockChild(del, TListBoxItem::Dock::Right, kRowToolWidth, QMargins(0, kRowControlTop, kRowToolGap, kRowControlTop));
         Wire(del, &QToolButton::clicked, &TFMain::DelOmrelDoor);
+
+        NameDoorRowControls(row);
 
         // The door's choices that have no control of their own: the row's context menu.
         row->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -334,7 +367,8 @@ void TFMain::EditChangeTracking_ButtonName(QObject* Sender) {
         LB_Settings->KeepItem(RowOf(edit));
         auto* open = RowOf(edit)->findChild<TDoorButton*>(kRowBtnOpen);
         if (!open) throw Exception("The door row has no open button");
-        open->SetCaption(edit->text());
+        open->SetCaption(edit->text(), edit->text().isEmpty() ? kNoDoorSpokenName : "");
+        NameDoorRowControls(RowOf(edit));
         const int index = RowIndexOf(open);
         const std::string name = edit->text().toStdString();
         TAPIRegistry::SetString(registry_folder, DoorNameValueName(index), name);
