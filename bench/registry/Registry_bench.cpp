@@ -5,6 +5,7 @@
 
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
+#include "bench/support/BenchDoors.h"
 #include "bench/support/PairedRuns.h"
 #include "door_opener/core/DoorList.h"
 #include "tests/support/TempHive.h"
@@ -36,17 +37,7 @@ void BM_ReadDoorList(benchmark::State& state) {
     const auto doors = static_cast<int>(state.range(0));
     TempHive hive;
     UseIdentity();
-    {
-        RegistryTransaction tx;  // set-up only: every value in one commit
-        TAPIRegistry reg(registry_folder, true);
-        for (int n = 0; n < doors; ++n) {
-            reg.WriteString(DoorIpValueName(n), "10.0." + std::to_string(n / 250 % 250) + "." + std::to_string(n % 250 + 1));
-            reg.WriteString(DoorNameValueName(n), "Door " + std::to_string(n));
-            reg.WriteInteger(DoorRelayValueName(n), n % 3);
-            reg.WriteInteger(DoorOpenTimeValueName(n), 5);
-        }
-        tx.Commit();
-    }
+    bench::StoreDoors(doors);
     for (auto _ : state) {
         TAPIRegistry reg(registry_folder, true);
         const DoorListReading reading = ReadDoorList(reg);

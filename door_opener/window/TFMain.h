@@ -221,10 +221,11 @@ private:
     // the hive's write lock, so that no other program's change comes between them. None when the
     // store can't start one: the step's own accesses then meet the store's failure.
     static void BeginDoorListStep(std::optional<RegistryTransaction>& step);
-    // Ends a step that wrote: what was done stays, even after a failure (`failure`, which a
-    // failing commit fills, after `prefix`, when empty).
-    static void CommitDoorListStep(std::optional<RegistryTransaction>& step, std::optional<QString>& failure,
-                                   const char* prefix);
+    // NewOmrelDoor and DelOmrelDoor: `renumber` for the row of `Sender` in one step of the store
+    // with the look for a change; a failure is shown after `prefix`, a row whose door is gone
+    // is told with `notDone`, both once the step is over.
+    void RenumberForEditorRow(QObject* Sender, const char* prefix, const char* notDone,
+                              void (TFMain::*renumber)(QObject*));
     // The insertion and deletion themselves, for NewOmrelDoor and DelOmrelDoor; they raise.
     void InsertDoorAfter(QObject* Sender);
     void DeleteDoorOf(QObject* Sender);

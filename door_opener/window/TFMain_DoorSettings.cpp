@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -196,21 +197,32 @@ void TFMain::BuildDoorSettings() {
     bool read = false;
     std::size_t rows = 0;
     // Building a row stores its door's relay and opening time: they are stored for every door now,
-    // as if every row had been built, all in one commit instead of two per door.
+    // as if every row had been built, all in one commit instead of two per door. Most opens find
+    // them all stored already: only an open with something to store takes the transaction (and
+    // the hive's write lock), reading the list again inside it.
     std::optional<RegistryTransaction> stores;
     // From here on a change made elsewhere shows: the rows are made from a read that follows.
     if (doorListWatch_) doorListWatch_->Changed();
     try {
         // The folder first: a store that can't be used fails with the store's own "Error opening".
         TAPIRegistry reg(registry_folder, true);
-        stores.emplace();
         // Row 0 always, to start from; none only when door 0 can't be read.
         reading = ReadDoorList(reg, FirstDoor::Always);
         read = true;
         failure = reading.failure;
-        while (rows < reading.doors.size()) {
-            ++rows;  // a row whose stores fail is shown, as a row whose building failed
-            StoreDoorRowValues(reg, reading.doors[rows - 1], static_cast<int>(rows - 1));
+        rows = reading.doors.size();
+        const auto unstored = [](const DoorRecord& door) { return AsItsRowStoresIt(door) != door; };
+        if (std::any_of(reading.doors.begin(), reading.doors.end(), unstored)) {
+            read = false;
+            rows = 0;
+            stores.emplace();
+            reading = ReadDoorList(reg, FirstDoor::Always);
+            read = true;
+            failure = reading.failure;
+            while (rows < reading.doors.size()) {
+                ++rows;  // a row whose stores fail is shown, as a row whose building failed
+                StoreDoorRowValues(reg, reading.doors[rows - 1], static_cast<int>(rows - 1));
+            }
         }
     } catch (const std::exception& e) {
         failure = e.what();

@@ -18,11 +18,6 @@
 #include <QTimer>
 
 namespace {
-TDoorButton* PanelButton(const TFMain& w, int i) {
-    TListBoxItem* item = w.LB_App->ItemByIndex(i);
-    return item ? item->findChild<TDoorButton*>() : nullptr;
-}
-
 QString TextOf(const JournalLog::Entry& entry) { return QString::fromStdString(entry.text); }
 }  // namespace
 
@@ -38,7 +33,7 @@ private slots:
         StoreDoor(0, "127.42.8.12", "Other", 0, 10);
         StoreDoor(1, "127.42.8.11", "Yard gate", 2, 30);
         auto w = OpenWindow();
-        QTest::mouseClick(PanelButton(*w, 1), Qt::LeftButton);
+        QTest::mouseClick(DoorButtonOnPanel(*w, 1), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(controller.OneSessionEnded(), 5000);
         QTRY_COMPARE(journal_->Entries().size(), std::size_t(1));
         const JournalLog::Entry& entry = journal_->Entries()[0];
@@ -55,7 +50,7 @@ private slots:
     void aFailedPressIsJournalledAsAWarningWithItsMessage() {
         StoreDoor(0, "127.42.8.13", "Gate", 1, 10);  // nobody listens there
         auto w = OpenWindow();
-        QTest::mouseClick(PanelButton(*w, 0), Qt::LeftButton);
+        QTest::mouseClick(DoorButtonOnPanel(*w, 0), Qt::LeftButton);
         QCOMPARE(journal_->Entries().size(), std::size_t(1));
         const JournalLog::Entry& entry = journal_->Entries()[0];
         QCOMPARE(entry.level, JournalLevel::Warning);
@@ -70,13 +65,12 @@ private slots:
         DoorController controller("127.42.8.14");
         StoreDoor(0, "127.42.8.14", "Vault", 1, 10);
         TAPIRegistry::SetBool(registry_folder, DoorConfirmValueName(0), true);
-        auto w = OpenWindow();
-        QApplication::setActiveWindow(w.get());
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto w = OpenActiveWindow();
+        QVERIFY(w);
         QTimer::singleShot(0, [] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) QTest::keyClick(box, Qt::Key_Escape);
         });
-        QTest::mouseClick(PanelButton(*w, 0), Qt::LeftButton);
+        QTest::mouseClick(DoorButtonOnPanel(*w, 0), Qt::LeftButton);
         QCOMPARE(journal_->Entries().size(), std::size_t(1));
         const JournalLog::Entry& entry = journal_->Entries()[0];
         QCOMPARE(entry.level, JournalLevel::Notice);
