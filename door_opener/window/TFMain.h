@@ -131,8 +131,10 @@ public:
     static constexpr const char* kRowBtnDel = "BtnDel";
     // Height of a door row in the editor and of a door button's item in the panel.
     static constexpr int kDoorRowHeight = 35;
-    // What a door's buttons show while it has no name (they are disabled then).
+    // What a door's buttons show while it has no name (they are disabled then), and what a
+    // screen reader says for it.
     static constexpr const char* kNoDoorName = "---";
+    static constexpr const char* kNoDoorSpokenName = "No door";
     // The doors the keys Alt+1 ... Alt+9 press, from the top of the panel.
     static constexpr int kDoorsWithKeys = 9;
     static QKeySequence DoorPressKey(int position);  // Alt + the digit position + 1
@@ -160,6 +162,9 @@ private:
     // its open button's tag, so the button keeps opening the door its row stands for after a
     // renumbering.
     void SetRowIndex(int position, int index);
+    // Names a door row's controls for a screen reader after its door: its name as the name edit
+    // holds it, else "door N" (N: the door's index).
+    static void NameDoorRowControls(TListBoxItem* row);
     // Fills `row` with the controls of door `index` showing its stored values `door`; stores
     // nothing.
     void MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int index);
