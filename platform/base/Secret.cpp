@@ -9,14 +9,20 @@ namespace {
 // and moves with its pointer instead of being copied.
 constexpr std::size_t kRoom = 127;
 
-void Zero(char* data, std::size_t size) noexcept {
-    volatile char* bytes = data;
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = 0;
+template <class Char>
+void Zero(Char* data, std::size_t size) noexcept {
+    volatile Char* units = data;
+    for (std::size_t i = 0; i < size; ++i) units[i] = 0;
 }
 
 }  // namespace
 
 void WipeText(std::string& text) noexcept {
+    Zero(text.data(), text.size());
+    text.clear();
+}
+
+void WipeText(std::u16string& text) noexcept {
     Zero(text.data(), text.size());
     text.clear();
 }

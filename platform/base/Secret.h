@@ -16,6 +16,7 @@
 // Overwrites the characters of `text` with zeros, in a way the compiler keeps, then clears it
 // (its buffer stays allocated).
 void WipeText(std::string& text) noexcept;
+void WipeText(std::u16string& text) noexcept;
 
 class TSecret {
 public:

@@ -210,10 +210,14 @@ TEST_F(Bs2CommandTest, ThePasswordIsWipedOnceSentAndTheProcessIsNotDumpableMeanw
     ::setenv("DOORCTL_TEST_PASSWORD", password.c_str(), 1);
     const std::vector<std::string> where{"bs2", "devices", "--http", "--ip", "127.0.0.1", "--port",
                                          std::to_string(server_.Port()), "--user", "admin"};
-    for (const std::string source : {"--password-env", "--password-stdin"}) {
+    for (const std::string source : {"--password-env", "--password-stdin", "stored"}) {
         SCOPED_TRACE(source);
         std::vector<std::string> args = where;
-        args.push_back(source);
+        if (source == "stored") {
+            TAPIRegistry::SetString(registry_folder, "bs2-password", TCrypt::EncodePWDEx(password, TCrypt::ScramblerKey(), 0, 5));
+        } else {
+            args.push_back(source);
+        }
         if (source == "--password-env") args.push_back("DOORCTL_TEST_PASSWORD");
         std::istringstream in(password + "\r\n");
         std::ostringstream out;
