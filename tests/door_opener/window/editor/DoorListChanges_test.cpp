@@ -214,6 +214,27 @@ private slots:
         QVERIFY(log_->Messages().isEmpty());
         w->close();
     }
+
+    // A press right after the door was deleted elsewhere opens nothing, and says why.
+    void aPressOfADoorDeletedElsewhereOpensNothing() {
+        DoorController controller(OwnAddress(2));
+        const std::string at = OwnAddress(2).toStdString();
+        StoreDoor(0, at, "First", 1, 11);
+        StoreDoor(1, at, "Second", 2, 22);
+        StoreDoor(2, at, "Third", 0, 33);
+        auto w = OpenWindow();
+        w->show();
+        QPushButton* second = PanelButton(*w, 1);
+        QCOMPARE(Doorctl({"doors", "delete", "1"}), 0);
+        QTest::mouseClick(second, Qt::LeftButton);
+        QCOMPARE(log_->Messages().size(), 1);
+        QVERIFY2(log_->Messages().first().contains("no longer in it: it was not opened"),
+                 qPrintable(log_->Messages().first()));
+        QTest::qWait(200);  // a press would have connected by now
+        QVERIFY(controller.Sessions().empty());
+        QCOMPARE(w->LB_App->Count(), 2);
+        w->close();
+    }
 };
 
 ORMEL_DOOR_TEST_MAIN(DoorListChangesTest)
