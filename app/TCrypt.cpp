@@ -3,6 +3,7 @@
 #include "app/ScramblerKey.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Random.h"
+#include "platform/base/Secret.h"
 #include "platform/base/Text.h"
 
 #include <algorithm>
@@ -101,6 +102,7 @@ std::string TCrypt::DecodePWDEx(const std::string& Data, const std::string& Secu
 
     std::u16string working = key;
     std::u16string result;
+    result.reserve(kept.size() / 2);  // the password: one buffer, wiped below
     for (std::size_t i = 0; i < kept.size(); i += 2) {
         const std::size_t p = working.find(kept[i]);
         Rotate(working);
@@ -108,7 +110,9 @@ std::string TCrypt::DecodePWDEx(const std::string& Data, const std::string& Secu
         Rotate(working);
         result += static_cast<char16_t>(p + 16 * q);
     }
-    return Utf16ToUtf8(result);
+    std::string text = Utf16ToUtf8(result);
+    WipeText(result);
+    return text;
 }
 
 std::string TCrypt::MakeRNDString(const std::string& Chars, std::int32_t Count) {

@@ -1,6 +1,7 @@
 #include "bs2_api/RESTComponents.h"
 
 #include "platform/base/Exception.h"
+#include "platform/base/Secret.h"
 
 // A reply received with an announced length is read in place (see TRESTResponse::JSONValue).
 static_assert(THttpReply::kBodySpareRoom >= TJSONDocument::kReadPadding);
@@ -50,6 +51,7 @@ void TRESTResponse::Clear() { SetReply(THttpReply()); }
 
 void TRESTRequest::ClearParams() {
     FHeaders.Clear();
+    if (FBody) WipeText(*FBody);
     FBody.reset();
 }
 
@@ -57,7 +59,10 @@ void TRESTRequest::AddHeader(const std::string& name, const std::string& value) 
     FHeaders.Add(name, value);
 }
 
-void TRESTRequest::SetBody(const std::string& body) { FBody = body; }
+void TRESTRequest::SetBody(std::string body) {
+    if (FBody) WipeText(*FBody);
+    FBody = std::move(body);
+}
 
 void TRESTRequest::Execute() {
     THttpRequest request;
@@ -68,11 +73,19 @@ void TRESTRequest::Execute() {
     for (const THttpHeader& header : FHeaders.Items()) request.headers.Add(header.name, header.value);
     if (FBody) {
         request.headers.Add("Content-Type", FClient.ContentType);
-        request.body = *FBody;
+        request.body = std::move(*FBody);  // the one copy, wiped once sent
+        FBody.reset();
     } else if (Method == TRESTRequestMethod::rmPOST) {
         request.body = std::string();
     }
 
+    // A body may hold a password (the login's): it is wiped as soon as the transfer is over.
+    struct TWipeBody {
+        std::optional<std::string>& body;
+        ~TWipeBody() {
+            if (body) WipeText(*body);
+        }
+    } wipeBody{request.body};
     THttpReply reply = FClient.Transport ? FClient.Transport(request) : FClient.Http().Execute(request);
     FResponse.SetReply(std::move(reply));
     if (FResponse.StatusCode() >= 300 && OnHTTPProtocolError) OnHTTPProtocolError(*this);

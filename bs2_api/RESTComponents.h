@@ -75,16 +75,18 @@ public:
     TRESTRequestMethod Method = TRESTRequestMethod::rmPOST;
 
     // Parameters: header values and the optional body (sent with the client's content type).
+    // The body is taken over (move it in to leave no copy) and wiped when it is replaced,
+    // cleared or sent: Execute sends it once.
     void ClearParams();
     void AddHeader(const std::string& name, const std::string& value);
-    void SetBody(const std::string& body);
+    void SetBody(std::string body);
 
     // Sees every reply of status 300 or more, after its content arrived and before the caller
     // reads it; raising from it fails Execute.
     std::function<void(TRESTRequest& sender)> OnHTTPProtocolError;
 
     // Sends the request to the client's URL, synchronously, and puts the reply into the reply
-    // holder. Raises Exception for a transport failure (the holder is left unchanged then) and
+    // holder. The body is used up: a second Execute sends none unless SetBody gives one again. Raises Exception for a transport failure (the holder is left unchanged then) and
     // whatever OnHTTPProtocolError raises.
     void Execute();
 

@@ -140,24 +140,24 @@ void TDM_BS2API::RESTRequestHTTPProtocolError(TRESTRequest& Sender) {
 
 const TJSONObject& TDM_BS2API::Login(TResponse& response, bool isHTTPS, const std::string& t_ip,
                                      const std::string& t_port, const std::string& t_login_id,
-                                     const std::string& t_password) {
+                                     TSecret t_password) {
     std::string base;
     try {
         base = MakeBaseAddress(isHTTPS, t_ip, t_port);
     } catch (...) {
         RaiseAsPlainError();
     }
-    return Login(response, base, t_login_id, t_password);
+    return Login(response, base, t_login_id, std::move(t_password));
 }
 
 const TJSONObject& TDM_BS2API::Login(TResponse& response, const std::string& t_url,
                                      const std::string& t_login_id,
-                                     const std::string& t_password) {
+                                     TSecret t_password) {
     try {
         CheckBaseAddress(t_url);
         url = t_url;
         login_id = t_login_id;
-        password = t_password;
+        password = std::move(t_password);
         const TJSONObject& reply = Login(response);
         if (!response.ok) throw Exception("Invalid Login");
         return reply;
@@ -172,8 +172,7 @@ const TJSONObject& TDM_BS2API::Login(TResponse& response) {
         FRESTClient.BaseURL = url + "login";
         FRESTRequest.ClearParams();
         FRESTRequest.Method = TRESTRequestMethod::rmPOST;
-        FRESTRequest.SetBody("{\"User\": {\"login_id\": \"" + JSONEscape(login_id) + "\"," +
-                             "\"password\": \"" + JSONEscape(password) + "\"" + "}" + "}");
+        FRESTRequest.SetBody(LoginBody());
         FRESTRequest.Execute();
 
         // A reply arrived: it replaces the session, but only a JSON reply is a login's answer;
@@ -198,6 +197,25 @@ const TJSONObject& TDM_BS2API::Logout(TResponse& response) {
     } catch (...) {
         RaiseAsPlainError();
     }
+}
+
+// The login's body, from these pieces in order: {"User": {"login_id": "<login_id>","password":
+// "<password>"}}. Built in one buffer made large enough at once, so that no smaller copy of the
+// password is left behind; the request wipes it once sent.
+std::string TDM_BS2API::LoginBody() const {
+    static constexpr std::string_view kHead = "{\"User\": {\"login_id\": \"";
+    static constexpr std::string_view kMiddle = "\",\"password\": \"";
+    static constexpr std::string_view kTail = "\"}}";
+    constexpr std::size_t kLongestEscape = 6;  // \u00XX
+    std::string body;
+    body.reserve(kHead.size() + kMiddle.size() + kTail.size() +
+                 kLongestEscape * (login_id.size() + password.Text().size()));
+    body.append(kHead);
+    AppendJSONEscaped(body, login_id);
+    body.append(kMiddle);
+    AppendJSONEscaped(body, password.Text());
+    body.append(kTail);
+    return body;
 }
 
 // ----- Sanitizers ----------------------------------------------------------------------------

@@ -13,8 +13,9 @@
 // Replies: the `const TJSONObject&` a call returns is the reply held by the client; it stays
 // valid until the next request on the same client. Keep it longer with TJSONDocument::Copy.
 //
-// Secrets: the password of the last login is held in memory only; nothing here prints or logs it
-// or a request body.
+// Secrets: the password of the last login is held in memory only, in one buffer that is wiped when
+// it is replaced, forgotten (ForgetPassword) or the client goes; a login's body is wiped once it
+// was sent. Nothing here prints or logs the password or a request body.
 
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,7 @@
 #include "bs2_api/TUserGroups.h"
 #include "bs2_api/TUsers.h"
 #include "bs2_api/TWiegandFormats.h"
+#include "platform/base/Secret.h"
 #include "platform/json/Json.h"
 #include "platform/websocket/WebSocketClient.h"
 
@@ -70,14 +72,14 @@ public:
     // login raises "Invalid Login"; `response` then holds the server's code and message.
     const TJSONObject& Login(TResponse& response, bool isHTTPS, const std::string& t_ip,
                              const std::string& t_port, const std::string& t_login_id,
-                             const std::string& t_password);
+                             TSecret t_password);
     // Login by URL: `t_url` is the base address ("http(s)://host:port/api/", ending with "/").
-    // Stores base address, login id and password, then logs in; they stay stored when the login
-    // fails. A refused login raises "Invalid Login". A `t_url` that is not an http:// or https://
+    // Stores base address, login id and password (a TSecret moved in stays the one copy), then
+    // logs in; they stay stored when the login fails. A refused login raises "Invalid Login". A `t_url` that is not an http:// or https://
     // address ending with "/", or that holds a space or control character, raises Exception
     // before anything is stored or sent.
     const TJSONObject& Login(TResponse& response, const std::string& t_url,
-                             const std::string& t_login_id, const std::string& t_password);
+                             const std::string& t_login_id, TSecret t_password);
     // Login again with the stored base address, login id and password. A refusal is reported in
     // `response` only. The session id becomes the reply's "bs-session-id" header (empty when
     // absent or unsafe to send back, and when the reply is not a JSON object, which raises).
@@ -85,6 +87,9 @@ public:
     // Ends the session: the session id is cleared once a reply object arrived, whatever its code.
     // The stored base address, login id and password stay for a later login again.
     const TJSONObject& Logout(TResponse& response);
+    // Wipes the stored password, for a caller that won't log in again (a login again then sends
+    // an empty one). The session stays.
+    void ForgetPassword() noexcept { password.Wipe(); }
 
     // Each of . ' " | \ / * ? : becomes one space; the length is unchanged.
     static std::string FieldName_AllowedCharacters(const std::string& srcStr);
@@ -358,6 +363,8 @@ private:
                                TRESTRequestMethod method,
                                const std::optional<std::string>& body = std::nullopt);
 
+    std::string LoginBody() const;
+
     // Fills ok, code and message from the first "Response" member of `reply`; ok := false first;
     // without a "Response" member code and message are left as they were.
     void ReadResponseStatus(TResponse& response, const TJSONObject& reply);
@@ -377,7 +384,7 @@ private:
     std::string bs_session_id;  // session of the current login; empty when there is none
     std::string url;            // base address of the API, ending with "/"
     std::string login_id;       // login id of the last login
-    std::string password;       // password of the last login, memory only
+    TSecret password;           // password of the last login, memory only
 
     // Event stream: callbacks unset until set by EventsActivate; guarded by FSocketCallbacksLock.
     TBS2SocketEvent OnSocketEvent;

@@ -138,10 +138,11 @@ using TCardList = decltype(TUser::Cards);
 // The buffers of freed users, emptied and kept per thread for the next users made there: their
 // text fields' own buffers and both lists'. A text buffer above kMaxKeptText bytes (a photo) or a
 // list above kMaxKeptEntries entries is released instead, and a thread keeps the buffers of at
-// most kMaxKept users. Kept as stacks, densely: a freed user pushes only the buffers it really
-// owned, then one mark saying which fields they came from; the next user made pops the last
-// user's mark and exactly those buffers. A list is freed and read in order, so a user touches
-// only the few bytes of its own buffers, in sequence.
+// most kMaxKept users. Kept as queues, densely: a freed user pushes only the buffers it really
+// owned, then one mark saying which fields they came from; the next user made takes the oldest
+// mark and exactly those buffers. First freed, first taken: a list freed in order hands its
+// buffers to the next list in the same order, so every list lies in memory as the first did and
+// a user touches only the few bytes of its own buffers, in sequence.
 class TKeptUserBuffers {
 public:
     static constexpr std::size_t kMaxKeptText = 256;
@@ -157,8 +158,7 @@ public:
     // Whether a freed user's buffers can be kept now (the thread is not ending, and keeps fewer
     // than kMaxKept users' buffers). Push... may still refuse one when memory runs out.
     static bool Open() {
-        // Sanitizer builds keep nothing, so that a text used after its user was freed is caught.
-        if (!ORMEL_RECORD_POOL || kept.closed || kept.marks.count >= kMaxKept) return false;
+        if (kept.closed || kept.marks.Size() >= kMaxKept) return false;
         closer.Arm();
         return true;
     }
@@ -171,11 +171,11 @@ public:
         if (mark && !kept.marks.Push(mark)) Discard(mark);
     }
 
-    // The mark of the user freed last with buffers kept, or 0; the taker must pop exactly the
-    // buffers it names, in reverse order: cards, custom fields, then texts from the last field.
+    // The mark of the user freed first of those with buffers kept, or 0; the taker must pop
+    // exactly the buffers it names, the texts from the first field on.
     static Mark TakeMark() {
         Mark mark = 0;
-        if (kept.marks.count) kept.marks.Pop(mark);
+        if (kept.marks.Size()) kept.marks.Pop(mark);
         return mark;
     }
     static void PopText(std::string& into) { kept.texts.Pop(into); }
@@ -183,34 +183,66 @@ public:
     static void PopCards(TCardList& into) { kept.cards.Pop(into); }
 
 private:
-    // A growable array that is trivially destructible, so valid until the thread's very end; the
-    // Closer frees it.
+    // A kept buffer is poisoned (RecordPool.h) while it waits: a text or list used after its user
+    // was freed is still caught under AddressSanitizer.
+    static void Hide(std::string& text) { PoisonKept(text.data(), text.capacity() + 1); }
+    static void Show(std::string& text) { UnpoisonKept(text.data(), text.capacity() + 1); }
+    template <class E>
+    static void Hide(std::vector<E>& list) { PoisonKept(list.data(), list.capacity() * sizeof(E)); }
+    template <class E>
+    static void Show(std::vector<E>& list) { UnpoisonKept(list.data(), list.capacity() * sizeof(E)); }
+    static void Hide(Mark) {}
+    static void Show(Mark) {}
+
+    // A growable queue that is trivially destructible, so valid until the thread's very end; the
+    // Closer frees it. Items [head, count) are queued, the oldest at head.
     template <class T>
-    struct Stack {
+    struct Queue {
         T* items;
+        std::size_t head;
         std::size_t count;
         std::size_t capacity;
 
+        std::size_t Size() const { return count - head; }
         bool Push(T& value) {
-            if (count == capacity && !Grow()) return false;
-            items[count++] = std::move(value);
+            if (count == capacity && !MakeRoom()) return false;
+            items[count] = std::move(value);
+            Hide(items[count++]);
             return true;
         }
-        void Pop(T& into) { into = std::move(items[--count]); }
-        void Drop() { items[--count] = T(); }
-        bool Grow() {
+        void Pop(T& into) {
+            Show(items[head]);
+            into = std::move(items[head++]);
+            if (head == count) head = count = 0;
+        }
+        void Drop() {  // the newest
+            Show(items[count - 1]);
+            items[--count] = T();
+        }
+        // Moves the queue to the front when half of the array or more lies unused before it; grows
+        // the array otherwise.
+        bool MakeRoom() {
+            if (head > 0 && head >= capacity / 2) {
+                for (std::size_t i = head; i < count; ++i) items[i - head] = std::move(items[i]);
+                count -= head;
+                head = 0;
+                return true;
+            }
             const std::size_t grown = capacity ? capacity * 2 : 1024;
             T* moved = new (std::nothrow) T[grown];
             if (!moved) return false;
-            for (std::size_t i = 0; i < count; ++i) moved[i] = std::move(items[i]);
+            for (std::size_t i = head; i < count; ++i) moved[i - head] = std::move(items[i]);
             delete[] items;
             items = moved;
+            count -= head;
+            head = 0;
             capacity = grown;
             return true;
         }
         void Free() {
+            for (std::size_t i = head; i < count; ++i) Show(items[i]);
             delete[] items;
-            *this = Stack{nullptr, 0, 0};
+            *this = Queue{nullptr, 0, 0, 0};
         }
     };
     // The buffers a user pushed before its mark could not be kept go again.
@@ -221,10 +253,10 @@ private:
             if (mark & (Mark{1} << i)) kept.texts.Drop();
     }
     struct Kept {
-        Stack<std::string> texts;
-        Stack<TCustomFieldList> customFields;
-        Stack<TCardList> cards;
-        Stack<Mark> marks;
+        Queue<std::string> texts;
+        Queue<TCustomFieldList> customFields;
+        Queue<TCardList> cards;
+        Queue<Mark> marks;
         bool closed;  // the thread is ending: keep nothing more
     };
     struct Closer {
@@ -252,7 +284,7 @@ TUser::TUser() {
     if (!mark) return;
     if (mark & TKeptUserBuffers::kCardsBit) TKeptUserBuffers::PopCards(Cards);
     if (mark & TKeptUserBuffers::kCustomFieldsBit) TKeptUserBuffers::PopCustomFields(CampsAfegits);
-    for (std::size_t i = TKeptUserBuffers::kTexts; i-- > 0;) {
+    for (std::size_t i = 0; i < TKeptUserBuffers::kTexts; ++i) {
         if (mark & (TKeptUserBuffers::Mark{1} << i)) TKeptUserBuffers::PopText(this->*kTextFields[i]);
     }
     if (FDisabled.empty()) FDisabled.assign("false");  // it took an emptied buffer

@@ -25,8 +25,7 @@ public:
     static constexpr std::size_t kNameLength = 48;
 
     // A new user takes the emptied text and list buffers of one freed earlier on its thread, if
-    // any (see TUser.cpp; sanitizer builds keep none), so a list read after another allocates no
-    // text of its own.
+    // any (see TUser.cpp), so a list read after another allocates no text of its own.
     TUser();
     ~TUser();
     TUser(TUser&&) noexcept = default;

@@ -29,6 +29,7 @@ ormel_layer(platform/datetime                INCLUDES platform/base             
 # ".invalid", a deadline), so the two never differ.
 ormel_layer(platform/websocket               INCLUDES platform/base platform/tcp                        NEEDS HTTP SDK)
 ormel_layer(platform/svcctl                  INCLUDES platform/base                                     SDK)
+ormel_layer(platform/journal                 INCLUDES platform/base)
 ormel_layer(app                              INCLUDES platform                                          SDK)
 # The program's entry: the one file above the window.
 ormel_layer(app/main.cpp                     INCLUDES door_opener widgets config_frame                  NEEDS QT)
@@ -64,6 +65,7 @@ ormel_layer(tests/platform/datetime)
 ormel_layer(tests/platform/websocket                                                                     NEEDS HTTP)
 ormel_layer(tests/platform/websocket_loading                                                             NEEDS HTTP)
 ormel_layer(tests/platform/svcctl)
+ormel_layer(tests/platform/journal)
 ormel_layer(tests/app/crypt)
 ormel_layer(tests/app/identity)
 ormel_layer(tests/app/registry)

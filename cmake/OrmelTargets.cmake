@@ -88,6 +88,12 @@ function(ormel_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ormel_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  # Through an emulator (Wine), the listing and each test run are started again when the start
+  # itself failed (cmake/RetryFailedStart.sh): a listing that fails stops the whole run.
+  if(CMAKE_CROSSCOMPILING_EMULATOR AND CMAKE_HOST_UNIX)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+      "${PROJECT_SOURCE_DIR}/cmake/RetryFailedStart.sh;${CMAKE_CROSSCOMPILING_EMULATOR}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -6,6 +6,9 @@
 #   docs/door-editor.png  the same doors in the settings editor (reached by a double click)
 #   docs/door-pressed.png a door button just after a delivered press (a stand-in controller on a
 #                         loopback address takes the command)
+#   docs/door-asks.png    the question a door that asks before opening puts (the "Garage" door)
+#   docs/door-row-menu.png the editor row's context menu with "Ask before opening"
+#   docs/door-key-tip.png a door button's tool tip naming its key (Alt+1)
 # Usage: scripts/screenshots.sh [BUILD_DIR]   (default build/release; built when missing)
 # Needs xvfb, imagemagick (import) and xdotool; installs them with apt when missing.
 set -euo pipefail
@@ -69,6 +72,7 @@ REGEDIT4
 "App_Ormel_NAME_1"="Garage"
 "App_Ormel_RELAY_1"=dword:00000001
 "App_Ormel_OPEN_TIME_1"=dword:00000032
+"App_Ormel_CONFIRM_1"=dword:00000001
 "App_Ormel_IP_2"="192.0.2.12"
 "App_Ormel_NAME_2"="Warehouse"
 "App_Ormel_RELAY_2"=dword:00000002
@@ -95,6 +99,12 @@ shoot() {
   import -window "$window" "docs/$1.png"
   echo "docs/$1.png"
 }
+# The window's area of the screen, with the boxes, menus and tool tips in front of it.
+shoot_area() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "docs/$1.png"
+  echo "docs/$1.png"
+}
 
 mkdir -p docs
 start_program "$work/first-run.db"
@@ -104,10 +114,26 @@ stop_program
 BS2_REGISTRY=$work/doors.db "$doorctl" reg import "$work/doors.reg" >/dev/null
 start_program "$work/doors.db"
 shoot door-panel
+# The first door's tool tip: its name and its key (tool tips show on the active window).
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool mousemove --window "$window" 190 12 sleep 0.3 mousemove --window "$window" 200 17
+sleep 2
+shoot_area door-key-tip
+# "Garage" asks before it opens (Cancel is the default: Escape, nothing sent).
+xdotool mousemove --window "$window" 275 52 click 1
+sleep 1
+shoot_area door-asks
+xdotool key Escape
+sleep 0.5
 # A double click on the door list, below the buttons, opens the editor.
 xdotool mousemove --window "$window" 275 500 click --repeat 2 --delay 60 1
 sleep 1
 shoot door-editor
+# The context menu of the "Garage" row (a right click on its try button).
+xdotool mousemove --window "$window" 175 77 click 3
+sleep 1
+shoot_area door-row-menu
+xdotool key Escape
 stop_program
 
 # A delivered press: door 0 moved to a loopback address where a stand-in controller (perl, part of

@@ -4,8 +4,8 @@
 //   within one process from the window's construction (BM_WindowStartup; whole processes are
 //   timed by bench/startup);
 //   opening the editor on 500 doors against building the door panel for them, switching between
-//   the two pages at 5,000 doors, and the first open of an imported list against a later one
-//   (printed before the benchmarks run).
+//   the two pages at 5,000 doors, scroll steps of the editor timed in the event loop, and the first
+//   open of an imported list against a later one (printed before the benchmarks run).
 
 #include "BareWindow.h"
 #include "bench/support/PairedRuns.h"
@@ -25,6 +25,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -35,7 +37,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -200,7 +204,7 @@ void PairedEditorAgainstPanel() {
     TFMain w;
     w.show();
     SettleShown(&w);
-    const bench::PairedResult r = bench::RunPaired(
+    const bench::PairedResult r = bench::RunInTurn(
         15,
         [&] {
             const double seconds = bench::TimeOnce([&] {
@@ -239,7 +243,7 @@ void PageSwitches() {
     };
     switchTo(&TFMain::VisualitzaSettings);  // the first open stores nothing here: all are stored
     switchTo(&TFMain::VisualitzaAplicacio);
-    const bench::PairedResult r = bench::RunPaired(
+    const bench::PairedResult r = bench::RunInTurn(
         21,
         [&] {
             const double seconds = switchTo(&TFMain::VisualitzaSettings);
@@ -251,6 +255,102 @@ void PageSwitches() {
     bench::ReportBound("panel to editor, 5,000 doors", r.subject, 10, "ms", 1e3);
     bench::ReportBound("editor to panel, 5,000 doors", r.yardstick, 10, "ms", 1e3);
     w.close();
+}
+
+// Scrolling the editor, each step timed inside the program's own event loop: from the step (a
+// wheel turn, a page, a jump to a far place) to the end of the paint pass that shows it, the loop
+// then going on as it would (rows freed far from the view really deleted, deferred deletes run).
+// Goal: p95 at most 16 ms (a frame) for each kind of step, at 500 and 5,000 doors.
+void ScrollSteps(int doors) {
+    BenchHive hive(doors);
+    TFMain w;
+    w.show();
+    SettleShown(&w);
+    w.VisualitzaSettings(&w);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    TDoorRowList* list = w.LB_Settings;
+    QScrollBar* bar = list->verticalScrollBar();
+    QWidget* viewport = list->viewport();
+
+    // Ends the step at the first paint after it, once that paint pass is through.
+    struct PaintWatch : QObject {
+        std::function<void()> painted;
+        bool waiting = false;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (waiting && event->type() == QEvent::Paint && watched->isWidgetType()) {
+                waiting = false;
+                QTimer::singleShot(0, this, [this] { painted(); });
+            }
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+
+    enum class Step { Wheel, Page, Jump };
+    constexpr int kSteps = 150;
+    bool met = true;
+    for (const Step kind : {Step::Wheel, Step::Page, Step::Jump}) {
+        std::vector<double> times;
+        std::mt19937 jumps(7);
+        int direction = 1;
+        Clock::time_point start;
+        QEventLoop loop;
+        const auto step = [&] {
+            if (static_cast<int>(times.size()) == kSteps) {
+                loop.quit();
+                return;
+            }
+            // Turn at either end, so every step moves the view.
+            if ((direction > 0 && bar->value() == bar->maximum()) || (direction < 0 && bar->value() == 0))
+                direction = -direction;
+            watch.waiting = true;
+            start = Clock::now();
+            switch (kind) {
+                case Step::Wheel: {
+                    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+                    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120 * direction),
+                                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                    QCoreApplication::sendEvent(viewport, &wheel);
+                    break;
+                }
+                case Step::Page:
+                    bar->triggerAction(direction > 0 ? QAbstractSlider::SliderPageStepAdd
+                                                     : QAbstractSlider::SliderPageStepSub);
+                    break;
+                case Step::Jump: {
+                    int to = bar->value();
+                    while (std::abs(to - bar->value()) < 4 * bar->pageStep())  // far: beyond the rows kept
+                        to = std::uniform_int_distribution<int>(0, bar->maximum())(jumps);
+                    bar->setValue(to);
+                    break;
+                }
+            }
+        };
+        watch.painted = [&] {
+            times.push_back(bench::SecondsSince(start));
+            step();
+        };
+        QTimer::singleShot(0, &loop, step);
+        QTimer::singleShot(60000, &loop, [&] { loop.quit(); });  // a step that never paints
+        loop.exec();
+        const char* name = kind == Step::Wheel ? "wheel" : kind == Step::Page ? "page" : "far jump";
+        met &= bench::ReportP95Bound("editor scroll, " + std::string(name) + " steps, " + std::to_string(doors) +
+                                         " doors, to painted",
+                                     times, 16, "ms", 1e3);
+        // The rows far from the view were freed, not left to pile up.
+        const auto made = list->findChildren<TListBoxItem*>().size();
+        const int screen = viewport->height() / TFMain::kDoorRowHeight + 1;
+        if (made > static_cast<qsizetype>(8 * screen)) {
+            std::fprintf(stderr, "%lld rows made after the %s steps, a screen is %d\n", static_cast<long long>(made),
+                         name, screen);
+            std::abort();
+        }
+        watch.waiting = false;
+    }
+    qApp->removeEventFilter(&watch);
+    w.close();
+    (void)met;
 }
 
 // An imported list (IP and name only): the editor's first open stores every door's relay and
@@ -301,6 +401,8 @@ int main(int argc, char** argv) {
     SetMessageSink([](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
     PairedEditorAgainstPanel();
     PageSwitches();
+    ScrollSteps(500);
+    ScrollSteps(5000);
     PairedFirstAgainstLaterEditorOpen();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -79,6 +79,22 @@ inline PairedResult RunPaired(int rounds, const std::function<double()>& subject
     return result;
 }
 
+// The two sides strictly in turn, the subject first: for sides that undo each other (showing one
+// page, then the other), where swapping the order would time half of the runs as a page shown
+// again over itself.
+inline PairedResult RunInTurn(int rounds, const std::function<double()>& subject,
+                              const std::function<double()>& yardstick) {
+    PairedResult result;
+    for (int round = 0; round < rounds; ++round) {
+        const double s = subject();
+        const double y = yardstick();
+        if (s < 0 || y < 0) break;
+        result.subject.push_back(s);
+        result.yardstick.push_back(y);
+    }
+    return result;
+}
+
 // One line: both medians (scaled by `scale` into `unit`), the ratio and the goal. Returns whether
 // the goal was met.
 inline bool ReportPaired(const std::string& what, const PairedResult& r, double goal,
@@ -93,14 +109,26 @@ inline bool ReportPaired(const std::string& what, const PairedResult& r, double 
     return met;
 }
 
-// One line for a figure with a goal of its own (a time, not a ratio): the median and the 90th
-// percentile of `values` (scaled into `unit`) beside the goal, which the median must meet.
+// One line for a figure with a goal of its own (a time, not a ratio): the median and the 10th and
+// 90th percentiles of `values` (scaled into `unit`) beside the goal, which the median must meet.
 inline bool ReportBound(const std::string& what, const std::vector<double>& values, double goal, const char* unit,
                         double scale) {
     const double median = Median(values) * scale;
     const bool met = !values.empty() && median <= goal;
-    std::printf("%-58s %10.3f %s (p10-p90 %.3f-%.3f, %zu runs)  goal <= %.3g %s  %s\n", what.c_str(), median, unit,
+    std::printf("%-58s %10.3f %s (p10-p90 %.3f-%.3f, %zu runs)  goal <= %g %s  %s\n", what.c_str(), median, unit,
                 Quantile(values, 0.1) * scale, Quantile(values, 0.9) * scale, values.size(), goal, unit,
+                values.empty() ? "FAILED" : met ? "met" : "MISSED");
+    std::fflush(stdout);
+    return met;
+}
+
+// The same for a goal on the 95th percentile: it, the median and the worst beside the goal.
+inline bool ReportP95Bound(const std::string& what, const std::vector<double>& values, double goal, const char* unit,
+                           double scale) {
+    const double p95 = Quantile(values, 0.95) * scale;
+    const bool met = !values.empty() && p95 <= goal;
+    std::printf("%-58s p95 %8.3f %s (median %.3f, worst %.3f, %zu steps)  goal p95 <= %g %s  %s\n", what.c_str(),
+                p95, unit, Median(values) * scale, Quantile(values, 1.0) * scale, values.size(), goal, unit,
                 values.empty() ? "FAILED" : met ? "met" : "MISSED");
     std::fflush(stdout);
     return met;

@@ -16,7 +16,7 @@ const QColor kConfirmedFace(46, 125, 50);  // a plain green, white text stays re
 constexpr int kTextPadding = 6;            // kept free on each side of the text, in pixels
 constexpr int kFocusFrameInset = 3;
 constexpr int kFocusFrameWidth = 2;
-constexpr int kMarkInset = 4;      // from the top and right edges, in pixels
+constexpr int kMarkInset = 4;      // from the right edge, and the least from top and bottom, in pixels
 constexpr int kMarkMaxSide = 16;
 }  // namespace
 
@@ -27,8 +27,9 @@ TDoorButton::TDoorButton(QWidget* parent)
     connect(confirmation_, &QTimer::timeout, this, [this] { EndConfirmation(); });
 }
 
-void TDoorButton::SetCaption(const QString& caption) {
+void TDoorButton::SetCaption(const QString& caption, const QString& spokenName) {
     caption_ = caption;
+    setAccessibleName(spokenName.isEmpty() ? caption : spokenName);
     ShowCaption();
 }
 
@@ -74,8 +75,8 @@ void TDoorButton::SetPressKey(const QKeySequence& key) {
 }
 
 QRect TDoorButton::AsksFirstMarkRect() const {
-    const int side = std::min(kMarkMaxSide, std::max(8, height() / 2 - kMarkInset));
-    return QRect(width() - kMarkInset - side, kMarkInset, side, side);
+    const int side = std::min(kMarkMaxSide, std::max(8, height() - 2 * kMarkInset));
+    return QRect(width() - kMarkInset - side, (height() - side) / 2, side, side);
 }
 
 void TDoorButton::ShowConfirmation(int ms) {
@@ -127,7 +128,7 @@ void TDoorButton::resizeEvent(QResizeEvent* event) {
 void TDoorButton::paintEvent(QPaintEvent* event) {
     QPushButton::paintEvent(event);
     if (asksFirst_) {
-        // A "?" on a disc of the highlight colour: this door asks before it opens.
+        // A "?" on a disc of the highlight colour at the right end: this door asks before it opens.
         QPainter mark(this);
         mark.setRenderHint(QPainter::Antialiasing);
         const QRect r = AsksFirstMarkRect();

@@ -3,7 +3,7 @@
 // the door's name, cut to "..." where the button is too narrow (the whole name then in its tool
 // tip); Enter and keypad Enter press it as Space does; it draws a clear focus frame; and after a
 // command was delivered it shows a tick on a green face for a moment. A door that asks before
-// opening carries a small mark in its top right corner (and says so to screen readers); a door
+// opening carries a small mark at its right end (and says so to screen readers); a door
 // with a key of its own names the key in its tool tip. UI thread only.
 
 #include <QIcon>
@@ -17,12 +17,13 @@ class TDoorButton : public QPushButton {
 public:
     explicit TDoorButton(QWidget* parent = nullptr);
 
-    // The name as stored, shown whole when it fits (an "&" shows as itself).
-    void SetCaption(const QString& caption);
+    // The name as stored, shown whole when it fits (an "&" shows as itself). A screen reader
+    // reads `spokenName` whole, or the caption when that is empty: never the cut one.
+    void SetCaption(const QString& caption, const QString& spokenName = QString());
     QString Caption() const { return caption_; }
 
-    // Marks the door as one whose press asks first: a small "?" badge, and the accessible
-    // description kAsksFirstDescription.
+    // Marks the door as one whose press asks first: a small "?" badge at the right end, and the
+    // accessible description kAsksFirstDescription.
     void SetAsksFirst(bool asks);
     bool AsksFirst() const { return asksFirst_; }
     // The key that presses this door from anywhere on its page, shown in the tool tip with the

@@ -31,7 +31,13 @@ TDoorButtonList::TDoorButtonList(int itemHeight, QWidget* parent)
 }
 
 void TDoorButtonList::Reset(int count, TFillItem fill) {
-    for (TListBoxItem* item : items_) delete item;
+    // Later, not now: the caller may be inside one of an item's own events (a press that found
+    // the list changed elsewhere).
+    for (TListBoxItem* item : items_) {
+        if (!item) continue;
+        item->hide();
+        item->deleteLater();
+    }
     items_.assign(static_cast<std::size_t>(std::max(0, count)), nullptr);
     fill_ = std::move(fill);
     content_->setMinimumHeight(Count() * itemHeight_);

@@ -137,6 +137,34 @@ void TDoorRowList::RemoveItem(TListBoxItem* row) {
     });
 }
 
+void TDoorRowList::Rearrange(int count, const std::vector<std::int64_t>& whereNow) {
+    std::vector<Slot> rearranged(static_cast<std::size_t>(std::max(0, count)));
+    for (int i = 0; i < static_cast<int>(rearranged.size()); ++i) rearranged[static_cast<std::size_t>(i)].tag = i;
+    int selected = -1;
+    for (std::size_t p = 0; p < slots_.size(); ++p) {
+        const std::int64_t to = p < whereNow.size() ? whereNow[p] : -1;
+        Slot& slot = slots_[p];
+        if (to < 0 || to >= count) {
+            if (slot.row) {
+                slot.row->SetSelected(false);
+                FreeRow(slot);
+            }
+            continue;
+        }
+        if (static_cast<int>(p) == selected_) selected = static_cast<int>(to);
+        Slot& target = rearranged[static_cast<std::size_t>(to)];
+        target.row = slot.row;
+        target.kept = slot.kept;
+        if (target.row) SetTag(target.row, target.tag);
+    }
+    slots_ = std::move(rearranged);
+    selected_ = selected;
+    HoldMaking([this] {
+        SizeContent();
+        PlaceRows();
+    });
+}
+
 void TDoorRowList::KeepItem(TListBoxItem* row) {
     const int position = IndexOf(row);
     if (position >= 0) slots_[static_cast<std::size_t>(position)].kept = true;

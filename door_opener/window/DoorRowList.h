@@ -11,6 +11,7 @@
 
 #include <QScrollArea>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -54,6 +55,13 @@ public:
     // Takes the row out of the list and hides it; the rows below move up. The caller frees it
     // (deleteLater when the removal runs inside one of the row's own events).
     void RemoveItem(TListBoxItem* row);
+    // The list becomes `count` rows tagged 0..count-1: the made row at position p moves, with its
+    // widgets and whether it is kept, to position whereNow[p] when that is in range, and is freed
+    // (deleteLater) otherwise, as are made rows past the end of `whereNow`. The selection follows
+    // its row. Rows near the view are made once the caller's event is over. For a list that
+    // changed under the rows (another program renumbered the doors): rows whose door is still
+    // there keep the focus, the text and its cursor.
+    void Rearrange(int count, const std::vector<std::int64_t>& whereNow);
     // The row stays made as it is, wherever the list scrolls, until it is removed or the list is
     // reset.
     void KeepItem(TListBoxItem* row);

@@ -13,6 +13,7 @@
 #include "door_opener/window/Icons.h"
 #include "door_opener/window/PageControl.h"
 #include "platform/base/Exception.h"
+#include "platform/registry/Registry.h"
 #include "platform/tcp/TcpClient.h"
 
 #include <QCloseEvent>
@@ -28,11 +29,7 @@
 namespace {
 // The panel's geometry set: the page's name, "_", the word.
 constexpr const char* kPanelGeometryPrefix = "TI_Aplicacio_";
-constexpr std::array<const char*, 5> kGeometryWords = {"WindowState", "Left", "Top", "Width",
-                                                       "Height"};
-// The state goes last: moving or resizing a window ends its maximised state, so the normal
-// geometry is set first and the stored state then applies over it.
-constexpr std::array<std::size_t, 5> kGeometryApplyOrder = {1, 2, 3, 4, 0};
+constexpr int kDoorListPollMs = 500;
 }  // namespace
 
 TFMain::TFMain(QWidget* parent)
@@ -71,6 +68,7 @@ TFMain::TFMain(QWidget* parent)
 }
 
 TFMain::~TFMain() {
+    if (pressing_) JournalThisPress(PressOutcome::Failed, "The window closed before the command was sent.");
     EndPress(false);  // a press still pending when the window goes leaves no busy cursor behind
 }
 
@@ -87,6 +85,14 @@ void TFMain::FormCreate(QObject* /*Sender*/) {
     wsc->SetTimeout(kPressTimeoutSeconds);
     TimerDoorOpen->stop();
 
+    // Changes that another program makes to the door list show on the page within this period.
+    doorListWatch_ = std::make_unique<RegistryChangeWatch>(std::string(TAPIRegistry::kFolderPrefix) + registry_folder);
+    doorListPoll_ = new QTimer(this);
+    doorListPoll_->setObjectName("doorListPoll");
+    doorListPoll_->setInterval(kDoorListPollMs);
+    connect(doorListPoll_, &QTimer::timeout, this, Guarded([this](auto&&...) { FollowDoorListChanges(); }));
+    doorListPoll_->start();
+
     if (FAppConfig->Inicialitzar(this, false, 550, 605))
         VisualitzaAplicacio(this);
     else
@@ -94,18 +100,11 @@ void TFMain::FormCreate(QObject* /*Sender*/) {
 }
 
 void TFMain::TCChange(QObject* /*Sender*/) {
+    // Each page set from its own values: the page's rectangle, then its state (no clamping to
+    // the desktop here; a size larger than the work area is still shrunk to fit).
     TAPIRegistry reg(registry_folder, true);
     const std::string prefix = TC->ActiveTab() == TI_Aplicacio ? kPanelGeometryPrefix : "";
-    std::array<std::optional<std::int32_t>, kGeometryWords.size()> values;
-    for (std::size_t i = 0; i < kGeometryWords.size(); ++i) {
-        try {
-            values[i] = reg.ReadInteger(prefix + kGeometryWords[i]);
-        } catch (const Exception&) {
-            // Not stored (yet): this word keeps the current geometry.
-        }
-    }
-    for (std::size_t i : kGeometryApplyOrder)
-        if (values[i]) ApplyGeometryValue(this, kGeometryWords[i], *values[i]);
+    ApplyGeometryValues(this, ReadGeometryValues(reg, prefix));
 }
 
 void TFMain::imgConfigClick(QObject* /*Sender*/) {

@@ -13,6 +13,8 @@
 
 #include "widgets/MessageSeam.h"
 #include "door_opener/core/DoorList.h"
+#include "door_opener/core/PressJournal.h"
+#include "platform/registry/Registry.h"
 
 #include <QElapsedTimer>
 #include <QIcon>
@@ -21,7 +23,9 @@
 #include <QWidget>
 
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,8 +131,10 @@ public:
     static constexpr const char* kRowBtnDel = "BtnDel";
     // Height of a door row in the editor and of a door button's item in the panel.
     static constexpr int kDoorRowHeight = 35;
-    // What a door's buttons show while it has no name (they are disabled then).
+    // What a door's buttons show while it has no name (they are disabled then), and what a
+    // screen reader says for it.
     static constexpr const char* kNoDoorName = "---";
+    static constexpr const char* kNoDoorSpokenName = "No door";
     // The doors the keys Alt+1 ... Alt+9 press, from the top of the panel.
     static constexpr int kDoorsWithKeys = 9;
     static QKeySequence DoorPressKey(int position);  // Alt + the digit position + 1
@@ -156,6 +162,9 @@ private:
     // its open button's tag, so the button keeps opening the door its row stands for after a
     // renumbering.
     void SetRowIndex(int position, int index);
+    // Names a door row's controls for a screen reader after its door: its name as the name edit
+    // holds it, else "door N" (N: the door's index).
+    static void NameDoorRowControls(TListBoxItem* row);
     // Fills `row` with the controls of door `index` showing its stored values `door`; stores
     // nothing.
     void MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int index);
@@ -180,10 +189,64 @@ private:
     // Whether the press of `button` goes on: a door that asks first asks "Open NAME?"; a door
     // that can't be read goes on, for the press to report what fails.
     bool ConfirmPress(QObject* button);
+    // The press journal's entry for the press running (press_), as this program.
+    void JournalThisPress(PressOutcome outcome, const std::string& failure = {});
     // Whether `button` is `pressed`, still standing for door `door`.
     static bool SameDoorButton(const QObject* button, const QObject* pressed, int door);
     // Starts the first press that waits, once the current event is done.
     void PressNextWaiting();
+
+    // ---- Changes of the door list made elsewhere (TFMain_DoorListChanges.cpp): another program
+    // of the family, a second window or doorctl may insert, delete or edit doors at any time. The
+    // shown page follows within a poll period, and every edit, insertion, deletion and press first
+    // looks again, so none lands on another door than the one its row or button showed.
+    //
+    // Looks for a change and shows the page's list as it is stored now (the poll).
+    void FollowDoorListChanges();
+    // Runs `write`, an edit from `control` (a row control), in one step of the store with the
+    // look for a change (BeginDoorListStep): the rows are shown as stored now first, and when the
+    // row's door is no longer in the list nothing is written and the operator is told.
+    void WriteForEditorRow(const QObject* control, const std::function<void()>& write);
+    // Shows the rows as stored now when the list changed; false when the row of `control` no
+    // longer stands for the door it showed.
+    bool EditorRowStillStands(const QObject* control);
+    // Before a press of `button`: the button that stands for its door now (itself when nothing
+    // changed; a new panel button when the panel was rebuilt), or null when the door is no longer
+    // in the list.
+    QObject* DoorButtonNow(QObject* button);
+    // Tells the operator that the door of a row or button is no longer in the list, and what
+    // was therefore not done (`notDone`).
+    static void ReportDoorGone(const QString& notDone);
+    // Starts one step of the store for a look at the list and what depends on it: off Windows
+    // the hive's write lock, so that no other program's change comes between them. None when the
+    // store can't start one: the step's own accesses then meet the store's failure.
+    static void BeginDoorListStep(std::optional<RegistryTransaction>& step);
+    // NewOmrelDoor and DelOmrelDoor: `renumber` for the row of `Sender` in one step of the store
+    // with the look for a change; a failure is shown after `prefix`, a row whose door is gone
+    // is told with `notDone`, both once the step is over.
+    void RenumberForEditorRow(QObject* Sender, const char* prefix, const char* notDone,
+                              void (TFMain::*renumber)(QObject*));
+    // The insertion and deletion themselves, for NewOmrelDoor and DelOmrelDoor; they raise.
+    void InsertDoorAfter(QObject* Sender);
+    void DeleteDoorOf(QObject* Sender);
+    // The rows as stored now; whether the row of `control` (if any) still stands for its door.
+    bool ShowEditorDoorsAsStored(const QObject* control);
+    // The panel as stored now; the button that stands for the door of `button` (if any) now.
+    QObject* ShowPanelDoorsAsStored(QObject* button);
+    // After a renumbering under the pages: the press state's door indexes follow their buttons.
+    void FollowPressedDoor(const std::vector<std::int64_t>& whereNow, bool onPanel);
+    // What an editor row's building leaves stored for `door`: its relay and opening time as the
+    // row selects and shows them.
+    static DoorRecord AsItsRowStoresIt(const DoorRecord& door);
+    // The editor's record of door `index`; null past the rows.
+    DoorRecord* EditorDoor(int index);
+
+    std::unique_ptr<RegistryChangeWatch> doorListWatch_;
+    QTimer* doorListPoll_ = nullptr;
+    // The doors the editor's rows and the panel's buttons show, as stored when they were made.
+    // Every write of the editor keeps editorDoors_ in line.
+    std::vector<DoorRecord> editorDoors_;
+    std::vector<DoorRecord> panelDoors_;
 
     // The doors BuildDoorSettings read, while it makes the first rows; null otherwise.
     const std::vector<DoorRecord>* doorsJustRead_ = nullptr;
@@ -192,6 +255,7 @@ private:
     QPointer<QObject> pressedButton_;
     int pressedDoor_ = -1;
     std::string pressedDoorAddress_;  // the pressed door's IP, once read, for a failure's message
+    DoorPress press_;  // the press running, for the press journal
     // The button and door of the last press that ended, and since when.
     QPointer<QObject> lastButton_;
     int lastDoor_ = -1;

@@ -12,6 +12,7 @@
 #include "door_opener/window/DoorButton.h"
 #include "door_opener/window/DoorButtonList.h"
 #include "door_opener/core/RelayCommand.h"
+#include "platform/registry/Registry.h"
 #include "platform/tcp/TcpClient.h"
 
 #include <QAction>
@@ -26,6 +27,9 @@
 
 namespace {
 constexpr int kPanelFontPixels = 20;
+
+// This program as the press journal names it: "Ormel Door Opener V.1.0.0".
+std::string PressingProgram() { return app_name + " " + app_version; }
 }  // namespace
 
 void TFMain::BuildPanelPage() {
@@ -33,6 +37,7 @@ void TFMain::BuildPanelPage() {
     page->setContentsMargins(0, 0, 0, 0);
     LB_App = new TDoorButtonList(kDoorRowHeight, TI_Aplicacio);
     LB_App->setObjectName("LB_App");
+    LB_App->setAccessibleName("Doors");
     LB_App->SetEmptyHint("No doors yet.\nDouble-click here to set them up.");
     page->addWidget(LB_App);
     connect(LB_App, &TDoorButtonList::DoubleClicked, this,
@@ -85,6 +90,8 @@ void TFMain::BuildPanelPage() {
 
 void TFMain::BuildDoorPanel() {
     DoorListReading reading;
+    // From here on a change made elsewhere shows: the buttons are made from a read that follows.
+    if (doorListWatch_) doorListWatch_->Changed();
     try {
         TAPIRegistry reg(registry_folder, true);
         reading = ReadDoorList(reg);
@@ -99,6 +106,7 @@ void TFMain::BuildDoorPanel() {
 }
 
 void TFMain::ShowDoorButtons(const std::vector<DoorRecord>& doors) {
+    panelDoors_ = doors;
     std::vector<QString> names;
     names.reserve(doors.size());
     for (const DoorRecord& door : doors) names.push_back(QString::fromStdString(door.name));
@@ -116,7 +124,7 @@ void TFMain::FillDoorButton(TListBoxItem* item, int index, const DoorRecord& doo
     const std::string& name = door.name;
     auto* button = new TDoorButton(item);
     SetTag(button, index);
-    button->SetCaption(QString::fromStdString(name.empty() ? kNoDoorName : name));
+    button->SetCaption(QString::fromStdString(name.empty() ? kNoDoorName : name), name.empty() ? kNoDoorSpokenName : "");
     button->setEnabled(!name.empty());
     button->SetAsksFirst(door.confirm);
     if (index < kDoorsWithKeys) button->SetPressKey(DoorPressKey(index));
@@ -146,12 +154,41 @@ void TFMain::DoorOpenClick(QObject* Sender) {
         return;
     }
     if (RepeatsLastPress(Sender)) return;
+    // The door this button showed, wherever another program's change has put it.
+    Sender = DoorButtonNow(Sender);
+    if (!Sender) {
+        ReportDoorGone("it was not opened.");
+        return;
+    }
     if (!ConfirmPress(Sender)) return;
+    // Looked for again in one step of the store with the reading of its values (the question may
+    // have waited), so no change comes between them.
+    std::optional<RegistryTransaction> step;
+    BeginDoorListStep(step);
+    Sender = DoorButtonNow(Sender);
+    if (!Sender) {
+        step.reset();
+        ReportDoorGone("it was not opened.");
+        return;
+    }
     BeginPress(Sender);
     try {
-        TAPIRegistry reg(registry_folder, true);
-        pressedDoorAddress_ = reg.ReadString(DoorIpValueName(pressedDoor_));
-        const DoorOpening opening = ReadDoorOpening(reg, pressedDoor_);
+        DoorOpening opening;
+        {
+            TAPIRegistry reg(registry_folder, true);
+            // The door as one state of the settings: what is sent is what is journalled.
+            const DoorValues values(reg, pressedDoor_);
+            try {
+                press_ = PressOf(pressedDoor_, values.Door(pressedDoor_), press_.pressedAt);
+            } catch (const std::exception&) {
+                // A name that can't be read never stopped a press; the journal goes without it.
+                press_.address = reg.ReadString(DoorIpValueName(pressedDoor_));
+            }
+            pressedDoorAddress_ = press_.address;
+            opening = DoorOpeningOf(values, pressedDoor_);
+        }
+        if (step) step->Commit();  // nothing written: it only ends the step before the connection
+        step.reset();
         wsc->SetRemoteHost(opening.host);
         wsc->SetRemotePort(kDoorControllerPort);
         SetTagString(TimerDoorOpen, QString::fromStdString(opening.command));
@@ -160,6 +197,7 @@ void TFMain::DoorOpenClick(QObject* Sender) {
         TimerDoorOpen->stop();
         wsc->Connect();
     } catch (const std::exception& e) {
+        step.reset();
         FailPress(e.what());
     }
 }
@@ -175,9 +213,15 @@ bool TFMain::ConfirmPress(QObject* button) {
     }
     if (!door.confirm) return true;
     // Asked before the busy cursor: nothing is pressed until the operator says "Open".
+    const DoorPress asked = PressOf(Tag(button), door);
     const bool open =
         AskQuestion("Open " + QString::fromStdString(door.name) + "?", QStringLiteral("Open"), QStringLiteral("Cancel"));
+    if (!open) JournalPress(asked, PressOutcome::Cancelled, {}, PressingProgram());
     return open && guard;
+}
+
+void TFMain::JournalThisPress(PressOutcome outcome, const std::string& failure) {
+    JournalPress(press_, outcome, failure, PressingProgram());
 }
 
 void TFMain::wscConnected(QObject* /*Sender*/, int /*StatusCode*/, const std::string& /*Description*/) {
@@ -207,6 +251,7 @@ void TFMain::BeginPress(QObject* button) {
     pressedButton_ = button;
     pressedDoor_ = Tag(button);
     pressedDoorAddress_.clear();
+    press_ = PressOf(pressedDoor_, {});
     // Connect keeps the UI thread until the controller answers (at most 3 s): the cursor tells.
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
@@ -215,6 +260,7 @@ void TFMain::EndPress(bool delivered) {
     if (!pressing_) return;
     pressing_ = false;
     QApplication::restoreOverrideCursor();
+    if (delivered) JournalThisPress(PressOutcome::Delivered);
     if (auto* button = qobject_cast<TDoorButton*>(pressedButton_); delivered && button) button->ShowConfirmation();
     lastButton_ = pressedButton_;
     lastDoor_ = pressedDoor_;
@@ -226,6 +272,7 @@ void TFMain::FailPress(const std::string& reason) {
     const auto* button = qobject_cast<const TDoorButton*>(pressedButton_);
     QString door = button ? button->Caption() : QString("Door %1").arg(pressedDoor_);
     if (!pressedDoorAddress_.empty()) door += " at " + QString::fromStdString(pressedDoorAddress_);
+    JournalThisPress(PressOutcome::Failed, "CONNECTION ERROR! " + reason);
     EndPress(false);
     // The box shows the system's text as it is; the next door waits until it is closed.
     ShowError("CONNECTION ERROR! " + QString::fromUtf8(reason.c_str()), door);

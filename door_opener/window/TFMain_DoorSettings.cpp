@@ -12,6 +12,7 @@
 #include "door_opener/window/CharFilterValidator.h"
 #include "door_opener/window/DoorButton.h"
 #include "door_opener/window/DoorIpValidator.h"
+#include "door_opener/window/RelayChoice.h"
 #include "door_opener/core/DoorList.h"
 #include "door_opener/window/DoorRowList.h"
 #include "door_opener/window/Icons.h"
@@ -19,6 +20,7 @@
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -29,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -101,8 +104,25 @@ int TFMain::RowIndexOf(const QObject* control) { return Tag(RowOf(control)); }
 
 void TFMain::SetRowIndex(int position, int index) {
     LB_Settings->SetTagAt(position, index);
-    if (TListBoxItem* row = LB_Settings->ItemByIndex(position))
+    if (TListBoxItem* row = LB_Settings->ItemByIndex(position)) {
         if (auto* open = row->findChild<TDoorButton*>(kRowBtnOpen)) SetTag(open, index);
+        NameDoorRowControls(row);
+    }
+}
+
+void TFMain::NameDoorRowControls(TListBoxItem* row) {
+    const QString index = QString::number(Tag(row));
+    const auto* editName = row->findChild<QLineEdit*>(kRowEditName);
+    const QString name = editName && !editName->text().isEmpty() ? editName->text() : "door " + index;
+    auto say = [row](const char* control, const QString& text) {
+        if (auto* w = row->findChild<QWidget*>(control)) w->setAccessibleName(text);
+    };
+    say(kRowEditIP, "IP address of " + name);
+    say(kRowEditName, "Name of door " + index);
+    say(kRowCBRelay, "Relay of " + name);
+    say(kRowEditOpenTime, "Opening time of " + name + ", in tenths of a second");
+    say(kRowBtnAdd, "Insert a door after " + name);
+    say(kRowBtnDel, "Delete door " + name);
 }
 
 void TFMain::BuildSettingsPage() {
@@ -131,6 +151,8 @@ void TFMain::BuildSettingsPage() {
     imgConfig->setFixedSize(19, 19);
     imgConfig->setCursor(Qt::PointingHandCursor);
     imgConfig->setToolTip("Configuration");
+    imgConfig->setAccessibleName("Settings");
+    imgConfig->setAccessibleDescription("Shows the configuration page");
     header->addWidget(imgConfig);
     Wire(imgConfig, &QToolButton::clicked, &TFMain::imgConfigClick);
     page->addWidget(L_aplicacio_header);
@@ -143,6 +165,7 @@ void TFMain::BuildSettingsPage() {
     // and a click on a row selects it.
     LB_Settings = new TDoorRowList(kDoorRowHeight, LB_aplicacio);
     LB_Settings->setObjectName("LB_Settings");
+    LB_Settings->setAccessibleName("Door settings");
     LB_Settings->SetRowMinimumWidth(kRowMinimumWidth);
     lists->addWidget(LB_Settings);
     page->addWidget(LB_aplicacio, 1);
@@ -158,6 +181,13 @@ void TFMain::BuildSettingsPage() {
     nav->addWidget(Btn_AccesViewer);
     nav->addStretch(1);
     Wire(Btn_AccesViewer, &QPushButton::clicked, &TFMain::VisualitzaAplicacio);
+    // Escape leads back as the button does, from anywhere on the page.
+    auto* back = new QAction(TI_settings);
+    back->setObjectName("A_BackToPanel");
+    back->setShortcut(Qt::Key_Escape);
+    back->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    TI_settings->addAction(back);
+    Wire(back, &QAction::triggered, &TFMain::VisualitzaAplicacio);
     page->addWidget(P_AccesAplicacio);
 }
 
@@ -167,19 +197,32 @@ void TFMain::BuildDoorSettings() {
     bool read = false;
     std::size_t rows = 0;
     // Building a row stores its door's relay and opening time: they are stored for every door now,
-    // as if every row had been built, all in one commit instead of two per door.
+    // as if every row had been built, all in one commit instead of two per door. Most opens find
+    // them all stored already: only an open with something to store takes the transaction (and
+    // the hive's write lock), reading the list again inside it.
     std::optional<RegistryTransaction> stores;
+    // From here on a change made elsewhere shows: the rows are made from a read that follows.
+    if (doorListWatch_) doorListWatch_->Changed();
     try {
         // The folder first: a store that can't be used fails with the store's own "Error opening".
         TAPIRegistry reg(registry_folder, true);
-        stores.emplace();
         // Row 0 always, to start from; none only when door 0 can't be read.
         reading = ReadDoorList(reg, FirstDoor::Always);
         read = true;
         failure = reading.failure;
-        while (rows < reading.doors.size()) {
-            ++rows;  // a row whose stores fail is shown, as a row whose building failed
-            StoreDoorRowValues(reg, reading.doors[rows - 1], static_cast<int>(rows - 1));
+        rows = reading.doors.size();
+        const auto unstored = [](const DoorRecord& door) { return AsItsRowStoresIt(door) != door; };
+        if (std::any_of(reading.doors.begin(), reading.doors.end(), unstored)) {
+            read = false;
+            rows = 0;
+            stores.emplace();
+            reading = ReadDoorList(reg, FirstDoor::Always);
+            read = true;
+            failure = reading.failure;
+            while (rows < reading.doors.size()) {
+                ++rows;  // a row whose stores fail is shown, as a row whose building failed
+                StoreDoorRowValues(reg, reading.doors[rows - 1], static_cast<int>(rows - 1));
+            }
         }
     } catch (const std::exception& e) {
         failure = e.what();
@@ -193,6 +236,8 @@ void TFMain::BuildDoorSettings() {
     // The rows near the view are made now, from the doors just read; the others as they come
     // into view, each reading its door afresh (so renumbered doors show right).
     if (read) {
+        editorDoors_.clear();
+        for (std::size_t i = 0; i < rows; ++i) editorDoors_.push_back(AsItsRowStoresIt(reading.doors[i]));
         try {
             doorsJustRead_ = &reading.doors;
             LB_Settings->Reset(static_cast<int>(rows), [this](TListBoxItem* row) { FillDoorRow(row); });
@@ -205,15 +250,25 @@ void TFMain::BuildDoorSettings() {
         ShowError("Error on configuration parameters: " + QString::fromUtf8(failure->c_str()));
 }
 
+DoorRecord TFMain::AsItsRowStoresIt(const DoorRecord& door) {
+    DoorRecord stored = door;
+    if (const std::optional<int> relay = RelayToSelect(door)) stored.relay = *relay;
+    if (const std::string time = OpenTimeText(door); !time.empty()) stored.openTime = StrToInt(time);
+    return stored;
+}
+
 void TFMain::StoreDoorRowValues(TRegistry& reg, const DoorRecord& door, int index) {
     // A value already stored as it would be written (an integer of that value) is left as it is:
     // writing it again would change nothing, at a write per door on every open.
-    if (const std::optional<int> relay = RelayToSelect(door); relay && door.relay != *relay)
-        reg.WriteInteger(DoorRelayValueName(index), *relay);
-    if (const std::string time = OpenTimeText(door); !time.empty()) {
-        const std::int32_t openTime = StrToInt(time);
-        if (door.openTime != openTime) reg.WriteInteger(DoorOpenTimeValueName(index), openTime);
-    }
+    const DoorRecord stored = AsItsRowStoresIt(door);
+    if (stored.relay != door.relay) reg.WriteInteger(DoorRelayValueName(index), *stored.relay);
+    if (stored.openTime != door.openTime) reg.WriteInteger(DoorOpenTimeValueName(index), *stored.openTime);
+}
+
+DoorRecord* TFMain::EditorDoor(int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < editorDoors_.size()
+               ? &editorDoors_[static_cast<std::size_t>(index)]
+               : nullptr;
 }
 
 void TFMain::FillDoorRow(TListBoxItem* row) {
@@ -252,7 +307,7 @@ void TFMain::MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int 
         const std::string& name = door.name;
         auto* open = Placed(new TDoorButton(row), kRowBtnOpen, NextLeft(kRowIpLeft, kRowEditWidth), kRowEditWidth);
         SetTag(open, index);
-        open->SetCaption(QString::fromStdString(name.empty() ? kNoDoorName : name));
+        open->SetCaption(QString::fromStdString(name.empty() ? kNoDoorName : name), name.empty() ? kNoDoorSpokenName : "");
         open->setEnabled(!name.empty());
         open->SetAsksFirst(door.confirm);
         Wire(open, &TDoorButton::clicked, &TFMain::DoorOpenClick);
@@ -265,10 +320,11 @@ void TFMain::MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int 
 
         // 4. Relay. A combo selects its first item by itself, so it is filled first and put back
         // to no selection. A stored relay outside 0-2 selects nothing.
-        auto* relay = Placed(new QComboBox(row), kRowCBRelay, NextLeft(editName->x(), kRowEditWidth), kRowRelayWidth);
+        auto* relay = Placed(new TRelayChoice(row), kRowCBRelay, NextLeft(editName->x(), kRowEditWidth), kRowRelayWidth);
         relay->addItems({"0", "1", "2"});
         relay->setCurrentIndex(-1);
         relay->setPlaceholderText("Relay");
+        relay->setToolTip("Relay 0, 1 or 2");
         if (const std::optional<int> storedRelay = RelayToSelect(door)) relay->setCurrentIndex(*storedRelay);
         Wire(relay, &QComboBox::currentIndexChanged, &TFMain::ComboBoxChange_Relay);
 
@@ -276,6 +332,7 @@ void TFMain::MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int 
         auto* editTime = Placed(new QLineEdit(row), kRowEditOpenTime, NextLeft(relay->x(), kRowRelayWidth), kRowTimeWidth);
         editTime->setPlaceholderText("Open Time");
         editTime->setValidator(new TCharFilterValidator(kOpenTimeChars, editTime));
+        editTime->setToolTip("Opening time in tenths of a second: 10 = 1 s");
         editTime->setText(QString::fromStdString(OpenTimeText(door)));
         Wire(editTime, &QLineEdit::textChanged, &TFMain::EditChangeTracking_EditOpenTime);
 
@@ -288,6 +345,8 @@ void TFMain::MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int 
         row->DockChild(del, TListBoxItem::Dock::Right, kRowToolWidth, QMargins(0, kRowControlTop, kRowToolGap, kRowControlTop));
         Wire(del, &QToolButton::clicked, &TFMain::DelOmrelDoor);
 
+        NameDoorRowControls(row);
+
         // The door's choices that have no control of their own: the row's context menu.
         row->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(row, &QWidget::customContextMenuRequested, this,
@@ -299,30 +358,46 @@ void TFMain::MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int 
 
 // Each handler first keeps its row made as the operator leaves it (an emptied time, a cleared
 // name's empty caption), wherever the list scrolls.
+// Each handler first makes sure its row still stands for the door it showed (another program may
+// have renumbered the list), then keeps its row made as the operator leaves it (an emptied time, a
+// cleared name's empty caption), wherever the list scrolls, and keeps the editor's record of the
+// door in line with what it stores.
 void TFMain::EditChangeTracking_EditIP(QObject* Sender) {
     const auto* edit = qobject_cast<QLineEdit*>(Sender);
-    LB_Settings->KeepItem(RowOf(edit));
-    TAPIRegistry::SetString(registry_folder, DoorIpValueName(RowIndexOf(edit)),
-                            edit->text().toStdString());
+    WriteForEditorRow(edit, [&] {
+        LB_Settings->KeepItem(RowOf(edit));
+        const int index = RowIndexOf(edit);
+        const std::string ip = edit->text().toStdString();
+        TAPIRegistry::SetString(registry_folder, DoorIpValueName(index), ip);
+        if (DoorRecord* door = EditorDoor(index)) door->ip = ip;
+    });
 }
 
 void TFMain::EditChangeTracking_ButtonName(QObject* Sender) {
     const auto* edit = qobject_cast<QLineEdit*>(Sender);
-    LB_Settings->KeepItem(RowOf(edit));
-    auto* open = RowOf(edit)->findChild<TDoorButton*>(kRowBtnOpen);
-    if (!open) throw Exception("The door row has no open button");
-    open->SetCaption(edit->text());
-    TAPIRegistry::SetString(registry_folder, DoorNameValueName(RowIndexOf(open)),
-                            edit->text().toStdString());
-    open->setEnabled(!edit->text().isEmpty());
+    WriteForEditorRow(edit, [&] {
+        LB_Settings->KeepItem(RowOf(edit));
+        auto* open = RowOf(edit)->findChild<TDoorButton*>(kRowBtnOpen);
+        if (!open) throw Exception("The door row has no open button");
+        open->SetCaption(edit->text(), edit->text().isEmpty() ? kNoDoorSpokenName : "");
+        NameDoorRowControls(RowOf(edit));
+        const int index = RowIndexOf(open);
+        const std::string name = edit->text().toStdString();
+        TAPIRegistry::SetString(registry_folder, DoorNameValueName(index), name);
+        if (DoorRecord* door = EditorDoor(index)) door->name = name;
+        open->setEnabled(!edit->text().isEmpty());
+    });
 }
 
 void TFMain::ComboBoxChange_Relay(QObject* Sender) {
     const auto* relay = qobject_cast<QComboBox*>(Sender);
-    LB_Settings->KeepItem(RowOf(relay));
-    if (relay->currentIndex() < 0) return;  // no selection: nothing to store
-    TAPIRegistry::SetInteger(registry_folder, DoorRelayValueName(RowIndexOf(relay)),
-                             relay->currentIndex());
+    WriteForEditorRow(relay, [&] {
+        LB_Settings->KeepItem(RowOf(relay));
+        if (relay->currentIndex() < 0) return;  // no selection: nothing to store
+        const int index = RowIndexOf(relay);
+        TAPIRegistry::SetInteger(registry_folder, DoorRelayValueName(index), relay->currentIndex());
+        if (DoorRecord* door = EditorDoor(index)) door->relay = relay->currentIndex();
+    });
 }
 
 void TFMain::PopupDoorRowMenu(TListBoxItem* row, const QPoint& globalPos) {
@@ -343,17 +418,27 @@ void TFMain::PopupDoorRowMenu(TListBoxItem* row, const QPoint& globalPos) {
 }
 
 void TFMain::StoreAskBeforeOpening(TListBoxItem* row, bool asks) {
-    LB_Settings->KeepItem(row);
-    {
-        TAPIRegistry reg(registry_folder, true);
-        StoreDoorConfirm(reg, Tag(row), asks);
-    }
-    if (auto* open = row->findChild<TDoorButton*>(kRowBtnOpen)) open->SetAsksFirst(asks);
+    auto* open = row->findChild<TDoorButton*>(kRowBtnOpen);
+    if (!open) throw Exception("The door row has no open button");
+    WriteForEditorRow(open, [&] {
+        LB_Settings->KeepItem(row);
+        const int index = Tag(row);
+        {
+            TAPIRegistry reg(registry_folder, true);
+            StoreDoorConfirm(reg, index, asks);
+        }
+        if (DoorRecord* door = EditorDoor(index)) door->confirm = asks;
+        open->SetAsksFirst(asks);
+    });
 }
 
 void TFMain::EditChangeTracking_EditOpenTime(QObject* Sender) {
     const auto* edit = qobject_cast<QLineEdit*>(Sender);
-    LB_Settings->KeepItem(RowOf(edit));
-    TAPIRegistry::SetInteger(registry_folder, DoorOpenTimeValueName(RowIndexOf(edit)),
-                             StrToInt(edit->text().toStdString()));
+    WriteForEditorRow(edit, [&] {
+        LB_Settings->KeepItem(RowOf(edit));
+        const int index = RowIndexOf(edit);
+        const std::int32_t openTime = StrToInt(edit->text().toStdString());
+        TAPIRegistry::SetInteger(registry_folder, DoorOpenTimeValueName(index), openTime);
+        if (DoorRecord* door = EditorDoor(index)) door->openTime = openTime;
+    });
 }

@@ -196,9 +196,14 @@ bool text_detail::SameTextAsciiFolded(std::string_view a, std::string_view b) {
 }
 
 std::string JSONEscape(std::string_view text) {
-    static const char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size() + 8);
+    AppendJSONEscaped(out, text);
+    return out;
+}
+
+void AppendJSONEscaped(std::string& out, std::string_view text) {
+    static const char kHex[] = "0123456789abcdef";
     for (char ch : text) {
         const unsigned char c = static_cast<unsigned char>(ch);
         switch (c) {
@@ -219,5 +224,4 @@ std::string JSONEscape(std::string_view text) {
                 }
         }
     }
-    return out;
 }

@@ -66,3 +66,5 @@ inline bool SameTextAscii(std::string_view a, std::string_view b) {
 // characters U+0000-U+001F are escaped ("\\n", "\\u0001", ...); everything else, non-ASCII
 // included, is kept as it is. The result has no surrounding quotes.
 std::string JSONEscape(std::string_view text);
+// The same, appended to `out` (which grows only when its capacity is short of the result).
+void AppendJSONEscaped(std::string& out, std::string_view text);

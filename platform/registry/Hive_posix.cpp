@@ -269,7 +269,7 @@ void Hive::Close() {
     for (sqlite3_stmt** slot : {&st_.findChild, &st_.insertChild, &st_.keyAlive, &st_.childNames,
                                 &st_.deleteTreeValues, &st_.deleteTreeKeys, &st_.readValue,
                                 &st_.writeValue, &st_.deleteValue, &st_.valueNames, &st_.allValues, &st_.beginSnapshot,
-                                &st_.endSnapshot}) {
+                                &st_.endSnapshot, &st_.dataVersion}) {
         sqlite3_finalize(*slot);
         *slot = nullptr;
     }
@@ -617,6 +617,12 @@ std::vector<std::string> Hive::ValueNames(std::int64_t key) {
     while ((rc = sqlite3_step(*st)) == SQLITE_ROW) names.push_back(ColumnText(*st, 0));
     if (rc != SQLITE_DONE) Fail("can't list values");
     return names;
+}
+
+std::pair<std::uint64_t, std::int64_t> Hive::DataVersion() {
+    Use st(Prepare(st_.dataVersion, "PRAGMA data_version"));
+    if (sqlite3_step(*st) != SQLITE_ROW) Fail("can't read the hive's version");
+    return {generation_, sqlite3_column_int64(*st, 0)};
 }
 
 Hive::WriteGroup::WriteGroup(Hive& hive) : hive_(hive), nested_(hive.inTransaction_) {

@@ -17,7 +17,9 @@
 //
 // Permissions: a hive of ours (and its -wal and -shm files) readable or writable by others is made
 // owner-only when its owner opens it; so is the folder of the default hive path (which is ours
-// alone), never a folder named by BS2_REGISTRY.
+// alone), never a folder named by BS2_REGISTRY. The hive file is never reached through a symbolic
+// link, and must be a plain file: anything else is refused, naming it (the folders on the way may
+// be links).
 //
 // Thread rule: every call on Hive is made while holding the Lock that Acquire() returns.
 //
@@ -43,6 +45,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -145,6 +148,10 @@ public:
         bool done_ = false;
     };
 
+    // Moves whenever another connection (another program) commits a change: SQLite's data
+    // version, and the generation, so that a hive opened afresh counts as changed.
+    std::pair<std::uint64_t, std::int64_t> DataVersion();
+
     // The RegistryTransaction of the process.
     bool InTransaction() const { return inTransaction_; }
     void BeginTransaction();
@@ -199,5 +206,6 @@ private:
         sqlite3_stmt* allValues = nullptr;
         sqlite3_stmt* beginSnapshot = nullptr;
         sqlite3_stmt* endSnapshot = nullptr;
+        sqlite3_stmt* dataVersion = nullptr;
     } st_;
 };

@@ -16,9 +16,10 @@
 //   "Invalid data type for '%s'"    value of the wrong type
 //   "Failed to set data for '%s'"   a write that failed
 //
-// Off Windows, a hive that can't be used (missing folder rights, a file that is not our hive, busy
-// beyond the time-out) makes OpenKey false and every read fail with "Failed to get data for '%s'",
-// ReadString included: an unreadable hive never passes for an empty one. A hive that SQLite finds
+// Off Windows, a hive that can't be used (missing folder rights, a file that is not our hive, a
+// symbolic link in its place, busy beyond the time-out) makes OpenKey false, with OpenFailure()
+// saying why, and every read fail with "Failed to get data for '%s'", ReadString included: an
+// unreadable hive never passes for an empty one. A hive that SQLite finds
 // damaged (checked each time the file is opened) is refused for good: OpenKey and every other call
 // raise Exception("The settings hive <file> is damaged") and the file is left as it was.
 //
@@ -178,6 +179,27 @@ private:
 // the changes apply as they are made and the destructor without Commit() undoes them (an undo
 // journal of what they replaced; other programs see the changes meanwhile). One transaction at a
 // time per process (a second one raises Exception); registry instances used meanwhile take part.
+// Tells whether another program changed the settings since the last look: cheap enough to ask
+// before every write. Off Windows it watches the whole hive (SQLite's data version on the
+// process's connection, which this process's own writes leave alone; a hive opened afresh, as
+// when RegistryHivePath() changed, counts as a change). On Windows it watches `key` below
+// HKEY_CURRENT_USER and its subkeys (RegNotifyChangeKeyValue), creating the key when missing, and
+// there this process's own changes count too. A store that can't be read reports no change. One
+// thread at a time.
+class RegistryChangeWatch {
+public:
+    explicit RegistryChangeWatch(const std::string& key);
+    ~RegistryChangeWatch();
+    RegistryChangeWatch(const RegistryChangeWatch&) = delete;
+    RegistryChangeWatch& operator=(const RegistryChangeWatch&) = delete;
+    // True once for the changes made since the previous call (or since the watch was made).
+    bool Changed();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> FImpl;
+};
+
 class RegistryTransaction {
 public:
     RegistryTransaction();

@@ -404,6 +404,37 @@ std::vector<std::string> TRegistry::GetValueNames() {
     return names;
 }
 
+struct RegistryChangeWatch::Impl {
+    HKEY key = nullptr;
+    HANDLE event = nullptr;  // auto-reset: signalled by the next change after Arm()
+
+    bool Arm() {
+        return key && event &&
+               RegNotifyChangeKeyValue(key, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, event, TRUE) ==
+                   ERROR_SUCCESS;
+    }
+};
+
+RegistryChangeWatch::RegistryChangeWatch(const std::string& key) : FImpl(std::make_unique<Impl>()) {
+    const std::wstring path = Wide(JoinRegistryPath({}, WithoutLeadingSlash(key)));
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_NOTIFY, nullptr,
+                        &FImpl->key, nullptr) != ERROR_SUCCESS)
+        FImpl->key = nullptr;
+    FImpl->event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    FImpl->Arm();
+}
+
+RegistryChangeWatch::~RegistryChangeWatch() {
+    if (FImpl->key) RegCloseKey(FImpl->key);  // ends the pending notification
+    if (FImpl->event) CloseHandle(FImpl->event);
+}
+
+bool RegistryChangeWatch::Changed() {
+    if (!FImpl->event || WaitForSingleObject(FImpl->event, 0) != WAIT_OBJECT_0) return false;
+    FImpl->Arm();  // before the caller reads: a change from now on is seen next time
+    return true;
+}
+
 RegistryTransaction::RegistryTransaction() { UndoJournal::Instance().Begin(); }
 
 RegistryTransaction::~RegistryTransaction() {

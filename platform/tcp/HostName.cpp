@@ -78,6 +78,16 @@ bool InInvalidDomain(std::string_view host) {
 }
 
 bool IsIPv6Literal(std::string_view text) {
+    // The system would take any text after "%" as a zone; only an interface's name or number is.
+    if (const std::size_t percent = text.find('%'); percent != std::string_view::npos) {
+        const std::string_view zone = text.substr(percent + 1);
+        if (zone.empty()) return false;
+        for (const char c : zone) {
+            const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                               c == '.' || c == '_' || c == '~';
+            if (!plain) return false;
+        }
+    }
     boost::system::error_code error;
     boost::asio::ip::make_address_v6(std::string(text), error);
     return !error;

@@ -10,8 +10,8 @@
 // mistyped addresses such as "192.168.1.300"). One trailing dot is allowed.
 void CheckHostName(std::string_view host);
 
-// Whether `text` is a numeric IPv6 address ("::1", "2001:db8::7", "fe80::1%eth0"), the only
-// thing a URL may hold between "[" and "]".
+// Whether `text` is a numeric IPv6 address ("::1", "2001:db8::7", "fe80::1%eth0": a zone is an
+// interface's name or number), the only thing a URL may hold between "[" and "]".
 bool IsIPv6Literal(std::string_view text);
 
 // `host` as quoted in messages: control characters shown as '?', cut after 64 characters.

@@ -7,9 +7,11 @@
 #include "bs2_api/TDM_BS2API.h"
 #include "door_opener/core/DoorOpenerIdentity.h"
 #include "platform/base/Exception.h"
+#include "platform/base/Secret.h"
 #include "platform/base/Text.h"
 #include "platform/json/Json.h"
 #include "tools/doorctl/CommandOptions.h"
+#include "tools/doorctl/ProcessDumps.h"
 
 #include <atomic>
 #include <chrono>
@@ -325,24 +327,42 @@ struct Bs2Connection {
     std::string ip;
     std::string port;
     std::string user;
-    std::string password;
+    TSecret password;  // moved into the client by the login, which forgets it once sent
 };
 
-std::string PasswordFrom(const ParsedOptions& options, DoorctlIo& io, const std::string& stored) {
+// The password in one buffer; a copy that passed on the way (a decoded or typed text) is wiped.
+TSecret PasswordFrom(const ParsedOptions& options, DoorctlIo& io, const std::string& stored) {
     if (options.flags.count("password-stdin")) {
-        std::string line;
-        if (!std::getline(io.in, line)) throw UsageError{"--password-stdin: standard input holds no line."};
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        TSecret line;
+        char c = 0;
+        bool any = false;
+        while (io.in.get(c)) {
+            any = true;
+            if (c == '\n') break;
+            line.Append(c);
+        }
+        if (!any) throw UsageError{"--password-stdin: standard input holds no line."};
+        if (line.Text().ends_with('\r')) line.DropLast(1);
         return line;
     }
     if (const auto name = options.Value("password-env")) {
         const char* value = std::getenv(name->c_str());
         if (!value) throw UsageError{"--password-env: the environment variable " + *name + " is not set."};
-        return value;
+        return TSecret(value);
     }
-    if (!stored.empty()) return TCrypt::DecodePWDEx(stored, TCrypt::ScramblerKey());
-    if (io.readSecret)
-        if (const auto typed = io.readSecret("BioStar 2 password: ")) return *typed;
+    if (!stored.empty()) {
+        std::string decoded = TCrypt::DecodePWDEx(stored, TCrypt::ScramblerKey());
+        TSecret password(decoded);
+        WipeText(decoded);
+        return password;
+    }
+    if (io.readSecret) {
+        if (auto typed = io.readSecret("BioStar 2 password: ")) {
+            TSecret password(*typed);
+            WipeText(*typed);
+            return password;
+        }
+    }
     throw UsageError{"No password: give --password-stdin or --password-env NAME (there is no terminal to ask on)."};
 }
 
@@ -405,7 +425,10 @@ int RunBs2(const std::vector<std::string>& args, DoorctlIo& io) {
     if (options.flags.count("http") && options.flags.count("https"))
         throw UsageError{"--http and --https exclude each other."};
     SetDoorOpenerIdentity();
-    const Bs2Connection connection = ConnectionFrom(options, io);
+    // While the password is in memory (until the command ends) no core dump or debugger of the
+    // same user sees it.
+    const TNoProcessDumps noDumps;
+    Bs2Connection connection = ConnectionFrom(options, io);
 
     // A refused login ends the command like a refused call.
     struct LoginRefused {
@@ -418,8 +441,11 @@ int RunBs2(const std::vector<std::string>& args, DoorctlIo& io) {
         if (!loggedIn) {
             TResponse login;
             try {
-                api.Login(login, connection.https, connection.ip, connection.port, connection.user, connection.password);
+                api.Login(login, connection.https, connection.ip, connection.port, connection.user,
+                          std::move(connection.password));
+                api.ForgetPassword();  // sent; doorctl never logs in again
             } catch (const std::exception&) {
+                api.ForgetPassword();
                 if (!login.ok && !login.code.empty()) throw LoginRefused{login};
                 throw;
             }

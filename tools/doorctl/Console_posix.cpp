@@ -27,6 +27,7 @@ std::optional<std::string> ReadSecretFromTerminal(const std::string& prompt) {
     }
     (void)!::write(tty, prompt.data(), prompt.size());
     std::string line;
+    line.reserve(256);  // a password grows in place, leaving no shorter copies behind
     char c = 0;
     bool gotLine = false;
     while (::read(tty, &c, 1) == 1) {

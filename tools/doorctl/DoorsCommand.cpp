@@ -5,6 +5,7 @@
 #include "door_opener/core/DoorIpText.h"
 #include "door_opener/core/DoorList.h"
 #include "door_opener/core/DoorOpenerIdentity.h"
+#include "door_opener/core/PressJournal.h"
 #include "door_opener/core/RelayCommand.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
@@ -22,6 +23,8 @@ namespace {
 
 constexpr int kDefaultRelay = 0;       // what the editor shows and stores for a door without one
 constexpr int kDefaultOpenTime = 10;   // likewise, in tenths of a second
+// doorctl as the press journal names it, beside the window's "Ormel Door Opener V...".
+constexpr const char* kJournalledProgram = "doorctl " DOORCTL_VERSION " (Ormel Door Opener)";
 
 const char* const kList =
     "doorctl doors list [--json]\n"
@@ -33,7 +36,9 @@ const char* const kOpen =
     "doorctl doors open N [--timeout S]\n"
     "  Opens door N as its button does: connects to its controller (port 65442, at most S seconds,\n"
     "  3 unless given), sends the relay command 100 ms later, disconnects. Exit status 0 once sent;\n"
-    "  1 with \"CONNECTION ERROR! \" and the reason otherwise.\n";
+    "  1 with \"CONNECTION ERROR! \" and the reason otherwise. Never asks first, even for a door\n"
+    "  that does in the program. Each press goes to the system's journal (syslog, or the\n"
+    "  Application event log on Windows) under \"ormel-door-opener\", as the program's do.\n";
 const char* const kSet =
     "doorctl doors set N [--ip A] [--name T] [--relay R] [--time D] [--confirm yes|no]\n"
     "  Changes door N's values as the door editor stores them: relay 0, 1 or 2; opening time a\n"
@@ -165,6 +170,8 @@ int Open(const ParsedOptions& options, DoorctlIo& io) {
     const std::int64_t n = ParseIndex(options.positional, "door index N");
     const int timeout = ParseIntOption(options.Value("timeout").value_or(IntToStr(kPressTimeoutSeconds)),
                                        "--timeout", 1, 3600);
+    // Journalled as the window's presses are, from the moment the door is known to exist.
+    std::optional<DoorPress> press;
     try {
         DoorOpening opening;
         {
@@ -172,6 +179,7 @@ int Open(const ParsedOptions& options, DoorctlIo& io) {
             TAPIRegistry reg(registry_folder, true);
             const DoorValues values(reg);
             RequireDoor(n, values.Count());
+            press = PressOf(n, values.Door(n));
             opening = DoorOpeningOf(values, n);
         }
         TTcpClient client;
@@ -185,12 +193,15 @@ int Open(const ParsedOptions& options, DoorctlIo& io) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kRelayCommandDelayMs));
         client.SendText(opening.command);
         if (client.Connected()) client.Disconnect();
+        JournalPress(*press, PressOutcome::Delivered, {}, kJournalledProgram);
         io.out << "Door " << n << " (" << opening.host << "): sent " << opening.command << "\n";
         return kExitSuccess;
     } catch (const UsageError&) {
         throw;
     } catch (const std::exception& e) {
-        io.err << "CONNECTION ERROR! " << e.what() << "\n";
+        const std::string message = std::string("CONNECTION ERROR! ") + e.what();
+        if (press) JournalPress(*press, PressOutcome::Failed, message, kJournalledProgram);
+        io.err << message << "\n";
         return kExitFailure;
     }
 }

@@ -348,3 +348,52 @@ TEST(UserCollection, FindGivesTheFirstPositionOrMinusOne) {
 }
 
 }  // namespace
+
+// A list freed in order hands the next list made on its thread the same records and text buffers
+// in the same order: read one after another, every list lies in memory as the first did.
+TEST(UserRecord, AListMadeAfterAnotherTakesItsMemoryInTheSameOrder) {
+    const TJSONDocument reply = TJSONDocument::Parse(R"({"name": ")" + std::string(40, 'n') + R"("})");
+    const auto layout = [&] {
+        TUsers users;
+        for (int i = 0; i < 64; ++i) {
+            users.user.push_back(std::make_unique<TUser>());
+            users.user.back()->Load(reply.Root(), false);
+        }
+        std::vector<const void*> addresses;
+        for (const auto& user : users.user) {
+            addresses.push_back(user.get());
+            addresses.push_back(user->Name().data());
+        }
+        return addresses;  // the list is freed here, first user first
+    };
+    // A thread of its own: it starts with nothing kept.
+    std::thread([&] {
+        const std::vector<const void*> first = layout();
+        for (int list = 1; list < 4; ++list) EXPECT_EQ(layout(), first) << "list " << list;
+    }).join();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORMEL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORMEL_TEST_ASAN 1
+#endif
+#endif
+#ifdef ORMEL_TEST_ASAN
+// The memory a freed user leaves for the next ones is poisoned meanwhile: a use after free is
+// still caught, pool or not.
+TEST(UserRecordDeathTest, AUseAfterFreeIsCaughtThoughTheMemoryIsKept) {
+    const TJSONDocument reply = TJSONDocument::Parse(R"({"name": ")" + std::string(40, 'n') + R"("})");
+    const auto useAfterFree = [&](bool text) {
+        auto* user = new TUser;
+        user->Load(reply.Root(), false);
+        const char* name = user->Name().data();
+        delete user;
+        volatile char c = text ? name[0] : *reinterpret_cast<const volatile char*>(user);
+        (void)c;
+    };
+    EXPECT_DEATH(useAfterFree(false), "use-after-poison");
+    EXPECT_DEATH(useAfterFree(true), "use-after-poison");
+}
+#endif

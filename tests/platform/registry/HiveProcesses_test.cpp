@@ -208,3 +208,34 @@ TEST(HiveProcessesTest, AReadSnapshotNeitherHoldsBackNorHidesAnotherProgramsWrit
     }
 }
 }  // namespace
+
+namespace {
+// A change watch sees what another program commits, once, and not this process's own writes
+// (which the process knows of); a hive opened afresh counts as a change.
+TEST(HiveProcessesTest, AChangeWatchSeesAnotherProgramsWritesOnce) {
+    TempHive hive;
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Shared", true));
+        reg.WriteString("Mine", "first");
+    }
+    RegistryChangeWatch watch("\\Software\\Shared");
+    EXPECT_FALSE(watch.Changed());
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Shared", true));
+        reg.WriteString("Mine", "second");
+    }
+    EXPECT_FALSE(watch.Changed()) << "this process's own write";
+
+    Writer writer("w", 1);
+    EXPECT_EQ(writer.Read(1).size(), 1u);
+    EXPECT_EQ(writer.Wait(), 0);
+    EXPECT_TRUE(watch.Changed());
+    EXPECT_FALSE(watch.Changed()) << "told once";
+
+    TempHive other;
+    EXPECT_TRUE(watch.Changed()) << "another hive";
+    EXPECT_FALSE(watch.Changed());
+}
+}  // namespace

@@ -130,6 +130,7 @@ TEST(WebSocketURL, PartsOfValidAddresses) {
         {"ws://h?q", false, "h", 80, "/?q", "h"},
         {"wss://[2001:db8::7]/wsapi", true, "2001:db8::7", 443, "/wsapi", "[2001:db8::7]"},
         {"ws://[::ffff:127.0.0.1]:81/", false, "::ffff:127.0.0.1", 81, "/", "[::ffff:127.0.0.1]:81"},
+        {"ws://[fe80::1%1]:81/", false, "fe80::1%1", 81, "/", "[fe80::1%1]:81"},
     };
     for (const auto& c : cases) {
         const TWebSocketURL parts = ParseWebSocketURL(c.url);
@@ -153,7 +154,8 @@ TEST(WebSocketURL, RefusesAddressesThatNameSomethingElse) {
 TEST(WebSocketURL, BracketsHoldOnlyAnIPv6Address) {
     const std::string cases[] = {
         "ws://[[41]/", "ws://[127.0.2.81]:9701/", "ws://[]/", "ws://[bs2.example]/", "ws://[::1]]/",
-        "ws://[1:2:3:4:5:6:7:8:9]/", "ws://h[1]/", "ws://h]:80/", "ws://127.0.0.1:[80]/",
+        "ws://[1:2:3:4:5:6:7:8:9]/", "ws://h[1]/", "ws://h]:80/", "ws://127.0.0.1:[80]/", "ws://[fe80::1%]/",
+        "ws://[2:db8::7%[%%%%%]:443",
     };
     for (const auto& url : cases) {
         const std::string message = MessageOf([&] { ParseWebSocketURL(url); });

@@ -9,10 +9,13 @@
 #include "platform/json/Json.h"
 #include "tests/fixtures/bs2_server/TestServer.h"
 #include "tests/fixtures/ws_server/WSTestServer.h"
+#include "tests/support/FreedBlockWatch.h"
 #include "tests/support/TempHive.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sys/prctl.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -187,6 +190,55 @@ TEST_F(Bs2CommandTest, ABracketedHostThatIsNoIPv6AddressIsRefusedBeforeAnythingI
         EXPECT_THAT(r.err, HasSubstr("Invalid server address '" + host + "'"));
     }
     EXPECT_THAT(server_.Requests(), IsEmpty());
+}
+
+// The password is in memory only while doorctl needs it: every block that held it (the password,
+// a line read, the login's body) is wiped before it is freed, and meanwhile the process can't be
+// dumped.
+TEST_F(Bs2CommandTest, ThePasswordIsWipedOnceSentAndTheProcessIsNotDumpableMeanwhile) {
+    // Long enough that no copy fits a string's own small buffer, and past the first room of the
+    // buffer a line is read into.
+    std::string password = "wipe me: ";
+    for (int i = 0; password.size() < 300; ++i) password += static_cast<char>('a' + i % 26);
+    server_.Reply("GET", "/api/devices", Ok(R"({"DeviceCollection":{"total":"0","rows":[]},"Response":{"code":"0"}})"));
+    int dumpableDuringLogin = -1;
+    server_.SetHandler([&](const TRecordedRequest& request, TCannedReply&) {
+        if (request.target == "/api/login") dumpableDuringLogin = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+        return false;
+    });
+    ASSERT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 1);
+    ::setenv("DOORCTL_TEST_PASSWORD", password.c_str(), 1);
+    const std::vector<std::string> where{"bs2", "devices", "--http", "--ip", "127.0.0.1", "--port",
+                                         std::to_string(server_.Port()), "--user", "admin"};
+    for (const std::string source : {"--password-env", "--password-stdin", "stored"}) {
+        SCOPED_TRACE(source);
+        std::vector<std::string> args = where;
+        if (source == "stored") {
+            TAPIRegistry::SetString(registry_folder, "bs2-password", TCrypt::EncodePWDEx(password, TCrypt::ScramblerKey(), 0, 5));
+        } else {
+            args.push_back(source);
+        }
+        if (source == "--password-env") args.push_back("DOORCTL_TEST_PASSWORD");
+        std::istringstream in(password + "\r\n");
+        std::ostringstream out;
+        std::ostringstream err;
+        DoorctlIo io{in, out, err, false, {}};
+        server_.ClearRequests();
+        dumpableDuringLogin = -1;
+        int status = -1;
+        int unwiped = -1;
+        {
+            const TFreedBlockWatch watch(password);
+            status = RunDoorctl(args, io);
+            unwiped = watch.Found();
+        }
+        EXPECT_EQ(status, 0) << err.str();
+        EXPECT_EQ(unwiped, 0) << "blocks freed with the password still in them";
+        EXPECT_EQ(dumpableDuringLogin, 0);
+        EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 1) << "dumpable again once the command is over";
+        ASSERT_FALSE(server_.Requests().empty());
+        EXPECT_THAT(server_.Requests().at(0).body, HasSubstr("\"password\": \"" + password + "\""));
+    }
 }
 
 TEST_F(Bs2CommandTest, PasswordSources) {

@@ -28,6 +28,19 @@
 #include <thread>
 
 namespace {
+// Sanitizer builds (GCC's __SANITIZE_ADDRESS__, Clang's __has_feature).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderSanitizers = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderSanitizers = true;
+#else
+constexpr bool kUnderSanitizers = false;
+#endif
+#else
+constexpr bool kUnderSanitizers = false;
+#endif
+
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -212,6 +225,9 @@ TEST(ControllerSimulator, ConnectionsBeyondTheLimitAreClosedAtOnce) {
 // Out of descriptors, with a lowered RLIMIT_NOFILE in a child: accepting pauses instead of
 // spinning, that is said once, and once descriptors are free again connections are served.
 TEST(ControllerSimulator, RunningOutOfDescriptorsBacksOffAndSaysSoOnce) {
+    if (kUnderSanitizers)
+        GTEST_SKIP() << "the sanitizers' own checks need descriptors (a pipe to probe memory), which "
+                        "a process out of them can't make";
     int lines[2];
     ASSERT_EQ(pipe(lines), 0);
     const pid_t child = fork();

@@ -12,7 +12,9 @@
 #include "door_opener/core/DoorList.h"
 #include "door_opener/core/DoorOpenerIdentity.h"
 #include "door_opener/core/RelayCommand.h"
+#include "platform/journal/Journal.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/JournalSocket.h"
 #include "tests/support/OwnLoopbackAddress.h"
 #include "tests/support/TempHive.h"
 
@@ -23,13 +25,21 @@
 #include <chrono>
 #include <future>
 #include <map>
+#include <optional>
 #include <sstream>
 
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
+
+constexpr const char* kVersion = DOORCTL_TEST_VERSION;
 
 struct Outcome {
     int status;
@@ -63,6 +73,11 @@ FolderSnapshot FolderValues() {
 class DoorsCommandTest : public ::testing::Test {
 protected:
     void SetUp() override { SetDoorOpenerIdentity(); }
+
+    // The press journal's entries, kept from the system's journal.
+    std::vector<std::string> journal_;
+    std::optional<ScopedJournalWriter> journalWriter_{
+        std::in_place, [this](const std::string&, JournalLevel, const std::string& text) { journal_.push_back(text); }};
 
     static std::unique_ptr<TRegistry> Folder() {
         auto reg = std::make_unique<TRegistry>();
@@ -304,7 +319,30 @@ TEST_F(DoorsCommandTest, OpenSendsTheButtonsCommandAHundredMillisecondsAfterConn
     const Reception reception = controller.Received();
     EXPECT_EQ(reception.bytes, BuildRelayCommand(2, 50));
     EXPECT_GE(reception.firstByteAt - started, std::chrono::milliseconds(kRelayCommandDelayMs));
+    ASSERT_EQ(journal_.size(), 1u);
+    EXPECT_THAT(journal_[0], StartsWith("door press: door=1 name=Gate address=" + address + " relay=2 open_time=50 at="));
+    EXPECT_THAT(journal_[0], HasSubstr(" outcome=delivered operator="));
+    EXPECT_THAT(journal_[0], EndsWith(" program=\"doorctl " + std::string(kVersion) + " (Ormel Door Opener)\""));
 }
+
+#ifndef _WIN32
+// The whole way once: the entry as the system's log socket receives it.
+TEST_F(DoorsCommandTest, OpenIsJournalledOnTheSystemsLogSocket) {
+    journalWriter_.reset();
+    TJournalSocket logSocket;
+    const std::string address = OwnLoopbackAddress();
+    LoopbackController controller(address);
+    StoreDoor(0, address, "Gate", 1, 10);
+    const Outcome r = Doorctl({"doors", "open", "0"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto entry = logSocket.Receive();
+    ASSERT_TRUE(entry);
+    EXPECT_THAT(*entry, StartsWith("<37>"));
+    EXPECT_THAT(*entry, HasSubstr(" ormel-door-opener[" + std::to_string(getpid()) + "]: door press: door=0 name=Gate "
+                                  "address=" + address + " relay=1 open_time=10 at="));
+    EXPECT_THAT(*entry, EndsWith(" program=\"doorctl " + std::string(kVersion) + " (Ormel Door Opener)\""));
+}
+#endif
 
 TEST_F(DoorsCommandTest, OpenFailuresAreConnectionErrorsWithStatusOne) {
     const std::string address = OwnLoopbackAddress();  // nothing listens there
@@ -318,6 +356,14 @@ TEST_F(DoorsCommandTest, OpenFailuresAreConnectionErrorsWithStatusOne) {
     r = Doorctl({"doors", "open", "0"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "CONNECTION ERROR! Failed to get data for 'App_Ormel_OPEN_TIME_0'\n");
+
+    // Each failed press once, with the message printed; a door that isn't there was never pressed.
+    EXPECT_EQ(Doorctl({"doors", "open", "5"}).status, 2);
+    ASSERT_EQ(journal_.size(), 2u);
+    EXPECT_THAT(journal_[0], HasSubstr(" outcome=failed message=\"CONNECTION ERROR! "));
+    EXPECT_THAT(journal_[1], HasSubstr(" open_time=- at="));
+    EXPECT_THAT(journal_[1],
+                HasSubstr(" outcome=failed message=\"CONNECTION ERROR! Failed to get data for 'App_Ormel_OPEN_TIME_0'\" "));
 }
 
 }  // namespace

@@ -24,16 +24,6 @@
 #include <optional>
 
 namespace {
-TDoorButton* PanelButton(const TFMain& w, int i) {
-    TListBoxItem* item = w.LB_App->ItemByIndex(i);
-    return item ? item->findChild<TDoorButton*>() : nullptr;
-}
-
-TDoorButton* EditorButton(const TFMain& w, int row) {
-    TListBoxItem* item = w.LB_Settings->ItemByIndex(row);
-    return item ? item->findChild<TDoorButton*>(TFMain::kRowBtnOpen) : nullptr;
-}
-
 void StoreAsking(int n) { TAPIRegistry::SetBool(registry_folder, DoorConfirmValueName(n), true); }
 
 // What the question box showed, and how the test answered it.
@@ -100,15 +90,14 @@ private slots:
         QFETCH(QString, press);
         QFETCH(QString, answer);
         QFETCH(bool, sent);
-        DoorController controller("127.42.8.1");
-        StoreDoor(0, "127.42.8.2", "Other", 0, 10);
-        StoreDoor(1, "127.42.8.1", "Yard gate", 2, 30);
+        DoorController controller(OwnAddress(1));
+        StoreDoor(0, OwnLoopbackAddress(2), "Other", 0, 10);
+        StoreDoor(1, OwnLoopbackAddress(1), "Yard gate", 2, 30);
         StoreAsking(1);
-        auto w = OpenWindow();
-        QApplication::setActiveWindow(w.get());
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto w = OpenActiveWindow();
+        QVERIFY(w);
         if (page == "editor") w->VisualitzaSettings(w.get());
-        TDoorButton* button = page == "editor" ? EditorButton(*w, 1) : PanelButton(*w, 1);
+        TDoorButton* button = page == "editor" ? DoorButtonInEditor(*w, 1) : DoorButtonOnPanel(*w, 1);
         QVERIFY(button);
 
         Question seen;
@@ -149,20 +138,20 @@ private slots:
 
     // A door that doesn't ask opens at once, as it always did: no box comes up.
     void aDoorThatDoesntAskOpensAtOnce() {
-        DoorController controller("127.42.8.3");
-        StoreDoor(0, "127.42.8.3", "Front", 1, 10);
+        DoorController controller(OwnAddress(3));
+        StoreDoor(0, OwnLoopbackAddress(3), "Front", 1, 10);
         TAPIRegistry::SetBool(registry_folder, DoorConfirmValueName(0), false);  // stored as "no"
         auto w = OpenWindow();
         Question seen;
         AnswerNextQuestion(seen, [](QMessageBox*) {});
-        QTest::mouseClick(PanelButton(*w, 0), Qt::LeftButton);
+        QTest::mouseClick(DoorButtonOnPanel(*w, 0), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(controller.OneSessionEnded(), 5000);
         QVERIFY(!seen.shown);
         QVERIFY(log_->Messages().isEmpty());
         w->close();
     }
 
-    // The panel marks the doors that ask: a badge in the corner that the others don't have, and
+    // The panel marks the doors that ask: a badge at the right end that the others don't have, and
     // the accessible description screen readers read out.
     void thePanelMarksTheDoorsThatAsk() {
         StoreDoor(0, "127.0.0.1", "Asks", 0, 10);
@@ -170,8 +159,8 @@ private slots:
         StoreAsking(0);
         auto w = OpenWindow();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        TDoorButton* asks = PanelButton(*w, 0);
-        TDoorButton* opens = PanelButton(*w, 1);
+        TDoorButton* asks = DoorButtonOnPanel(*w, 0);
+        TDoorButton* opens = DoorButtonOnPanel(*w, 1);
         QVERIFY(asks->AsksFirst());
         QVERIFY(!opens->AsksFirst());
         auto description = [](QWidget* widget) {
@@ -180,15 +169,15 @@ private slots:
         };
         QCOMPARE(description(asks), QString("Asks before opening"));
         QVERIFY(!description(opens).contains("Asks before opening"));
-        // The two buttons are drawn alike but for the mark in the top right corner.
+        // The two buttons' right ends are drawn alike but for the mark.
         const QImage a = asks->grab().toImage();
         const QImage b = opens->grab().toImage();
         QCOMPARE(a.size(), b.size());
-        const QRect corner(a.width() - 24, 0, 24, a.height() / 2);
+        const QRect corner(a.width() - 24, 0, 24, a.height());
         int differing = 0;
         for (int y = corner.top(); y <= corner.bottom(); ++y)
             for (int x = corner.left(); x <= corner.right(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
-        QVERIFY2(differing > 20, qPrintable(QString("%1 pixels differ in the corner").arg(differing)));
+        QVERIFY2(differing > 20, qPrintable(QString("%1 pixels differ at the right end").arg(differing)));
         w->close();
     }
 
@@ -198,27 +187,26 @@ private slots:
     void theRowMenuSetsAndClearsTheChoiceAtOnce() {
         StoreDoor(0, "127.0.0.1", "Zero", 0, 10);
         StoreDoor(1, "127.0.0.1", "One", 0, 10);
-        auto w = OpenWindow();
-        QApplication::setActiveWindow(w.get());
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto w = OpenActiveWindow();
+        QVERIFY(w);
         w->VisualitzaSettings(w.get());
         const FolderSnapshot before = SnapshotFolder();
 
         QCOMPARE(ToggleAskBeforeOpening(*w, 1), std::optional(false));
         QCOMPARE(StoredInteger(DoorConfirmValueName(1)), std::optional(1));
         QVERIFY(!ValueStored(DoorConfirmValueName(0)));
-        QVERIFY(EditorButton(*w, 1)->AsksFirst());
-        QVERIFY(!EditorButton(*w, 0)->AsksFirst());
+        QVERIFY(DoorButtonInEditor(*w, 1)->AsksFirst());
+        QVERIFY(!DoorButtonInEditor(*w, 0)->AsksFirst());
 
         w->VisualitzaAplicacio(w.get());
-        QVERIFY(PanelButton(*w, 1)->AsksFirst());
-        QVERIFY(!PanelButton(*w, 0)->AsksFirst());
+        QVERIFY(DoorButtonOnPanel(*w, 1)->AsksFirst());
+        QVERIFY(!DoorButtonOnPanel(*w, 0)->AsksFirst());
 
         w->VisualitzaSettings(w.get());
-        QVERIFY2(EditorButton(*w, 1)->AsksFirst(), "a rebuilt row reads it back");
+        QVERIFY2(DoorButtonInEditor(*w, 1)->AsksFirst(), "a rebuilt row reads it back");
         QCOMPARE(ToggleAskBeforeOpening(*w, 1), std::optional(true));
         QVERIFY(!ValueStored(DoorConfirmValueName(1)));
-        QVERIFY(!EditorButton(*w, 1)->AsksFirst());
+        QVERIFY(!DoorButtonInEditor(*w, 1)->AsksFirst());
         QCOMPARE(SnapshotFolder(), before);
         QVERIFY(log_->Messages().isEmpty());
         w->close();

@@ -25,11 +25,6 @@
 #include <vector>
 
 namespace {
-TDoorButton* PanelButton(const TFMain& w, int i) {
-    TListBoxItem* item = w.LB_App->ItemByIndex(i);
-    return item ? item->findChild<TDoorButton*>() : nullptr;
-}
-
 // The panel position of the door button that has the focus, -1 when none has.
 int FocusedDoor() {
     auto* button = qobject_cast<TDoorButton*>(QApplication::focusWidget());
@@ -56,13 +51,6 @@ void StoreNamed(const std::vector<const char*>& names) {
 class DoorKeysTest : public QObject, DoorWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<TFMain> OpenActive() {
-        auto w = OpenWindow();
-        QApplication::setActiveWindow(w.get());
-        if (!QTest::qWaitForWindowActive(w.get())) return nullptr;
-        return w;
-    }
-
 private slots:
     void init() { BeginTest(); }
     void cleanup() { EndTest(); }
@@ -77,36 +65,36 @@ private slots:
     }
     void altAndADigitPressesThatDoor() {
         QFETCH(int, door);
-        const std::string address = "127.42.9." + std::to_string(door + 1);
+        const std::string address = OwnLoopbackAddress(door + 1);
         DoorController controller(QString::fromStdString(address));
         for (int n = 0; n < 12; ++n)
-            StoreDoor(n, n == door ? address : "127.42.9.99", "Door " + std::to_string(n), 1, 10 + n);
-        auto w = OpenActive();
+            StoreDoor(n, n == door ? address : OwnLoopbackAddress(99), "Door " + std::to_string(n), 1, 10 + n);
+        auto w = OpenActiveWindow();
         QVERIFY(w);
         w->resize(w->width(), 150);  // door 9 is out of view, its button maybe not made yet
-        PanelButton(*w, door == 0 ? 1 : 0)->setFocus();
+        DoorButtonOnPanel(*w, door == 0 ? 1 : 0)->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(Qt::Key_1 + door), Qt::AltModifier);
         QTRY_VERIFY_WITH_TIMEOUT(controller.OneSessionEnded(), 5000);
         QCOMPARE(controller.Sessions()[0].bytes, ExpectedCommand(1, 10 + door));
-        QCOMPARE(PanelButton(*w, door)->toolTip(),
+        QCOMPARE(DoorButtonOnPanel(*w, door)->toolTip(),
                  QString("Door %1 (%2)").arg(door).arg(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + door)).toString(QKeySequence::NativeText)));
-        QVERIFY(PanelButton(*w, 9)->toolTip().isEmpty());  // only the first nine have keys
+        QVERIFY(DoorButtonOnPanel(*w, 9)->toolTip().isEmpty());  // only the first nine have keys
         QVERIFY(log_->Messages().isEmpty());
         w->close();
     }
 
     // A door that asks asks when its key presses it, and opens only with "Open".
     void aKeyPressOfADoorThatAsksStillAsks() {
-        DoorController controller("127.42.9.20");
-        StoreDoor(0, "127.42.9.21", "Other", 0, 10);
-        StoreDoor(1, "127.42.9.20", "Yard gate", 2, 30);
+        DoorController controller(OwnAddress(20));
+        StoreDoor(0, OwnLoopbackAddress(21), "Other", 0, 10);
+        StoreDoor(1, OwnLoopbackAddress(20), "Yard gate", 2, 30);
         TAPIRegistry::SetBool(registry_folder, DoorConfirmValueName(1), true);
-        auto w = OpenActive();
+        auto w = OpenActiveWindow();
         QVERIFY(w);
         for (const bool open : {false, true}) {
             QApplication::setActiveWindow(w.get());  // back from the last box
             QVERIFY(QTest::qWaitForWindowActive(w.get()));
-            PanelButton(*w, 0)->setFocus();
+            DoorButtonOnPanel(*w, 0)->setFocus();
             QVERIFY(QApplication::focusWidget());
             QString asked;
             QTimer::singleShot(0, [&asked, open] {
@@ -136,10 +124,10 @@ private slots:
     // The keys belong to the panel: on the settings page, or on a door without a name (a
     // disabled button), they press nothing.
     void theKeysPressNothingOffThePanelOrOnADisabledDoor() {
-        DoorController controller("127.42.9.30");
-        StoreDoor(0, "127.42.9.30", "Zero", 0, 10);
-        StoreDoor(1, "127.42.9.30", "", 0, 10);
-        auto w = OpenActive();
+        DoorController controller(OwnAddress(30));
+        StoreDoor(0, OwnLoopbackAddress(30), "Zero", 0, 10);
+        StoreDoor(1, OwnLoopbackAddress(30), "", 0, 10);
+        auto w = OpenActiveWindow();
         QVERIFY(w);
         QTest::keyClick(w.get(), Qt::Key_2, Qt::AltModifier);
         QTest::keyClick(w.get(), Qt::Key_5, Qt::AltModifier);  // no door 4
@@ -156,13 +144,13 @@ private slots:
     // presses the door found. Nothing is pressed by the typing itself.
     void typingMovesTheFocusToTheDoorWhoseNameStartsWithIt() {
         const ScopedKeyboardInputInterval interval(60 * 1000);  // every key below is "in time"
-        DoorController controller("127.42.9.40");
-        const std::vector<std::string> names = {"Alpha", "beta", "Élan", "elm", "Bravo", "Back door"};  // Bravo at 127.42.9.40
+        DoorController controller(OwnAddress(40));
+        const std::vector<std::string> names = {"Alpha", "beta", "Élan", "elm", "Bravo", "Back door"};  // Bravo at address 40
         for (std::size_t n = 0; n < names.size(); ++n)
-            StoreDoor(int(n), n == 4 ? "127.42.9.40" : "127.42.9.41", names[n], 0, 10);
-        auto w = OpenActive();
+            StoreDoor(int(n), n == 4 ? OwnLoopbackAddress(40) : OwnLoopbackAddress(41), names[n], 0, 10);
+        auto w = OpenActiveWindow();
         QVERIFY(w);
-        PanelButton(*w, 0)->setFocus();
+        DoorButtonOnPanel(*w, 0)->setFocus();
 
         QTest::keyClick(QApplication::focusWidget(), 'B');
         QCOMPARE(FocusedDoor(), 1);  // "beta": case doesn't count
@@ -180,9 +168,9 @@ private slots:
     void theSameLetterStepsThroughTheDoorsAndAccentsCount() {
         const ScopedKeyboardInputInterval interval(60 * 1000);
         StoreNamed({"Alpha", "beta", "Élan", "elm", "Bravo", "Back door"});
-        auto w = OpenActive();
+        auto w = OpenActiveWindow();
         QVERIFY(w);
-        PanelButton(*w, 0)->setFocus();
+        DoorButtonOnPanel(*w, 0)->setFocus();
         std::vector<int> steps;
         for (int i = 0; i < 4; ++i) {
             QTest::keyClick(QApplication::focusWidget(), 'b');
@@ -205,7 +193,7 @@ private slots:
     // last one; with no door button focused the panel still takes the letters.
     void aPauseLongerThanTheIntervalStartsANewSearch() {
         StoreNamed({"Alpha", "Annex", "Boiler", "North"});
-        auto w = OpenActive();
+        auto w = OpenActiveWindow();
         QVERIFY(w);
         if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
         const ScopedKeyboardInputInterval interval(1);

@@ -4,6 +4,7 @@
 
 #include "widgets/MessageSeam.h"
 #include "door_opener/window/TFMain.h"
+#include "platform/journal/Journal.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/OwnLoopbackAddress.h"
 #include "tests/support/TempHive.h"
@@ -23,6 +24,7 @@
 #include <vector>
 
 class QTcpServer;
+class TDoorButton;
 class QTcpSocket;
 
 // Address `n` of this process's own block of loopback addresses (OwnLoopbackAddress(n)): where a
@@ -76,6 +78,22 @@ private:
     ScopedMessageSink sink_;  // after messages_, which it appends to
 };
 
+// Records the press journal's entries while it lives, so no test writes to the system's journal.
+class JournalLog {
+public:
+    struct Entry {
+        std::string source;
+        JournalLevel level;
+        std::string text;
+    };
+    JournalLog();
+    const std::vector<Entry>& Entries() const { return *entries_; }
+
+private:
+    std::shared_ptr<std::vector<Entry>> entries_;
+    ScopedJournalWriter writer_;  // after entries_, which it appends to
+};
+
 // Every value of the settings folder: name (lower case, as names are case-insensitive) to raw
 // value. Equal snapshots mean nothing was written.
 using FolderSnapshot = std::map<std::string, std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
@@ -93,6 +111,11 @@ constexpr std::array<const char*, 5> kGeometryWords = {"WindowState", "Left", "T
 std::array<int, 5> StoredGeometry(const std::string& prefix);
 
 
+// The door button of door `i` on the panel, and of editor row `row` (with its page shown); null
+// when there is none.
+TDoorButton* DoorButtonOnPanel(const TFMain& w, int i);
+TDoorButton* DoorButtonInEditor(const TFMain& w, int row);
+
 // Opens the context menu of editor row `row` (shown, with its page) as a right click on its try
 // button does, and clicks "Ask before opening" in it with the mouse. Returns whether the item
 // was checked before; nothing when the menu or the item isn't there as expected.
@@ -105,8 +128,8 @@ void KeepNameLookupsLocal();
 // The expected relay command, spelled out independently of the code under test.
 QByteArray ExpectedCommand(int relay, int openTime);
 
-// Per-test state of the window tests: a hive of its own, a record of the message boxes shown, and
-// the door opener's identity. A Qt Test class derives from it and calls BeginTest() in init() and
+// Per-test state of the window tests: a hive of its own, a record of the message boxes shown and
+// of the press journal's entries, and the door opener's identity. A Qt Test class derives from it and calls BeginTest() in init() and
 // EndTest() in cleanup().
 class DoorWindowFixture {
 protected:
@@ -114,7 +137,11 @@ protected:
     void EndTest();
     // A main window, shown: it starts on the door panel.
     static std::unique_ptr<TFMain> OpenWindow();
+    // The same, made the active window (so focus, keys and boxes work as for an operator); null
+    // when it doesn't become active.
+    static std::unique_ptr<TFMain> OpenActiveWindow();
 
     std::unique_ptr<TempHive> hive_;
     std::unique_ptr<MessageLog> log_;
+    std::unique_ptr<JournalLog> journal_;
 };
