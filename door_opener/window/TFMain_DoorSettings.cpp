@@ -448,12 +448,18 @@ void TFMain::PopupDoorRowMenu(TListBoxItem* row, const QPoint& globalPos) {
 }
 
 void TFMain::StoreAskBeforeOpening(TListBoxItem* row, bool asks) {
-    LB_Settings->KeepItem(row);
-    {
-        TAPIRegistry reg(registry_folder, true);
-        StoreDoorConfirm(reg, Tag(row), asks);
-    }
-    if (auto* open = row->findChild<TDoorButton*>(kRowBtnOpen)) open->SetAsksFirst(asks);
+    auto* open = row->findChild<TDoorButton*>(kRowBtnOpen);
+    if (!open) throw Exception("The door row has no open button");
+    WriteForEditorRow(open, [&] {
+        LB_Settings->KeepItem(row);
+        const int index = Tag(row);
+        {
+            TAPIRegistry reg(registry_folder, true);
+            StoreDoorConfirm(reg, index, asks);
+        }
+        if (DoorRecord* door = EditorDoor(index)) door->confirm = asks;
+        open->SetAsksFirst(asks);
+    });
 }
 
 void TFMain::EditChangeTracking_EditOpenTime(QObject* Sender) {

@@ -89,11 +89,36 @@ struct TRegistry::Impl {
         if (found) hive.CacheKey(cacheKey, *found);
         return found;
     }
+
+    // Keeps the promise of an open that took its key unchecked and wrote nothing yet: the key
+    // exists (made again where it went meanwhile). Called before the key stops being this
+    // instance's, and before a path is resolved from it.
+    void Settle(Hive& hive) {
+        if (!unchecked) return;
+        unchecked = false;
+        const auto current = Current(hive);
+        if (!current || hive.KeyAlive(*current)) return;
+        if (const auto again = Resolve(hive, "\\" + path, true)) key = *again;
+    }
+
+    // Settle on the hive in use; a hive that can't be reached leaves nothing to keep.
+    void SettleQuietly() noexcept {
+        if (!unchecked) return;
+        try {
+            auto hive = Hive::Acquire();
+            Settle(*hive);
+        } catch (...) {
+            unchecked = false;
+        }
+    }
 };
 
 TRegistry::TRegistry(std::uint32_t access) : FImpl(std::make_unique<Impl>()) { FImpl->access = access; }
 
-TRegistry::~TRegistry() { Hive::EndSnapshotOf(FImpl.get()); }
+TRegistry::~TRegistry() {
+    if (FImpl->open) FImpl->SettleQuietly();
+    Hive::EndSnapshotOf(FImpl.get());
+}
 
 HKEY TRegistry::RootKey() const { return FImpl->root; }
 
@@ -106,6 +131,7 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     FImpl->openFailure.clear();
     try {
         auto hive = Hive::Acquire();
+        if (FImpl->open) FImpl->Settle(*hive);
         bool unchecked = false;
         const auto id = FImpl->Resolve(*hive, key, canCreate, &unchecked);
         if (!id) return false;
@@ -126,6 +152,7 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
 const std::string& TRegistry::OpenFailure() const { return FImpl->openFailure; }
 
 void TRegistry::CloseKey() {
+    if (FImpl->open) FImpl->SettleQuietly();
     Hive::EndSnapshotOf(FImpl.get());
     FImpl->open = false;
     FImpl->key = 0;

@@ -114,6 +114,22 @@ private slots:
         w->close();
     }
 
+    // What the editor itself stored for a door (here its ask-first choice) is part of the door
+    // the row shows: a change elsewhere afterwards still finds the row's door.
+    void anEditorsOwnChoiceKeepsItsRowsDoorFoundAfterAChangeElsewhere() {
+        StoreFiveDoors();
+        auto w = OpenEditor();
+        w->StoreAskBeforeOpening(w->LB_Settings->ItemByIndex(2), true);
+        QLineEdit* edit = NameEdit(*w, 2);
+        TypeAtTheEnd(edit, "");
+        QCOMPARE(Doorctl({"doors", "insert-after", "0", "--ip", "10.0.0.99", "--name", "NEW"}), 0);
+        QTest::keyClicks(edit, "X");
+        QCOMPARE(StoredNames(), (QStringList{"g0", "NEW", "g1", "g2X", "g3", "g4"}));
+        QVERIFY(ValueStored(DoorConfirmValueName(3)));
+        QVERIFY2(log_->Messages().isEmpty(), qPrintable(log_->Messages().join("\n")));
+        w->close();
+    }
+
     // The door of the row being typed in was changed or deleted elsewhere: the keystroke is
     // stored nowhere, the operator is told, and the row shows the list as it is now.
     void aKeystrokeForADoorGoneElsewhereIsNotStored_data() {
