@@ -33,7 +33,7 @@ constexpr int kDoorListPollMs = 500;
 }  // namespace
 
 TFMain::TFMain(QWidget* parent)
-    : QWidget(parent), wsc(std::make_unique<TTcpClient>()), addIcon_(AddItemIcon()), deleteIcon_(DeleteItemIcon()) {
+    : QWidget(parent), wsc(std::make_unique<TTcpClient>()), addIcon_(AddItemIcon(palette())), deleteIcon_(DeleteItemIcon(palette())) {
     setObjectName("FMain");
     resize(672, 596);  // design client size; Inicialitzar replaces it
 
@@ -141,6 +141,11 @@ void TFMain::FormClose(QObject* /*Sender*/) {
     } catch (const std::exception& e) {
         ReportUnhandledException(e);
     }
+}
+
+void TFMain::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) DrawIcons();
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {

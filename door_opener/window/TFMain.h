@@ -141,11 +141,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A new palette (a dark theme switched on): the pictures are drawn again for it.
+    void changeEvent(QEvent* event) override;
     // Keys nothing took while the panel is shown (no door button has the focus): type-ahead.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildSettingsPage();
+    // Draws the settings page's pictures for the window's palette, on the rows made too.
+    void DrawIcons();
     void BuildPanelPage();
     void ShowDoorButtons(const std::vector<DoorRecord>& doors);
     // Gives a door panel item its button: door `index`, captioned by its stored name, marked when

@@ -40,19 +40,37 @@ namespace {
 constexpr int kRowControlTop = 6;
 constexpr int kControlHeight = TFMain::kDoorRowHeight - 2 * kRowControlTop;
 constexpr int kRowLabelLeft = 4;
-constexpr int kRowLabelWidth = 21;
-constexpr int kRowIpLeft = kRowLabelLeft + kRowLabelWidth;
 constexpr int kRowGap = 10;
-constexpr int kRowEditWidth = 100;
-constexpr int kRowRelayWidth = 40;
-constexpr int kRowTimeWidth = 50;
 constexpr int kRowToolWidth = 23;
 constexpr int kRowToolGap = 6;
 constexpr int NextLeft(int left, int width) { return left + width + kRowGap; }
-// What a row needs to show all of its controls; a narrower list scrolls sideways.
-constexpr int kRowMinimumWidth =
-    NextLeft(NextLeft(NextLeft(kRowIpLeft, kRowEditWidth), kRowEditWidth), kRowEditWidth) + kRowRelayWidth +
-    kRowGap + kRowTimeWidth + 2 * kRowToolGap + 2 * kRowToolWidth;
+// The fields' widths at the default font (12 pixels). A larger font widens the fields, not the gaps
+// or the icon buttons, in proportion to its size, so that what fits at the default font (a name such
+// as "Main entrance", the prompts) still fits.
+constexpr int kDefaultFontPixels = 12;
+struct TRowWidths {
+    int label = 21;
+    int edit = 100;
+    int relay = 40;
+    int time = 50;
+    int IpLeft() const { return kRowLabelLeft + label; }
+    // What a row needs to show all of its controls; a narrower list scrolls sideways.
+    int Minimum() const {
+        return NextLeft(NextLeft(NextLeft(IpLeft(), edit), edit), edit) + relay + kRowGap + time + 2 * kRowToolGap +
+               2 * kRowToolWidth;
+    }
+};
+TRowWidths RowWidths(const QFont& font) {
+    TRowWidths widths;
+    const int pixels = QFontInfo(font).pixelSize();
+    if (pixels <= kDefaultFontPixels) return widths;
+    auto grown = [pixels](int width) { return (width * pixels + kDefaultFontPixels - 1) / kDefaultFontPixels; };
+    widths.label = grown(widths.label);
+    widths.edit = grown(widths.edit);
+    widths.relay = grown(widths.relay);
+    widths.time = grown(widths.time);
+    return widths;
+}
 constexpr const char* kOpenTimeChars = "0123456789";
 constexpr std::int32_t kDefaultRelay = 0;
 constexpr std::int32_t kDefaultOpenTime = 10;
@@ -125,6 +143,16 @@ void TFMain::NameDoorRowControls(TListBoxItem* row) {
     say(kRowBtnDel, "Delete door " + name);
 }
 
+void TFMain::DrawIcons() {
+    imgConfig->setIcon(SettingsIcon(palette()));
+    addIcon_ = AddItemIcon(palette());
+    deleteIcon_ = DeleteItemIcon(palette());
+    for (auto* button : LB_Settings->findChildren<QToolButton*>()) {
+        if (button->objectName() == kRowBtnAdd) button->setIcon(addIcon_);
+        if (button->objectName() == kRowBtnDel) button->setIcon(deleteIcon_);
+    }
+}
+
 void TFMain::BuildSettingsPage() {
     auto* page = new QVBoxLayout(TI_settings);
     page->setContentsMargins(0, 0, 0, 0);
@@ -146,7 +174,7 @@ void TFMain::BuildSettingsPage() {
     imgConfig = new QToolButton(L_aplicacio_header);
     imgConfig->setObjectName("imgConfig");
     imgConfig->setAutoRaise(true);
-    imgConfig->setIcon(SettingsIcon());
+    imgConfig->setIcon(SettingsIcon(palette()));
     imgConfig->setIconSize(QSize(17, 17));
     imgConfig->setFixedSize(19, 19);
     imgConfig->setCursor(Qt::PointingHandCursor);
@@ -166,7 +194,7 @@ void TFMain::BuildSettingsPage() {
     LB_Settings = new TDoorRowList(kDoorRowHeight, LB_aplicacio);
     LB_Settings->setObjectName("LB_Settings");
     LB_Settings->setAccessibleName("Door settings");
-    LB_Settings->SetRowMinimumWidth(kRowMinimumWidth);
+    LB_Settings->SetRowMinimumWidth(RowWidths(LB_Settings->font()).Minimum());
     lists->addWidget(LB_Settings);
     page->addWidget(LB_aplicacio, 1);
 
@@ -192,6 +220,7 @@ void TFMain::BuildSettingsPage() {
 }
 
 void TFMain::BuildDoorSettings() {
+    LB_Settings->SetRowMinimumWidth(RowWidths(LB_Settings->font()).Minimum());  // the font may have changed
     std::optional<std::string> failure;
     DoorListReading reading;
     bool read = false;
@@ -297,15 +326,16 @@ void TFMain::MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int 
         // building a row stores, StoreDoorRowValues stores). Controls are placed by hand, left to
         // right, the insert and delete buttons docked at the right end.
         // 1. IP.
-        Placed(new QLabel("IP:", row), "LabelIP", kRowLabelLeft, kRowLabelWidth);
-        auto* editIP = Placed(new QLineEdit(row), kRowEditIP, kRowIpLeft, kRowEditWidth);
+        const TRowWidths widths = RowWidths(row->font());
+        Placed(new QLabel("IP:", row), "LabelIP", kRowLabelLeft, widths.label);
+        auto* editIP = Placed(new QLineEdit(row), kRowEditIP, widths.IpLeft(), widths.edit);
         editIP->setValidator(new TDoorIpValidator(editIP));
         editIP->setText(QString::fromStdString(door.ip));
         Wire(editIP, &QLineEdit::textChanged, &TFMain::EditChangeTracking_EditIP);
 
         // 2. The try button: the same handler as the panel's door buttons.
         const std::string& name = door.name;
-        auto* open = Placed(new TDoorButton(row), kRowBtnOpen, NextLeft(kRowIpLeft, kRowEditWidth), kRowEditWidth);
+        auto* open = Placed(new TDoorButton(row), kRowBtnOpen, NextLeft(widths.IpLeft(), widths.edit), widths.edit);
         SetTag(open, index);
         open->SetCaption(QString::fromStdString(name.empty() ? kNoDoorName : name), name.empty() ? kNoDoorSpokenName : "");
         open->setEnabled(!name.empty());
@@ -313,14 +343,14 @@ void TFMain::MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int 
         Wire(open, &TDoorButton::clicked, &TFMain::DoorOpenClick);
 
         // 3. Name.
-        auto* editName = Placed(new QLineEdit(row), kRowEditName, NextLeft(open->x(), kRowEditWidth), kRowEditWidth);
+        auto* editName = Placed(new QLineEdit(row), kRowEditName, NextLeft(open->x(), widths.edit), widths.edit);
         editName->setPlaceholderText("Door Name");
         editName->setText(QString::fromStdString(name));
         Wire(editName, &QLineEdit::textChanged, &TFMain::EditChangeTracking_ButtonName);
 
         // 4. Relay. A combo selects its first item by itself, so it is filled first and put back
         // to no selection. A stored relay outside 0-2 selects nothing.
-        auto* relay = Placed(new TRelayChoice(row), kRowCBRelay, NextLeft(editName->x(), kRowEditWidth), kRowRelayWidth);
+        auto* relay = Placed(new TRelayChoice(row), kRowCBRelay, NextLeft(editName->x(), widths.edit), widths.relay);
         relay->addItems({"0", "1", "2"});
         relay->setCurrentIndex(-1);
         relay->setPlaceholderText("Relay");
@@ -329,7 +359,7 @@ void TFMain::MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int 
         Wire(relay, &QComboBox::currentIndexChanged, &TFMain::ComboBoxChange_Relay);
 
         // 5. Opening time. The filter applies to this text too: a stored -10 shows as 10.
-        auto* editTime = Placed(new QLineEdit(row), kRowEditOpenTime, NextLeft(relay->x(), kRowRelayWidth), kRowTimeWidth);
+        auto* editTime = Placed(new QLineEdit(row), kRowEditOpenTime, NextLeft(relay->x(), widths.relay), widths.time);
         editTime->setPlaceholderText("Open Time");
         editTime->setValidator(new TCharFilterValidator(kOpenTimeChars, editTime));
         editTime->setToolTip("Opening time in tenths of a second: 10 = 1 s");
