@@ -42,7 +42,7 @@ set(ORMEL_SDK_PRIVATE_HEADERS
   platform/datetime/LocalZone.h
   platform/websocket/TlsSetup.h platform/websocket/WebSocketStream.h
   platform/websocket/WebSocketModule.h platform/websocket/WebSocketConnection.h
-  platform/websocket/WebSocketURL.h
+  platform/websocket/WebSocketURL.h platform/websocket/StreamSocket.h
   platform/svcctl/Win32ErrorText.h
   bs2_api/BaseAddress.h bs2_api/ReplyShape.h bs2_api/RequestText.h
   config_frame/Bs2LegacyUrl.h config_frame/TabbedList.h config_frame/TWrappingButton.h
@@ -286,12 +286,11 @@ function(ormel_sdk_install)
     _ormel_sdk_headers_of(${module} headers)
     list(APPEND all_headers ${headers})
   endforeach()
-  # A header this configuration leaves out (ormel_not_built: the module loaders on Windows) is in
-  # no library here either.
+  # A stale entry is an error; one this configuration leaves out (the other platform's) is not.
   get_property(not_built GLOBAL PROPERTY ORMEL_NOT_BUILT)
   foreach(header IN LISTS ORMEL_SDK_PRIVATE_HEADERS)
     if(NOT header IN_LIST all_headers AND NOT header MATCHES "_posix\\.h$|_win32\\.h$"
-       AND NOT "${PROJECT_SOURCE_DIR}/${header}" IN_LIST not_built)
+       AND NOT ${PROJECT_SOURCE_DIR}/${header} IN_LIST not_built)
       message(FATAL_ERROR "ORMEL_SDK_PRIVATE_HEADERS names ${header}, which no SDK library holds")
     endif()
   endforeach()

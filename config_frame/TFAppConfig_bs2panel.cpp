@@ -7,6 +7,7 @@
 #include "app/TCrypt.h"
 #include "bs2_api/TDM_BS2API.h"
 #include "config_frame/Bs2LegacyUrl.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/ControlTags.h"
 #include "config_frame/LocalAddresses.h"
 #include "widgets/MessageSeam.h"
@@ -140,6 +141,7 @@ void TFAppConfig::BuildBs2Panel() {
     Line1->setObjectName("Line1");
     Line1->setStyleSheet("background-color: rgba(0, 0, 139, 102);");  // dark blue, opacity 0.4
     LBI_bs2_api->DockChild(Line1, TListBoxItem::Dock::Bottom, 1);
+    NameControlsByLabels(LBI_bs2_api, kHeader);
 }
 
 void TFAppConfig::LoadBs2Panel(TRegistry& reg) {

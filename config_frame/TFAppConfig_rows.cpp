@@ -11,6 +11,7 @@
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
 #include "app/TCrypt.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/ControlTags.h"
 #include "widgets/LabelFit.h"
 #include "widgets/MessageSeam.h"
@@ -73,6 +74,7 @@ QToolButton* TFAppConfig::AttachPasswordShowButton(QLineEdit* edit, int width, i
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(tr("Show or hide the password"));
+    button->setAccessibleName(tr("Show password"));
     button->setGeometry(edit->width() - rightMargin - width, 0, width, edit->height());
     // Keep the typed text clear of the button.
     QMargins m = edit->textMargins();
@@ -121,6 +123,7 @@ TListBoxItem* TFAppConfig::BuildRow(
         TAPIRegistry reg(registry_folder, true);
         row = NewSettingsRow(LB_components, descripcio, height);
         fill(reg, row);
+        NameControlsByLabels(row, Q(descripcio));
         LB_components->AddItem(row);
         return row;
     } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 #include <QMargins>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -21,6 +22,8 @@ std::optional<QRect>& DesktopOverride() {
 
 constexpr std::array<const char*, 5> kWords = {"WindowState", "Left", "Top", "Width", "Height"};
 constexpr const char* kPendingFrameName = "ormelPendingFrame";
+constexpr const char* kPendingStateName = "ormelPendingState";
+constexpr const char* kRestoreFrameName = "ormelRestoreFrame";
 
 constexpr Qt::WindowStates kNotNormal = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
 
@@ -132,22 +135,124 @@ private:
     QRect client_;
     bool applied_ = false;
 };
+
+// A state set before the platform window exists waits for the show: setting it at once would
+// create the platform window, after which a position no longer places the frame's corner (and
+// a later page set, applied before the show, would land off by the decoration). A child of the
+// window, found by its name.
+class TPendingState final : public QObject {
+public:
+    static TPendingState* Of(const QWidget* window) {
+        return static_cast<TPendingState*>(window->findChild<QObject*>(kPendingStateName, Qt::FindDirectChildrenOnly));
+    }
+    static void Set(QWidget* window, Qt::WindowStates state) {
+        TPendingState* pending = Of(window);
+        if (!pending) pending = new TPendingState(window);
+        pending->state = state;
+    }
+    Qt::WindowStates state;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The show event comes before the platform window is mapped: the window manager maps
+        // it in this state.
+        if (watched == window_ && event->type() == QEvent::Show) {
+            window_->removeEventFilter(this);
+            setObjectName(QString());
+            const Qt::WindowStates s = state;
+            deleteLater();
+            window_->setWindowState(s);
+        }
+        return false;
+    }
+
+private:
+    explicit TPendingState(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(kPendingStateName);
+        window->installEventFilter(this);
+    }
+    QWidget* window_;
+};
+
+// The normal frame rectangle of a window that is maximised or minimised (or starts so): the
+// rectangle it takes when it is next normal, whatever the window manager gives back (a window
+// mapped maximised gets back the client size it asked for, without its decoration). A child of
+// the window, found by its name; it goes once it has applied the rectangle.
+class TRestoreFrame final : public QObject {
+public:
+    static TRestoreFrame* Of(const QWidget* window) {
+        return static_cast<TRestoreFrame*>(window->findChild<QObject*>(kRestoreFrameName, Qt::FindDirectChildrenOnly));
+    }
+    static void Set(QWidget* window, const QRect& frame) {
+        TRestoreFrame* restore = Of(window);
+        if (!restore) restore = new TRestoreFrame(window);
+        restore->frame = frame;
+    }
+    static void Clear(QWidget* window) { delete Of(window); }
+    QRect frame;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_ || (window_->windowState() & kNotNormal)) return false;
+        // The state changes first; the window manager's restored geometry, and the decoration
+        // of a normal window with it, follow as a resize. The rectangle is set after that (out
+        // of the event, which the toolkit still handles after this), or, should no resize come,
+        // a moment later.
+        if (event->type() == QEvent::WindowStateChange) {
+            restoring_ = true;
+            QTimer::singleShot(kRestoreWaitMs, this, [this] { Apply(); });
+        } else if (event->type() == QEvent::Resize && restoring_) {
+            QMetaObject::invokeMethod(this, [this] { Apply(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    explicit TRestoreFrame(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(kRestoreFrameName);
+        window->installEventFilter(this);
+    }
+    void Apply() {
+        if (applied_ || (window_->windowState() & kNotNormal)) return;  // maximised again meanwhile
+        applied_ = true;
+        setObjectName(QString());
+        deleteLater();
+        SetFramePosition(window_, frame.topLeft());
+        SetFrameWidth(window_, frame.width());
+        SetFrameHeight(window_, frame.height());
+    }
+    static constexpr int kRestoreWaitMs = 500;
+    QWidget* window_;
+    bool restoring_ = false;
+    bool applied_ = false;
+};
 }  // namespace
 
 int GetWindowStateCode(const QWidget* window) {
-    const Qt::WindowStates s = window->windowState();
+    const TPendingState* pending = TPendingState::Of(window);
+    const Qt::WindowStates s = pending ? pending->state : window->windowState();
     if (s & Qt::WindowMinimized) return 1;
     if (s & Qt::WindowMaximized) return 2;
     return 0;
 }
 
+namespace {
+Qt::WindowStates CurrentState(const QWidget* window) {
+    const TPendingState* pending = TPendingState::Of(window);
+    return pending ? pending->state : window->windowState();
+}
+}  // namespace
+
 void SetWindowStateCode(QWidget* window, int code) {
-    Qt::WindowStates s = window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+    Qt::WindowStates s = CurrentState(window) & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     if (code == 1)
         s |= Qt::WindowMinimized;
     else if (code == 2)
         s |= Qt::WindowMaximized;
-    window->setWindowState(s);
+    if (!window->testAttribute(Qt::WA_WState_Created))
+        TPendingState::Set(window, s);
+    else
+        window->setWindowState(s);
 }
 
 QRect FrameRect(const QWidget* window) {
@@ -191,23 +296,84 @@ void SetFrameHeight(QWidget* window, int height) {
                  [&](TPendingFrame& p) { p.height = height; });
 }
 
-void ApplyGeometryValue(QWidget* window, const std::string& word, std::int32_t value) {
-    const QRect frame = FrameRect(window);
-    if (word == "WindowState") {
-        SetWindowStateCode(window, value);
-    } else if (word == "Left") {
-        SetFramePosition(window, {value, frame.y()});
-    } else if (word == "Top") {
-        SetFramePosition(window, {frame.x(), value});
-    } else if (word == "Width") {
-        SetFrameWidth(window, value);
-    } else if (word == "Height") {
-        SetFrameHeight(window, value);
+QRect NormalFrameRect(const QWidget* window) {
+    if (!(CurrentState(window) & kNotNormal)) return FrameRect(window);
+    if (const TRestoreFrame* restore = TRestoreFrame::Of(window)) return restore->frame;
+    // Qt keeps the normal client rectangle while the window is maximised or minimised; the
+    // decoration around it is the one the window has.
+    const QRect normal = window->normalGeometry();
+    if (!normal.isValid()) return FrameRect(window);
+    return normal.marginsAdded(Decoration(window));
+}
+
+TGeometryValues ReadGeometryValues(TRegistry& reg, const std::string& prefix) {
+    TGeometryValues values;
+    std::array<std::optional<std::int32_t>*, 5> fields = {&values.state, &values.left, &values.top, &values.width,
+                                                         &values.height};
+    for (std::size_t i = 0; i < kWords.size(); ++i) {
+        try {
+            *fields[i] = reg.ReadInteger(prefix + kWords[i]);
+        } catch (const Exception&) {
+            // Not stored (yet): this word keeps what the window has.
+        }
+    }
+    return values;
+}
+
+namespace {
+// A frame size larger than the work area shrunk to fit it; one that fits is kept.
+QSize FitToWorkArea(QSize frame) {
+    const QRect area = WorkAreaRect();
+    if (area.isEmpty()) return frame;
+    return frame.boundedTo(area.size());
+}
+
+void ApplyFrame(QWidget* window, const QRect& frame) {
+    SetFramePosition(window, frame.topLeft());
+    SetFrameWidth(window, frame.width());
+    SetFrameHeight(window, frame.height());
+}
+
+// Sets the state over the normal frame the window has now. A window that shows maximised or
+// minimised before its decoration is known gets back, when un-maximised, the client size it asked
+// for: it takes its frame when it is next normal.
+void ApplyState(QWidget* window, int code) {
+    if (code == 1 || code == 2) {
+        if (!DecorationKnown(window)) TRestoreFrame::Set(window, FrameRect(window));
+    } else {
+        TRestoreFrame::Clear(window);
+    }
+    SetWindowStateCode(window, code);
+}
+}  // namespace
+
+void ApplyGeometryValues(QWidget* window, const TGeometryValues& values) {
+    if (!values.left && !values.top && !values.width && !values.height) {
+        if (values.state) ApplyState(window, *values.state);
+        return;
+    }
+    QRect frame = NormalFrameRect(window);
+    if (values.left) frame.moveLeft(*values.left);
+    if (values.top) frame.moveTop(*values.top);
+    if (values.width) frame.setWidth(*values.width);
+    if (values.height) frame.setHeight(*values.height);
+    frame.setSize(FitToWorkArea(frame.size()));
+    const int code = values.state.value_or(GetWindowStateCode(window));
+    // Before the platform window exists a state is only pending: the rectangle is set at once.
+    const bool created = window->testAttribute(Qt::WA_WState_Created);
+    if (!created || !(window->windowState() & kNotNormal)) {
+        ApplyFrame(window, frame);
+        ApplyState(window, code);
+    } else {
+        // Maximised or minimised: the rectangle waits for the window to be normal again, which
+        // it is at once for state 0.
+        TRestoreFrame::Set(window, frame);
+        SetWindowStateCode(window, code);
     }
 }
 
 void WriteWindowGeometry(TRegistry& reg, const QWidget* window, const std::string& prefix) {
-    const QRect frame = FrameRect(window);
+    const QRect frame = NormalFrameRect(window);
     const std::array<std::int32_t, 5> values = {GetWindowStateCode(window), frame.x(), frame.y(),
                                                 frame.width(), frame.height()};
     for (std::size_t i = 0; i < kWords.size(); ++i) reg.WriteInteger(prefix + kWords[i], values[i]);
@@ -215,32 +381,27 @@ void WriteWindowGeometry(TRegistry& reg, const QWidget* window, const std::strin
 
 void RestoreWindowGeometry(TRegistry& reg, QWidget* window, const std::string& prefix,
                            int defClientWidth, int defClientHeight) {
-    auto apply = [&](const char* word, auto fallback) {
-        std::int32_t value = 0;
-        try {
-            value = reg.ReadInteger(prefix + word);
-        } catch (const Exception&) {
-            fallback();
-            return;
+    const TGeometryValues values = ReadGeometryValues(reg, prefix);
+    // Missing sizes: the defaults are a client size, whatever the decoration turns out to be.
+    if (!values.width || !values.height) {
+        if (TPendingFrame* pending = TPendingFrame::Of(window)) {
+            if (!values.width) pending->width.reset();
+            if (!values.height) pending->height.reset();
         }
-        ApplyGeometryValue(window, word, value);
-    };
-    // The defaults are a client size: whatever the decoration turns out to be, the client keeps it.
-    auto clientSize = [window](std::optional<int> width, std::optional<int> height) {
-        TPendingFrame* pending = TPendingFrame::Of(window);
-        if (pending && width) pending->width.reset();
-        if (pending && height) pending->height.reset();
-        window->resize(width.value_or(window->width()), height.value_or(window->height()));
-        if (pending) pending->Set();
-    };
-    apply("Left", [&] { SetFramePosition(window, {0, FrameRect(window).y()}); });
-    apply("Top", [&] { SetFramePosition(window, {FrameRect(window).x(), 0}); });
-    apply("Width", [&] { clientSize(defClientWidth, std::nullopt); });
-    apply("Height", [&] { clientSize(std::nullopt, defClientHeight); });
+        window->resize(values.width ? window->width() : defClientWidth,
+                       values.height ? window->height() : defClientHeight);
+        if (TPendingFrame* pending = TPendingFrame::Of(window)) pending->Set();
+    }
+    SetFramePosition(window, {values.left.value_or(0), values.top.value_or(0)});
+    if (values.width) SetFrameWidth(window, *values.width);
+    if (values.height) SetFrameHeight(window, *values.height);
     const QRect frame = FrameRect(window);
-    SetFramePosition(window, KeepOnDesktop(frame.topLeft(), frame.size(), VirtualDesktopRect()));
+    const QSize fitted = FitToWorkArea(frame.size());
+    if (fitted.width() != frame.width()) SetFrameWidth(window, fitted.width());
+    if (fitted.height() != frame.height()) SetFrameHeight(window, fitted.height());
+    SetFramePosition(window, KeepOnDesktop(frame.topLeft(), fitted, VirtualDesktopRect()));
     // Last: moving or resizing a window clears its maximised state.
-    apply("WindowState", [&] { SetWindowStateCode(window, 0); });
+    ApplyState(window, values.state.value_or(0));
 }
 
 QPoint KeepOnDesktop(QPoint pos, QSize frameSize, const QRect& desktop) {
@@ -258,6 +419,12 @@ QPoint KeepOnDesktop(QPoint pos, QSize frameSize, const QRect& desktop) {
 QRect VirtualDesktopRect() {
     if (DesktopOverride()) return *DesktopOverride();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) return screen->virtualGeometry();
+    return {};
+}
+
+QRect WorkAreaRect() {
+    if (DesktopOverride()) return *DesktopOverride();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) return screen->availableVirtualGeometry();
     return {};
 }
 

@@ -38,17 +38,34 @@ void SetFramePosition(QWidget* window, QPoint pos);
 void SetFrameWidth(QWidget* window, int width);
 void SetFrameHeight(QWidget* window, int height);
 
-// The stored geometry words, in this order: "WindowState", "Left", "Top", "Width", "Height".
-// Left/Top: the frame's top-left corner; Width/Height: the frame's size.
-void ApplyGeometryValue(QWidget* window, const std::string& word, std::int32_t value);
+// The frame rectangle of the window in its normal state: the one it has now when it is normal,
+// else the one that un-maximising (or restoring) gives back. What is stored as the rectangle.
+QRect NormalFrameRect(const QWidget* window);
 
-// Writes prefix + each word through an open store instance, in the order above.
+// The stored geometry words, in this order: "WindowState", "Left", "Top", "Width", "Height".
+// Left/Top: the normal frame's top-left corner; Width/Height: the normal frame's size; the state
+// applies over that rectangle, so un-maximising gives it back.
+struct TGeometryValues {
+    std::optional<std::int32_t> state, left, top, width, height;
+};
+// Prefix + each word through an open store instance; a value that can't be read stays empty.
+TGeometryValues ReadGeometryValues(TRegistry& reg, const std::string& prefix);
+
+// Applies a page set's values, each empty one keeping what the window has: the window is first
+// put back to its normal state (the rectangle is the normal one), takes the rectangle, a frame
+// size larger than the work area shrunk to fit it, and then the state. A set without a state
+// leaves the window's state as it was.
+void ApplyGeometryValues(QWidget* window, const TGeometryValues& values);
+
+// Writes prefix + each word through an open store instance, in the order above: the state and
+// the normal frame rectangle.
 void WriteWindowGeometry(TRegistry& reg, const QWidget* window, const std::string& prefix);
 
-// Reads prefix + each word through an open store instance and applies it. A value that can't be
-// read falls back silently: Left/Top to 0, Width/Height to the default client size, WindowState
-// to normal. The frame is kept on the desktop (KeepOnDesktop) before the state is applied,
-// since moving a window clears its maximised state.
+// Reads prefix + each word through an open store instance and applies it as ApplyGeometryValues
+// does. A value that can't be read falls back silently: Left/Top to 0, Width/Height to the
+// default client size, WindowState to normal. The frame is kept on the desktop (KeepOnDesktop,
+// with the size as fitted to the work area) before the state is applied, since moving a window
+// clears its maximised state.
 void RestoreWindowGeometry(TRegistry& reg, QWidget* window, const std::string& prefix,
                            int defClientWidth, int defClientHeight);
 
@@ -59,6 +76,9 @@ QPoint KeepOnDesktop(QPoint pos, QSize frameSize, const QRect& desktop);
 
 // The virtual desktop covering every screen, or the rectangle set for tests.
 QRect VirtualDesktopRect();
+// The desktop's work area (the virtual desktop less docks and panels), or, in tests, the whole
+// rectangle set for them.
+QRect WorkAreaRect();
 // Tests: pretend the desktop is `rect`; std::nullopt goes back to the real screens. Returns the
 // rectangle it replaces.
 std::optional<QRect> SetVirtualDesktopRectForTesting(std::optional<QRect> rect);

@@ -18,6 +18,9 @@ packages=(
   # The desktop tests: a reparenting window manager on Xvfb, and the X tools they read and drive
   # it with.
   openbox x11-utils xdotool
+  # The screen-reader test: a private D-Bus session with the AT-SPI accessibility bus, read by
+  # the assistive technologies' own Python library.
+  dbus-daemon at-spi2-core python3-pyatspi
 )
 # The Windows pass of test.sh (scripts/test-windows.sh): MinGW-w64 with POSIX threads, Wine's 64-bit
 # loader, and GoogleTest's sources to build it with the cross compiler; for scripts/windows-deps.sh,

@@ -29,7 +29,7 @@ jobs=${JOBS:-$(nproc)}
 
 if $quick; then
   JOBS=$jobs scripts/build.sh dev
-  exec ctest --preset dev --parallel "$jobs" "${label[@]}"
+  exec ctest --preset dev --parallel "$jobs" --no-label-summary "${label[@]}"
 fi
 
 # Both builds treat warnings as errors (the presets set ORMEL_WERROR).

@@ -204,7 +204,7 @@ void PairedEditorAgainstPanel() {
     TFMain w;
     w.show();
     SettleShown(&w);
-    const bench::PairedResult r = bench::RunPaired(
+    const bench::PairedResult r = bench::RunInTurn(
         15,
         [&] {
             const double seconds = bench::TimeOnce([&] {
@@ -243,7 +243,7 @@ void PageSwitches() {
     };
     switchTo(&TFMain::VisualitzaSettings);  // the first open stores nothing here: all are stored
     switchTo(&TFMain::VisualitzaAplicacio);
-    const bench::PairedResult r = bench::RunPaired(
+    const bench::PairedResult r = bench::RunInTurn(
         21,
         [&] {
             const double seconds = switchTo(&TFMain::VisualitzaSettings);

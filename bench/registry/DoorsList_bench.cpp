@@ -7,6 +7,7 @@
 
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
+#include "bench/support/BenchDoors.h"
 #include "bench/support/PairedRuns.h"
 #include "bench/support/Spawn.h"
 #include "door_opener/core/DoorList.h"
@@ -21,18 +22,6 @@
 #include <string>
 
 namespace {
-void Fill(int doors) {
-    RegistryTransaction tx;
-    TAPIRegistry reg(registry_folder, true);
-    for (int n = 0; n < doors; ++n) {
-        reg.WriteString(DoorIpValueName(n), "10.0." + std::to_string(n / 250 % 250) + "." + std::to_string(n % 250 + 1));
-        reg.WriteString(DoorNameValueName(n), "Door " + std::to_string(n));
-        reg.WriteInteger(DoorRelayValueName(n), n % 3);
-        reg.WriteInteger(DoorOpenTimeValueName(n), 10);
-    }
-    tx.Commit();
-}
-
 // The id of the settings folder's key in the hive file, and the WAL folded in, so that both
 // programs read the same plain file.
 long FolderKeyId(const std::string& file) {
@@ -53,7 +42,7 @@ int main(int argc, char** argv) {
     const int doors = argc > 2 ? std::atoi(argv[2]) : 20000;
     TempHive hive;  // the programs inherit BS2_REGISTRY
     SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0", "x");
-    Fill(doors);
+    bench::StoreDoors(doors);
     const std::string file = hive.File().string();
     const long key = FolderKeyId(file);
     if (key < 0) return 1;

@@ -9,6 +9,7 @@
 
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
+#include "bench/support/BenchDoors.h"
 #include "bench/support/PairedRuns.h"
 #include "tests/support/TempHive.h"
 
@@ -50,18 +51,7 @@ double TimeInChild(const std::function<void()>& run) {
 void Measure(int doors, int rounds) {
     TempHive hive;
     SetAppIdentity("OrmelDoorOpener", "Ormel Door Opener", "V.1.0.0", "bench");
-    {
-        RegistryTransaction fill;
-        TAPIRegistry reg(registry_folder, true);
-        for (int i = 0; i < doors; ++i) {
-            const std::string n = std::to_string(i);
-            reg.WriteString("App_Ormel_IP_" + n, "192.0.2.10");
-            reg.WriteString("App_Ormel_NAME_" + n, "Door " + n);
-            reg.WriteInteger("App_Ormel_RELAY_" + n, 1);
-            reg.WriteInteger("App_Ormel_OPEN_TIME_" + n, 10);
-        }
-        fill.Commit();
-    }
+    bench::StoreDoors(doors);
     const std::filesystem::path file = hive.File();
     {
         sqlite3* db = nullptr;

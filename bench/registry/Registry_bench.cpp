@@ -5,6 +5,7 @@
 
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
+#include "bench/support/BenchDoors.h"
 #include "bench/support/PairedRuns.h"
 #include "door_opener/core/DoorList.h"
 #include "tests/support/TempHive.h"
@@ -12,7 +13,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 constexpr int kDoors = 500;
@@ -33,17 +37,7 @@ void BM_ReadDoorList(benchmark::State& state) {
     const auto doors = static_cast<int>(state.range(0));
     TempHive hive;
     UseIdentity();
-    {
-        RegistryTransaction tx;  // set-up only: every value in one commit
-        TAPIRegistry reg(registry_folder, true);
-        for (int n = 0; n < doors; ++n) {
-            reg.WriteString(DoorIpValueName(n), "10.0." + std::to_string(n / 250 % 250) + "." + std::to_string(n % 250 + 1));
-            reg.WriteString(DoorNameValueName(n), "Door " + std::to_string(n));
-            reg.WriteInteger(DoorRelayValueName(n), n % 3);
-            reg.WriteInteger(DoorOpenTimeValueName(n), 5);
-        }
-        tx.Commit();
-    }
+    bench::StoreDoors(doors);
     for (auto _ : state) {
         TAPIRegistry reg(registry_folder, true);
         const DoorListReading reading = ReadDoorList(reg);
@@ -111,6 +105,22 @@ void PairedKeystrokeWrites() {
                    }) / kBatch;
         });
     bench::ReportPaired("keystroke write: class op vs bare upsert (WAL, NORMAL)", r, 1.3, "us", 1e6);
+
+    // The slow single writes: each write timed alone, both sides. A write that lands on the
+    // write-ahead log's automatic checkpoint (every 1,000 pages) copies the log into the file and
+    // syncs it: that one takes milliseconds, on both sides alike.
+    std::vector<double> ours, bareWrites;
+    for (int k = 0; k < 20000; ++k) {
+        ours.push_back(bench::TimeOnce(
+            [&] { TAPIRegistry::SetString(registry_folder, "App_Ormel_NAME_0", (++i & 1) ? "Front" : "Back"); }));
+        bareWrites.push_back(bench::TimeOnce([&] { bare.Write((++i & 1) != 0); }));
+    }
+    for (const auto* side : {&ours, &bareWrites}) {
+        const auto slow = std::count_if(side->begin(), side->end(), [](double t) { return t > 1e-3; });
+        std::printf("%-58s worst %8.3f ms, %ld of %zu over 1 ms (reference)\n",
+                    side == &ours ? "single keystroke writes, class op" : "single keystroke writes, bare upsert",
+                    *std::max_element(side->begin(), side->end()) * 1e3, static_cast<long>(slow), side->size());
+    }
 }
 }  // namespace
 

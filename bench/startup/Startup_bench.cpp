@@ -9,6 +9,7 @@
 
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
+#include "bench/support/BenchDoors.h"
 #include "bench/support/PairedRuns.h"
 #include "door_opener/core/DoorList.h"
 #include "tests/support/ProgramFolder.h"
@@ -79,15 +80,7 @@ ProbeRun RunProbe(const char* program, int expectedButtons, const std::string& h
 
 void Fill(const std::string& hive, int doors) {
     setenv("BS2_REGISTRY", hive.c_str(), 1);
-    RegistryTransaction tx;
-    TAPIRegistry reg(registry_folder, true);
-    for (int n = 0; n < doors; ++n) {
-        reg.WriteString(DoorIpValueName(n), "127.43.0.1");
-        reg.WriteString(DoorNameValueName(n), "Door " + std::to_string(n));
-        reg.WriteInteger(DoorRelayValueName(n), 1);
-        reg.WriteInteger(DoorOpenTimeValueName(n), 10);
-    }
-    tx.Commit();
+    bench::StoreDoors(doors);
 }
 
 // The figures of one side of a pair, one per round.

@@ -79,6 +79,22 @@ inline PairedResult RunPaired(int rounds, const std::function<double()>& subject
     return result;
 }
 
+// The two sides strictly in turn, the subject first: for sides that undo each other (showing one
+// page, then the other), where swapping the order would time half of the runs as a page shown
+// again over itself.
+inline PairedResult RunInTurn(int rounds, const std::function<double()>& subject,
+                              const std::function<double()>& yardstick) {
+    PairedResult result;
+    for (int round = 0; round < rounds; ++round) {
+        const double s = subject();
+        const double y = yardstick();
+        if (s < 0 || y < 0) break;
+        result.subject.push_back(s);
+        result.yardstick.push_back(y);
+    }
+    return result;
+}
+
 // One line: both medians (scaled by `scale` into `unit`), the ratio and the goal. Returns whether
 // the goal was met.
 inline bool ReportPaired(const std::string& what, const PairedResult& r, double goal,

@@ -3,10 +3,10 @@
 #include "platform/base/Text.h"
 #include "platform/journal/Journal.h"
 
-#include <cstdio>
 
 namespace {
-// A value as it is when it is a plain word, else quoted with what would break the line escaped.
+// A value as it is when it is a plain word, else in double quotes with JSON's escapes, so that
+// no line end or quote of a name or message can break the entry or pass for a field of its own.
 std::string Value(const std::string& text) {
     bool plain = !text.empty();
     for (const char c : text) {
@@ -15,24 +15,7 @@ std::string Value(const std::string& text) {
     }
     if (plain) return text;
     std::string quoted = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': quoted += "\\\""; break;
-        case '\\': quoted += "\\\\"; break;
-        case '\n': quoted += "\\n"; break;
-        case '\r': quoted += "\\r"; break;
-        case '\t': quoted += "\\t"; break;
-        default:
-            if (u < 0x20 || u == 0x7F) {
-                char hex[5];
-                std::snprintf(hex, sizeof hex, "\\x%02X", u);
-                quoted += hex;
-            } else {
-                quoted += c;  // UTF-8 stays as it is
-            }
-        }
-    }
+    AppendJSONEscaped(quoted, text);  // UTF-8 stays as it is
     return quoted + "\"";
 }
 

@@ -34,9 +34,9 @@ enum class PressOutcome {
     Cancelled,  // the operator answered the door's question with Cancel: nothing was sent
 };
 
-// The entry's text: one line of key=value pairs, a value with spaces, quotes or control
-// characters in double quotes with those escaped ("\"", "\\", "\n", "\xNN"), so no name or message
-// can break the line or pass for another field. The moment is local time with its offset.
+// The entry's text: one line of key=value pairs, a value with spaces, quotes, "=" or control
+// characters in double quotes with JSON's escapes ("\"", "\\", "\n", "\u0007"), so no name or
+// message can break the line or pass for another field. The moment is local time with its offset.
 std::string PressJournalText(const DoorPress& press, PressOutcome outcome, const std::string& failure,
                              const std::string& program, const std::string& operatorName);
 

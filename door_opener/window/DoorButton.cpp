@@ -27,8 +27,9 @@ TDoorButton::TDoorButton(QWidget* parent)
     connect(confirmation_, &QTimer::timeout, this, [this] { EndConfirmation(); });
 }
 
-void TDoorButton::SetCaption(const QString& caption) {
+void TDoorButton::SetCaption(const QString& caption, const QString& spokenName) {
     caption_ = caption;
+    setAccessibleName(spokenName.isEmpty() ? caption : spokenName);
     ShowCaption();
 }
 

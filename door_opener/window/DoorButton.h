@@ -17,8 +17,9 @@ class TDoorButton : public QPushButton {
 public:
     explicit TDoorButton(QWidget* parent = nullptr);
 
-    // The name as stored, shown whole when it fits (an "&" shows as itself).
-    void SetCaption(const QString& caption);
+    // The name as stored, shown whole when it fits (an "&" shows as itself). A screen reader
+    // reads `spokenName` whole, or the caption when that is empty: never the cut one.
+    void SetCaption(const QString& caption, const QString& spokenName = QString());
     QString Caption() const { return caption_; }
 
     // Marks the door as one whose press asks first: a small "?" badge at the right end, and the

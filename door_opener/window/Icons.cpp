@@ -1,6 +1,7 @@
 #include "door_opener/window/Icons.h"
 
 #include <QPainter>
+#include <QPalette>
 #include <QPainterPath>
 #include <QPixmap>
 
@@ -16,11 +17,14 @@ QPixmap Canvas() {
     return pm;
 }
 
-QIcon DiscWithBar(const QColor& disc, bool vertical_bar) {
+bool IsDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
+
+QIcon DiscWithBar(const QColor& disc, bool vertical_bar, const QPalette& palette) {
     QPixmap pm = Canvas();
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(disc.darker(130), 3));
+    // The rim sets the disc off from the background: darker on a light one, lighter on a dark one.
+    p.setPen(QPen(IsDark(palette) ? disc.lighter(150) : disc.darker(130), 3));
     p.setBrush(disc);
     p.drawEllipse(QRectF(3, 3, kSize - 6, kSize - 6));
     p.setPen(Qt::NoPen);
@@ -35,7 +39,7 @@ QIcon DiscWithBar(const QColor& disc, bool vertical_bar) {
 }
 }  // namespace
 
-QIcon SettingsIcon() {
+QIcon SettingsIcon(const QPalette& palette) {
     QPixmap pm = Canvas();
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -58,15 +62,20 @@ QIcon SettingsIcon() {
     QPainterPath hole;
     hole.addEllipse(c, kSize * 0.15, kSize * 0.15);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x60, 0x60, 0x60));
+    // The text colour, three eighths of the way to the background: on black text over white
+    // the grey of 0x60 it always was, and light grey on a dark palette.
+    const QColor text = palette.color(QPalette::WindowText);
+    const QColor back = palette.color(QPalette::Window);
+    auto mix = [](int a, int b) { return (a * 5 + b * 3) / 8; };
+    p.setBrush(QColor(mix(text.red(), back.red()), mix(text.green(), back.green()), mix(text.blue(), back.blue())));
     p.drawPath(gear.subtracted(hole));
     p.end();
     return QIcon(pm);
 }
 
-QIcon AddItemIcon() { return DiscWithBar(QColor(0x3c, 0xa0, 0x3c), true); }
+QIcon AddItemIcon(const QPalette& palette) { return DiscWithBar(QColor(0x3c, 0xa0, 0x3c), true, palette); }
 
-QIcon DeleteItemIcon() { return DiscWithBar(QColor(0xd0, 0x3c, 0x3c), false); }
+QIcon DeleteItemIcon(const QPalette& palette) { return DiscWithBar(QColor(0xd0, 0x3c, 0x3c), false, palette); }
 
 QIcon ConfirmedIcon() {
     QPixmap pm = Canvas();

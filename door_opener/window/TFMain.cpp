@@ -29,16 +29,11 @@
 namespace {
 // The panel's geometry set: the page's name, "_", the word.
 constexpr const char* kPanelGeometryPrefix = "TI_Aplicacio_";
-constexpr std::array<const char*, 5> kGeometryWords = {"WindowState", "Left", "Top", "Width",
-                                                       "Height"};
-// The state goes last: moving or resizing a window ends its maximised state, so the normal
-// geometry is set first and the stored state then applies over it.
-constexpr std::array<std::size_t, 5> kGeometryApplyOrder = {1, 2, 3, 4, 0};
 constexpr int kDoorListPollMs = 500;
 }  // namespace
 
 TFMain::TFMain(QWidget* parent)
-    : QWidget(parent), wsc(std::make_unique<TTcpClient>()), addIcon_(AddItemIcon()), deleteIcon_(DeleteItemIcon()) {
+    : QWidget(parent), wsc(std::make_unique<TTcpClient>()), addIcon_(AddItemIcon(palette())), deleteIcon_(DeleteItemIcon(palette())) {
     setObjectName("FMain");
     resize(672, 596);  // design client size; Inicialitzar replaces it
 
@@ -105,18 +100,11 @@ void TFMain::FormCreate(QObject* /*Sender*/) {
 }
 
 void TFMain::TCChange(QObject* /*Sender*/) {
+    // Each page set from its own values: the page's rectangle, then its state (no clamping to
+    // the desktop here; a size larger than the work area is still shrunk to fit).
     TAPIRegistry reg(registry_folder, true);
     const std::string prefix = TC->ActiveTab() == TI_Aplicacio ? kPanelGeometryPrefix : "";
-    std::array<std::optional<std::int32_t>, kGeometryWords.size()> values;
-    for (std::size_t i = 0; i < kGeometryWords.size(); ++i) {
-        try {
-            values[i] = reg.ReadInteger(prefix + kGeometryWords[i]);
-        } catch (const Exception&) {
-            // Not stored (yet): this word keeps the current geometry.
-        }
-    }
-    for (std::size_t i : kGeometryApplyOrder)
-        if (values[i]) ApplyGeometryValue(this, kGeometryWords[i], *values[i]);
+    ApplyGeometryValues(this, ReadGeometryValues(reg, prefix));
 }
 
 void TFMain::imgConfigClick(QObject* /*Sender*/) {
@@ -153,6 +141,11 @@ void TFMain::FormClose(QObject* /*Sender*/) {
     } catch (const std::exception& e) {
         ReportUnhandledException(e);
     }
+}
+
+void TFMain::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) DrawIcons();
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {

@@ -131,19 +131,25 @@ public:
     static constexpr const char* kRowBtnDel = "BtnDel";
     // Height of a door row in the editor and of a door button's item in the panel.
     static constexpr int kDoorRowHeight = 35;
-    // What a door's buttons show while it has no name (they are disabled then).
+    // What a door's buttons show while it has no name (they are disabled then), and what a
+    // screen reader says for it.
     static constexpr const char* kNoDoorName = "---";
+    static constexpr const char* kNoDoorSpokenName = "No door";
     // The doors the keys Alt+1 ... Alt+9 press, from the top of the panel.
     static constexpr int kDoorsWithKeys = 9;
     static QKeySequence DoorPressKey(int position);  // Alt + the digit position + 1
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A new palette (a dark theme switched on): the pictures are drawn again for it.
+    void changeEvent(QEvent* event) override;
     // Keys nothing took while the panel is shown (no door button has the focus): type-ahead.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildSettingsPage();
+    // Draws the settings page's pictures for the window's palette, on the rows made too.
+    void DrawIcons();
     void BuildPanelPage();
     void ShowDoorButtons(const std::vector<DoorRecord>& doors);
     // Gives a door panel item its button: door `index`, captioned by its stored name, marked when
@@ -160,6 +166,9 @@ private:
     // its open button's tag, so the button keeps opening the door its row stands for after a
     // renumbering.
     void SetRowIndex(int position, int index);
+    // Names a door row's controls for a screen reader after its door: its name as the name edit
+    // holds it, else "door N" (N: the door's index).
+    static void NameDoorRowControls(TListBoxItem* row);
     // Fills `row` with the controls of door `index` showing its stored values `door`; stores
     // nothing.
     void MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int index);
@@ -216,10 +225,11 @@ private:
     // the hive's write lock, so that no other program's change comes between them. None when the
     // store can't start one: the step's own accesses then meet the store's failure.
     static void BeginDoorListStep(std::optional<RegistryTransaction>& step);
-    // Ends a step that wrote: what was done stays, even after a failure (`failure`, which a
-    // failing commit fills, after `prefix`, when empty).
-    static void CommitDoorListStep(std::optional<RegistryTransaction>& step, std::optional<QString>& failure,
-                                   const char* prefix);
+    // NewOmrelDoor and DelOmrelDoor: `renumber` for the row of `Sender` in one step of the store
+    // with the look for a change; a failure is shown after `prefix`, a row whose door is gone
+    // is told with `notDone`, both once the step is over.
+    void RenumberForEditorRow(QObject* Sender, const char* prefix, const char* notDone,
+                              void (TFMain::*renumber)(QObject*));
     // The insertion and deletion themselves, for NewOmrelDoor and DelOmrelDoor; they raise.
     void InsertDoorAfter(QObject* Sender);
     void DeleteDoorOf(QObject* Sender);

@@ -16,24 +16,15 @@
 // for another program's change and the renumbering are one step of the store, so none comes
 // between them; its messages are shown once the step is over.
 void TFMain::NewOmrelDoor(QObject* Sender) {
-    std::optional<QString> failure;
-    bool stands = false;
-    {
-        std::optional<RegistryTransaction> step;
-        BeginDoorListStep(step);
-        try {
-            stands = EditorRowStillStands(Sender);
-            if (stands) InsertDoorAfter(Sender);
-        } catch (const std::exception& e) {
-            failure = "NewOmrelDoor: " + QString::fromUtf8(e.what());
-        }
-        CommitDoorListStep(step, failure, "NewOmrelDoor: ");
-    }
-    if (!stands && !failure) ReportDoorGone("no door was inserted.");
-    if (failure) ShowError(*failure);
+    RenumberForEditorRow(Sender, "NewOmrelDoor: ", "no door was inserted.", &TFMain::InsertDoorAfter);
 }
 
 void TFMain::DelOmrelDoor(QObject* Sender) {
+    RenumberForEditorRow(Sender, "DelOmrelDoor: ", "it was not deleted.", &TFMain::DeleteDoorOf);
+}
+
+void TFMain::RenumberForEditorRow(QObject* Sender, const char* prefix, const char* notDone,
+                                  void (TFMain::*renumber)(QObject*)) {
     std::optional<QString> failure;
     bool stands = false;
     {
@@ -41,23 +32,19 @@ void TFMain::DelOmrelDoor(QObject* Sender) {
         BeginDoorListStep(step);
         try {
             stands = EditorRowStillStands(Sender);
-            if (stands) DeleteDoorOf(Sender);
+            if (stands) (this->*renumber)(Sender);
         } catch (const std::exception& e) {
-            failure = "DelOmrelDoor: " + QString::fromUtf8(e.what());
+            failure = prefix + QString::fromUtf8(e.what());
         }
-        CommitDoorListStep(step, failure, "DelOmrelDoor: ");
+        // What was done stays, even after a failure.
+        try {
+            if (step) step->Commit();
+        } catch (const std::exception& e) {
+            if (!failure) failure = prefix + QString::fromUtf8(e.what());
+        }
     }
-    if (!stands && !failure) ReportDoorGone("it was not deleted.");
+    if (!stands && !failure) ReportDoorGone(notDone);
     if (failure) ShowError(*failure);
-}
-
-void TFMain::CommitDoorListStep(std::optional<RegistryTransaction>& step, std::optional<QString>& failure,
-                                const char* prefix) {
-    try {
-        if (step) step->Commit();
-    } catch (const std::exception& e) {
-        if (!failure) failure = prefix + QString::fromUtf8(e.what());
-    }
 }
 
 void TFMain::InsertDoorAfter(QObject* Sender) {

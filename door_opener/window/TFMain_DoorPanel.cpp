@@ -37,6 +37,7 @@ void TFMain::BuildPanelPage() {
     page->setContentsMargins(0, 0, 0, 0);
     LB_App = new TDoorButtonList(kDoorRowHeight, TI_Aplicacio);
     LB_App->setObjectName("LB_App");
+    LB_App->setAccessibleName("Doors");
     LB_App->SetEmptyHint("No doors yet.\nDouble-click here to set them up.");
     page->addWidget(LB_App);
     connect(LB_App, &TDoorButtonList::DoubleClicked, this,
@@ -123,7 +124,7 @@ void TFMain::FillDoorButton(TListBoxItem* item, int index, const DoorRecord& doo
     const std::string& name = door.name;
     auto* button = new TDoorButton(item);
     SetTag(button, index);
-    button->SetCaption(QString::fromStdString(name.empty() ? kNoDoorName : name));
+    button->SetCaption(QString::fromStdString(name.empty() ? kNoDoorName : name), name.empty() ? kNoDoorSpokenName : "");
     button->setEnabled(!name.empty());
     button->SetAsksFirst(door.confirm);
     if (index < kDoorsWithKeys) button->SetPressKey(DoorPressKey(index));

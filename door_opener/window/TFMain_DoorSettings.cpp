@@ -12,6 +12,7 @@
 #include "door_opener/window/CharFilterValidator.h"
 #include "door_opener/window/DoorButton.h"
 #include "door_opener/window/DoorIpValidator.h"
+#include "door_opener/window/RelayChoice.h"
 #include "door_opener/core/DoorList.h"
 #include "door_opener/window/DoorRowList.h"
 #include "door_opener/window/Icons.h"
@@ -19,6 +20,7 @@
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -29,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -37,19 +40,37 @@ namespace {
 constexpr int kRowControlTop = 6;
 constexpr int kControlHeight = TFMain::kDoorRowHeight - 2 * kRowControlTop;
 constexpr int kRowLabelLeft = 4;
-constexpr int kRowLabelWidth = 21;
-constexpr int kRowIpLeft = kRowLabelLeft + kRowLabelWidth;
 constexpr int kRowGap = 10;
-constexpr int kRowEditWidth = 100;
-constexpr int kRowRelayWidth = 40;
-constexpr int kRowTimeWidth = 50;
 constexpr int kRowToolWidth = 23;
 constexpr int kRowToolGap = 6;
 constexpr int NextLeft(int left, int width) { return left + width + kRowGap; }
-// What a row needs to show all of its controls; a narrower list scrolls sideways.
-constexpr int kRowMinimumWidth =
-    NextLeft(NextLeft(NextLeft(kRowIpLeft, kRowEditWidth), kRowEditWidth), kRowEditWidth) + kRowRelayWidth +
-    kRowGap + kRowTimeWidth + 2 * kRowToolGap + 2 * kRowToolWidth;
+// The fields' widths at the default font (12 pixels). A larger font widens the fields, not the gaps
+// or the icon buttons, in proportion to its size, so that what fits at the default font (a name such
+// as "Main entrance", the prompts) still fits.
+constexpr int kDefaultFontPixels = 12;
+struct TRowWidths {
+    int label = 21;
+    int edit = 100;
+    int relay = 40;
+    int time = 50;
+    int IpLeft() const { return kRowLabelLeft + label; }
+    // What a row needs to show all of its controls; a narrower list scrolls sideways.
+    int Minimum() const {
+        return NextLeft(NextLeft(NextLeft(IpLeft(), edit), edit), edit) + relay + kRowGap + time + 2 * kRowToolGap +
+               2 * kRowToolWidth;
+    }
+};
+TRowWidths RowWidths(const QFont& font) {
+    TRowWidths widths;
+    const int pixels = QFontInfo(font).pixelSize();
+    if (pixels <= kDefaultFontPixels) return widths;
+    auto grown = [pixels](int width) { return (width * pixels + kDefaultFontPixels - 1) / kDefaultFontPixels; };
+    widths.label = grown(widths.label);
+    widths.edit = grown(widths.edit);
+    widths.relay = grown(widths.relay);
+    widths.time = grown(widths.time);
+    return widths;
+}
 constexpr const char* kOpenTimeChars = "0123456789";
 constexpr std::int32_t kDefaultRelay = 0;
 constexpr std::int32_t kDefaultOpenTime = 10;
@@ -101,8 +122,35 @@ int TFMain::RowIndexOf(const QObject* control) { return Tag(RowOf(control)); }
 
 void TFMain::SetRowIndex(int position, int index) {
     LB_Settings->SetTagAt(position, index);
-    if (TListBoxItem* row = LB_Settings->ItemByIndex(position))
+    if (TListBoxItem* row = LB_Settings->ItemByIndex(position)) {
         if (auto* open = row->findChild<TDoorButton*>(kRowBtnOpen)) SetTag(open, index);
+        NameDoorRowControls(row);
+    }
+}
+
+void TFMain::NameDoorRowControls(TListBoxItem* row) {
+    const QString index = QString::number(Tag(row));
+    const auto* editName = row->findChild<QLineEdit*>(kRowEditName);
+    const QString name = editName && !editName->text().isEmpty() ? editName->text() : "door " + index;
+    auto say = [row](const char* control, const QString& text) {
+        if (auto* w = row->findChild<QWidget*>(control)) w->setAccessibleName(text);
+    };
+    say(kRowEditIP, "IP address of " + name);
+    say(kRowEditName, "Name of door " + index);
+    say(kRowCBRelay, "Relay of " + name);
+    say(kRowEditOpenTime, "Opening time of " + name + ", in tenths of a second");
+    say(kRowBtnAdd, "Insert a door after " + name);
+    say(kRowBtnDel, "Delete door " + name);
+}
+
+void TFMain::DrawIcons() {
+    imgConfig->setIcon(SettingsIcon(palette()));
+    addIcon_ = AddItemIcon(palette());
+    deleteIcon_ = DeleteItemIcon(palette());
+    for (auto* button : LB_Settings->findChildren<QToolButton*>()) {
+        if (button->objectName() == kRowBtnAdd) button->setIcon(addIcon_);
+        if (button->objectName() == kRowBtnDel) button->setIcon(deleteIcon_);
+    }
 }
 
 void TFMain::BuildSettingsPage() {
@@ -126,11 +174,13 @@ void TFMain::BuildSettingsPage() {
     imgConfig = new QToolButton(L_aplicacio_header);
     imgConfig->setObjectName("imgConfig");
     imgConfig->setAutoRaise(true);
-    imgConfig->setIcon(SettingsIcon());
+    imgConfig->setIcon(SettingsIcon(palette()));
     imgConfig->setIconSize(QSize(17, 17));
     imgConfig->setFixedSize(19, 19);
     imgConfig->setCursor(Qt::PointingHandCursor);
     imgConfig->setToolTip("Configuration");
+    imgConfig->setAccessibleName("Settings");
+    imgConfig->setAccessibleDescription("Shows the configuration page");
     header->addWidget(imgConfig);
     Wire(imgConfig, &QToolButton::clicked, &TFMain::imgConfigClick);
     page->addWidget(L_aplicacio_header);
@@ -143,7 +193,8 @@ void TFMain::BuildSettingsPage() {
     // and a click on a row selects it.
     LB_Settings = new TDoorRowList(kDoorRowHeight, LB_aplicacio);
     LB_Settings->setObjectName("LB_Settings");
-    LB_Settings->SetRowMinimumWidth(kRowMinimumWidth);
+    LB_Settings->setAccessibleName("Door settings");
+    LB_Settings->SetRowMinimumWidth(RowWidths(LB_Settings->font()).Minimum());
     lists->addWidget(LB_Settings);
     page->addWidget(LB_aplicacio, 1);
 
@@ -158,30 +209,49 @@ void TFMain::BuildSettingsPage() {
     nav->addWidget(Btn_AccesViewer);
     nav->addStretch(1);
     Wire(Btn_AccesViewer, &QPushButton::clicked, &TFMain::VisualitzaAplicacio);
+    // Escape leads back as the button does, from anywhere on the page.
+    auto* back = new QAction(TI_settings);
+    back->setObjectName("A_BackToPanel");
+    back->setShortcut(Qt::Key_Escape);
+    back->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    TI_settings->addAction(back);
+    Wire(back, &QAction::triggered, &TFMain::VisualitzaAplicacio);
     page->addWidget(P_AccesAplicacio);
 }
 
 void TFMain::BuildDoorSettings() {
+    LB_Settings->SetRowMinimumWidth(RowWidths(LB_Settings->font()).Minimum());  // the font may have changed
     std::optional<std::string> failure;
     DoorListReading reading;
     bool read = false;
     std::size_t rows = 0;
     // Building a row stores its door's relay and opening time: they are stored for every door now,
-    // as if every row had been built, all in one commit instead of two per door.
+    // as if every row had been built, all in one commit instead of two per door. Most opens find
+    // them all stored already: only an open with something to store takes the transaction (and
+    // the hive's write lock), reading the list again inside it.
     std::optional<RegistryTransaction> stores;
     // From here on a change made elsewhere shows: the rows are made from a read that follows.
     if (doorListWatch_) doorListWatch_->Changed();
     try {
         // The folder first: a store that can't be used fails with the store's own "Error opening".
         TAPIRegistry reg(registry_folder, true);
-        stores.emplace();
         // Row 0 always, to start from; none only when door 0 can't be read.
         reading = ReadDoorList(reg, FirstDoor::Always);
         read = true;
         failure = reading.failure;
-        while (rows < reading.doors.size()) {
-            ++rows;  // a row whose stores fail is shown, as a row whose building failed
-            StoreDoorRowValues(reg, reading.doors[rows - 1], static_cast<int>(rows - 1));
+        rows = reading.doors.size();
+        const auto unstored = [](const DoorRecord& door) { return AsItsRowStoresIt(door) != door; };
+        if (std::any_of(reading.doors.begin(), reading.doors.end(), unstored)) {
+            read = false;
+            rows = 0;
+            stores.emplace();
+            reading = ReadDoorList(reg, FirstDoor::Always);
+            read = true;
+            failure = reading.failure;
+            while (rows < reading.doors.size()) {
+                ++rows;  // a row whose stores fail is shown, as a row whose building failed
+                StoreDoorRowValues(reg, reading.doors[rows - 1], static_cast<int>(rows - 1));
+            }
         }
     } catch (const std::exception& e) {
         failure = e.what();
@@ -256,40 +326,43 @@ void TFMain::MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int 
         // building a row stores, StoreDoorRowValues stores). Controls are placed by hand, left to
         // right, the insert and delete buttons docked at the right end.
         // 1. IP.
-        Placed(new QLabel("IP:", row), "LabelIP", kRowLabelLeft, kRowLabelWidth);
-        auto* editIP = Placed(new QLineEdit(row), kRowEditIP, kRowIpLeft, kRowEditWidth);
+        const TRowWidths widths = RowWidths(row->font());
+        Placed(new QLabel("IP:", row), "LabelIP", kRowLabelLeft, widths.label);
+        auto* editIP = Placed(new QLineEdit(row), kRowEditIP, widths.IpLeft(), widths.edit);
         editIP->setValidator(new TDoorIpValidator(editIP));
         editIP->setText(QString::fromStdString(door.ip));
         Wire(editIP, &QLineEdit::textChanged, &TFMain::EditChangeTracking_EditIP);
 
         // 2. The try button: the same handler as the panel's door buttons.
         const std::string& name = door.name;
-        auto* open = Placed(new TDoorButton(row), kRowBtnOpen, NextLeft(kRowIpLeft, kRowEditWidth), kRowEditWidth);
+        auto* open = Placed(new TDoorButton(row), kRowBtnOpen, NextLeft(widths.IpLeft(), widths.edit), widths.edit);
         SetTag(open, index);
-        open->SetCaption(QString::fromStdString(name.empty() ? kNoDoorName : name));
+        open->SetCaption(QString::fromStdString(name.empty() ? kNoDoorName : name), name.empty() ? kNoDoorSpokenName : "");
         open->setEnabled(!name.empty());
         open->SetAsksFirst(door.confirm);
         Wire(open, &TDoorButton::clicked, &TFMain::DoorOpenClick);
 
         // 3. Name.
-        auto* editName = Placed(new QLineEdit(row), kRowEditName, NextLeft(open->x(), kRowEditWidth), kRowEditWidth);
+        auto* editName = Placed(new QLineEdit(row), kRowEditName, NextLeft(open->x(), widths.edit), widths.edit);
         editName->setPlaceholderText("Door Name");
         editName->setText(QString::fromStdString(name));
         Wire(editName, &QLineEdit::textChanged, &TFMain::EditChangeTracking_ButtonName);
 
         // 4. Relay. A combo selects its first item by itself, so it is filled first and put back
         // to no selection. A stored relay outside 0-2 selects nothing.
-        auto* relay = Placed(new QComboBox(row), kRowCBRelay, NextLeft(editName->x(), kRowEditWidth), kRowRelayWidth);
+        auto* relay = Placed(new TRelayChoice(row), kRowCBRelay, NextLeft(editName->x(), widths.edit), widths.relay);
         relay->addItems({"0", "1", "2"});
         relay->setCurrentIndex(-1);
         relay->setPlaceholderText("Relay");
+        relay->setToolTip("Relay 0, 1 or 2");
         if (const std::optional<int> storedRelay = RelayToSelect(door)) relay->setCurrentIndex(*storedRelay);
         Wire(relay, &QComboBox::currentIndexChanged, &TFMain::ComboBoxChange_Relay);
 
         // 5. Opening time. The filter applies to this text too: a stored -10 shows as 10.
-        auto* editTime = Placed(new QLineEdit(row), kRowEditOpenTime, NextLeft(relay->x(), kRowRelayWidth), kRowTimeWidth);
+        auto* editTime = Placed(new QLineEdit(row), kRowEditOpenTime, NextLeft(relay->x(), widths.relay), widths.time);
         editTime->setPlaceholderText("Open Time");
         editTime->setValidator(new TCharFilterValidator(kOpenTimeChars, editTime));
+        editTime->setToolTip("Opening time in tenths of a second: 10 = 1 s");
         editTime->setText(QString::fromStdString(OpenTimeText(door)));
         Wire(editTime, &QLineEdit::textChanged, &TFMain::EditChangeTracking_EditOpenTime);
 
@@ -301,6 +374,8 @@ void TFMain::MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int 
         auto* del = RowToolButton(row, kRowBtnDel, deleteIcon_, "Delete this door");
         row->DockChild(del, TListBoxItem::Dock::Right, kRowToolWidth, QMargins(0, kRowControlTop, kRowToolGap, kRowControlTop));
         Wire(del, &QToolButton::clicked, &TFMain::DelOmrelDoor);
+
+        NameDoorRowControls(row);
 
         // The door's choices that have no control of their own: the row's context menu.
         row->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -334,7 +409,8 @@ void TFMain::EditChangeTracking_ButtonName(QObject* Sender) {
         LB_Settings->KeepItem(RowOf(edit));
         auto* open = RowOf(edit)->findChild<TDoorButton*>(kRowBtnOpen);
         if (!open) throw Exception("The door row has no open button");
-        open->SetCaption(edit->text());
+        open->SetCaption(edit->text(), edit->text().isEmpty() ? kNoDoorSpokenName : "");
+        NameDoorRowControls(RowOf(edit));
         const int index = RowIndexOf(open);
         const std::string name = edit->text().toStdString();
         TAPIRegistry::SetString(registry_folder, DoorNameValueName(index), name);
@@ -372,12 +448,18 @@ void TFMain::PopupDoorRowMenu(TListBoxItem* row, const QPoint& globalPos) {
 }
 
 void TFMain::StoreAskBeforeOpening(TListBoxItem* row, bool asks) {
-    LB_Settings->KeepItem(row);
-    {
-        TAPIRegistry reg(registry_folder, true);
-        StoreDoorConfirm(reg, Tag(row), asks);
-    }
-    if (auto* open = row->findChild<TDoorButton*>(kRowBtnOpen)) open->SetAsksFirst(asks);
+    auto* open = row->findChild<TDoorButton*>(kRowBtnOpen);
+    if (!open) throw Exception("The door row has no open button");
+    WriteForEditorRow(open, [&] {
+        LB_Settings->KeepItem(row);
+        const int index = Tag(row);
+        {
+            TAPIRegistry reg(registry_folder, true);
+            StoreDoorConfirm(reg, index, asks);
+        }
+        if (DoorRecord* door = EditorDoor(index)) door->confirm = asks;
+        open->SetAsksFirst(asks);
+    });
 }
 
 void TFMain::EditChangeTracking_EditOpenTime(QObject* Sender) {

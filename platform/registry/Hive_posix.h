@@ -17,7 +17,9 @@
 //
 // Permissions: a hive of ours (and its -wal and -shm files) readable or writable by others is made
 // owner-only when its owner opens it; so is the folder of the default hive path (which is ours
-// alone), never a folder named by BS2_REGISTRY.
+// alone), never a folder named by BS2_REGISTRY. The hive file is never reached through a symbolic
+// link, and must be a plain file: anything else is refused, naming it (the folders on the way may
+// be links).
 //
 // Thread rule: every call on Hive is made while holding the Lock that Acquire() returns.
 //

@@ -16,9 +16,10 @@
 //   "Invalid data type for '%s'"    value of the wrong type
 //   "Failed to set data for '%s'"   a write that failed
 //
-// Off Windows, a hive that can't be used (missing folder rights, a file that is not our hive, busy
-// beyond the time-out) makes OpenKey false and every read fail with "Failed to get data for '%s'",
-// ReadString included: an unreadable hive never passes for an empty one. A hive that SQLite finds
+// Off Windows, a hive that can't be used (missing folder rights, a file that is not our hive, a
+// symbolic link in its place, busy beyond the time-out) makes OpenKey false, with OpenFailure()
+// saying why, and every read fail with "Failed to get data for '%s'", ReadString included: an
+// unreadable hive never passes for an empty one. A hive that SQLite finds
 // damaged (checked each time the file is opened) is refused for good: OpenKey and every other call
 // raise Exception("The settings hive <file> is damaged") and the file is left as it was.
 //

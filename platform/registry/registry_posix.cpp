@@ -26,6 +26,8 @@ struct TRegistry::Impl {
     std::uint64_t generation = 0;
     std::string path;
     std::string openFailure;
+    // The key was taken from the cache unchecked (see Resolve) and no write has found it since.
+    bool unchecked = false;
 
     bool Has(std::uint32_t right) const { return (access & right) == right; }
 
@@ -44,7 +46,13 @@ struct TRegistry::Impl {
     }
 
     // Finds (or, with create, makes) the key at `path`. Hive failures propagate as HiveError.
-    std::optional<std::int64_t> Resolve(Hive& hive, const std::string& keyPath, bool create) const {
+    // With create and `takenUnchecked`, a key found in the cache is taken without the read that
+    // checks it still exists (a read transaction of its own, a third of a keystroke's cost);
+    // *takenUnchecked then says so, and the first write that finds the key gone makes it again (WriteRaw), as
+    // this open would have. Until then a key deleted meanwhile reads as empty, as a key made
+    // anew would.
+    std::optional<std::int64_t> Resolve(Hive& hive, const std::string& keyPath, bool create,
+                                        bool* takenUnchecked = nullptr) const {
         const bool relative = keyPath.empty() || keyPath[0] != '\\';
         const auto names =
             SplitKeyPath(relative ? std::string_view(keyPath) : std::string_view(keyPath).substr(1));
@@ -64,7 +72,13 @@ struct TRegistry::Impl {
         };
         std::string cacheKey = std::to_string(*base);
         for (std::string_view name : *names) cacheKey += '\\' + FoldRegistryName(name);
-        if (const auto cached = hive.CachedKey(cacheKey); cached && hive.KeyAlive(*cached)) return cached;
+        if (const auto cached = hive.CachedKey(cacheKey)) {
+            if (create && takenUnchecked) {
+                *takenUnchecked = true;
+                return cached;
+            }
+            if (hive.KeyAlive(*cached)) return cached;
+        }
         auto found = walk(false);
         if (!found && create) {
             Hive::WriteGroup group(hive);
@@ -75,11 +89,36 @@ struct TRegistry::Impl {
         if (found) hive.CacheKey(cacheKey, *found);
         return found;
     }
+
+    // Keeps the promise of an open that took its key unchecked and wrote nothing yet: the key
+    // exists (made again where it went meanwhile). Called before the key stops being this
+    // instance's, and before a path is resolved from it.
+    void Settle(Hive& hive) {
+        if (!unchecked) return;
+        unchecked = false;
+        const auto current = Current(hive);
+        if (!current || hive.KeyAlive(*current)) return;
+        if (const auto again = Resolve(hive, "\\" + path, true)) key = *again;
+    }
+
+    // Settle on the hive in use; a hive that can't be reached leaves nothing to keep.
+    void SettleQuietly() noexcept {
+        if (!unchecked) return;
+        try {
+            auto hive = Hive::Acquire();
+            Settle(*hive);
+        } catch (...) {
+            unchecked = false;
+        }
+    }
 };
 
 TRegistry::TRegistry(std::uint32_t access) : FImpl(std::make_unique<Impl>()) { FImpl->access = access; }
 
-TRegistry::~TRegistry() { Hive::EndSnapshotOf(FImpl.get()); }
+TRegistry::~TRegistry() {
+    if (FImpl->open) FImpl->SettleQuietly();
+    Hive::EndSnapshotOf(FImpl.get());
+}
 
 HKEY TRegistry::RootKey() const { return FImpl->root; }
 
@@ -92,8 +131,11 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     FImpl->openFailure.clear();
     try {
         auto hive = Hive::Acquire();
-        const auto id = FImpl->Resolve(*hive, key, canCreate);
+        if (FImpl->open) FImpl->Settle(*hive);
+        bool unchecked = false;
+        const auto id = FImpl->Resolve(*hive, key, canCreate, &unchecked);
         if (!id) return false;
+        FImpl->unchecked = unchecked;
         const bool relative = key.empty() || key[0] != '\\';
         FImpl->path = (relative && FImpl->open) ? JoinRegistryPath(FImpl->path, key)
                                                 : JoinRegistryPath({}, relative ? key : key.substr(1));
@@ -110,6 +152,7 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
 const std::string& TRegistry::OpenFailure() const { return FImpl->openFailure; }
 
 void TRegistry::CloseKey() {
+    if (FImpl->open) FImpl->SettleQuietly();
     Hive::EndSnapshotOf(FImpl.get());
     FImpl->open = false;
     FImpl->key = 0;
@@ -161,7 +204,17 @@ void TRegistry::WriteRaw(const std::string& name, const RegRawValue& value) {
     bool written = false;
     try {
         auto hive = Hive::Acquire();
-        if (const auto key = FImpl->Current(*hive)) written = hive->WriteValue(*key, name, value);
+        if (const auto key = FImpl->Current(*hive)) {
+            written = hive->WriteValue(*key, name, value);
+            if (!written && FImpl->unchecked) {
+                // Gone before this instance's first write: made again, as its open would have.
+                if (const auto again = FImpl->Resolve(*hive, "\\" + FImpl->path, true)) {
+                    FImpl->key = *again;
+                    written = hive->WriteValue(*again, name, value);
+                }
+            }
+            FImpl->unchecked = false;
+        }
     } catch (const HiveError&) {
         written = false;
     }

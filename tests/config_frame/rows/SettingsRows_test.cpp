@@ -15,6 +15,7 @@
 #include "tests/config_frame/support/HostedFrame.h"
 #include "tests/support/TempHive.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -431,6 +432,34 @@ private slots:
         QCOMPARE(row->ItemHeight(), 80);
         auto* header = row->findChild<QLabel*>("header");
         QCOMPARE(header->text(), QString("MY PANEL"));
+    }
+
+    // A screen reader reads each row's field by its label: the field's own label where it has
+    // one, else the row's; a control with a caption of its own keeps reading that.
+    void rowFieldsAreNamedByTheirLabels() {
+        frame_->API_Field("f", "Server address", "", false);
+        frame_->API_Field("pw", "Service password", "", true);
+        frame_->API_FieldNumeric("n", "Port number", "", 5);
+        frame_->API_FieldCombobox("c", "Log level", "", "low;high");
+        frame_->API_FieldBool("b", "Start with the system", "Enabled", false);
+        frame_->API_BasicAuthenticator("ba", "Web service", "", 0, "", "ba-url", "URL", "ba-user", "User name",
+                                       "ba-pass", "Password");
+        auto name = [](QWidget* w) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            return a ? a->text(QAccessible::Name) : QString();
+        };
+        const auto& rows = frame_->lbiSettings;
+        QCOMPARE(name(rows[rows.size() - 6]->findChild<QLineEdit*>()), QString("Server address"));
+        auto* password = rows[rows.size() - 5]->findChild<QLineEdit*>();
+        QCOMPARE(name(password), QString("Service password"));
+        QCOMPARE(name(password->findChild<QToolButton*>()), QString("Show password"));
+        QCOMPARE(name(rows[rows.size() - 4]->findChild<TEditNumeric*>()), QString("Port number"));
+        // Qt reads a combo box's item as its name on Linux; its given name is what it labels.
+        QCOMPARE(rows[rows.size() - 3]->findChild<QComboBox*>()->accessibleName(), QString("Log level"));
+        QCOMPARE(name(rows[rows.size() - 2]->findChild<QCheckBox*>()), QString("Enabled"));
+        QStringList fields;
+        for (auto* edit : rows.back()->findChildren<QLineEdit*>()) fields << name(edit);
+        QCOMPARE(fields, (QStringList{"URL", "User name", "Password"}));
     }
 
     void builtRowsAreHiddenUntilShown() {

@@ -12,6 +12,7 @@
 #include <climits>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -308,6 +309,47 @@ TEST_F(RegistryTest, DeleteKeyRemovesTheWholeTree) {
     EXPECT_EQ(Outcome([&] { r.WriteString("deep", "z"); return std::string(); }), "!Failed to set data for 'deep'");
     ASSERT_TRUE(r.OpenKey("\\Software\\Test\\A\\B", true));
     EXPECT_TRUE(r.GetValueNames().empty()) << "a recreated key starts empty";
+    r.WriteString("deep", "again");
+    EXPECT_EQ(r.ReadString("deep"), "again");
+    EXPECT_TRUE(other.KeyExists("\\Software\\Test\\A\\B")) << "made again by the open that creates";
+
+    // Opened to create after it was deleted, a key this process had used is made again at its
+    // first write, wherever it was deleted; the instance then holds on to it like any other.
+    EXPECT_TRUE(other.DeleteKey("\\Software\\Test"));
+    TRegistry late;
+    ASSERT_TRUE(late.OpenKey("\\Software\\Test\\A\\B", true));
+    late.WriteString("first", "1");
+    EXPECT_TRUE(other.KeyExists("\\Software\\Test\\A\\B"));
+    EXPECT_EQ(TRegistry().OpenKey("\\Software\\Test\\A\\B", false), true);
+    EXPECT_TRUE(other.DeleteKey("\\Software\\Test"));
+    EXPECT_EQ(Outcome([&] { late.WriteString("second", "2"); return std::string(); }),
+              "!Failed to set data for 'second'") << "deleted under an instance that wrote: refused";
+
+    // An open that creates promises the key even when nothing is written: it exists once the
+    // instance lets go of it (closed, reopened elsewhere, destroyed), and a key below it opens.
+    struct LettingGo {
+        const char* name;
+        std::function<void(std::unique_ptr<TRegistry>&)> end;
+        const char* below;  // a key the end makes below the quiet one, or nullptr
+    };
+    const LettingGo endings[] = {
+        {"close", [](auto& held) { held->CloseKey(); }, nullptr},
+        {"reopen", [](auto& held) { EXPECT_TRUE(held->OpenKey("\\Software", false)); }, nullptr},
+        {"destroy", [](auto& held) { held.reset(); }, nullptr},
+        {"relative", [](auto& held) { EXPECT_TRUE(held->OpenKey("C", true)); }, "\\Software\\Test\\A\\B\\C"},
+    };
+    for (const LettingGo& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        other.DeleteKey("\\Software\\Test");
+        ASSERT_FALSE(other.KeyExists("\\Software\\Test"));
+        auto quiet = std::make_unique<TRegistry>();
+        ASSERT_TRUE(quiet->OpenKey("\\Software\\Test\\A\\B", true));
+        ending.end(quiet);
+        EXPECT_TRUE(other.KeyExists("\\Software\\Test\\A\\B"));
+        if (ending.below) {
+            EXPECT_TRUE(other.KeyExists(ending.below));
+        }
+    }
 
     EXPECT_FALSE(other.DeleteKey("\\")) << "the root is never deleted";
     EXPECT_FALSE(other.DeleteKey("")) << "nor the open key through an empty path";

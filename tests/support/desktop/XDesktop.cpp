@@ -108,6 +108,37 @@ int Field(const std::string& text, const char* label) {
 
 bool TXDesktop::Available() { return OnPath("Xvfb"); }
 
+TSessionBus::TSessionBus() {
+    if (!OnPath("dbus-daemon")) throw std::runtime_error("dbus-daemon is not installed (scripts/setup.sh installs it)");
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+    daemon_ = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=" + std::to_string(pipeFds[1])},
+                    -1, pipeFds[1]);
+    ::close(pipeFds[1]);
+    std::string address;
+    pollfd readable{pipeFds[0], POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::poll(&readable, 1, 100) > 0) {
+            char c = 0;
+            if (::read(pipeFds[0], &c, 1) != 1 || c == '\n') break;
+            address += c;
+        }
+    }
+    ::close(pipeFds[0]);
+    if (address.empty()) {
+        Stop(daemon_);
+        throw std::runtime_error("dbus-daemon did not start");
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+}
+
+TSessionBus::~TSessionBus() {
+    // What the bus started (the accessibility bus and its registry) ends with it.
+    Stop(daemon_);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
 TXDesktop::TXDesktop() {
     char pattern[] = "/tmp/ormel-xdesktop-XXXXXX";
     if (!::mkdtemp(pattern)) throw std::runtime_error("no temporary folder for the desktop");

@@ -14,6 +14,21 @@
 #include <string>
 #include <sys/types.h>
 
+// A private D-Bus session bus for the test process (and what it starts): dbus-daemon --session,
+// its address in DBUS_SESSION_BUS_ADDRESS, stopped with the object. The accessibility bus of
+// AT-SPI is started on it on demand (at-spi-bus-launcher), as on a desktop session. Throws
+// std::runtime_error when dbus-daemon can't be started.
+class TSessionBus {
+public:
+    TSessionBus();
+    ~TSessionBus();
+    TSessionBus(const TSessionBus&) = delete;
+    TSessionBus& operator=(const TSessionBus&) = delete;
+
+private:
+    pid_t daemon_ = -1;
+};
+
 class TXDesktop {
 public:
     // Whether an X server for tests (Xvfb) is installed at all. Without it the desktop tests are

@@ -46,6 +46,10 @@ private:
         QTest::qWait(300);  // whatever the window manager and the toolkit still do to the frame
         return w;
     }
+    static void StoreGeometry(const std::string& prefix, const std::array<int, 5>& values) {
+        for (std::size_t i = 0; i < kGeometryWords.size(); ++i)
+            TAPIRegistry::SetInteger(registry_folder, prefix + kGeometryWords[i], values[i]);
+    }
     static void Close(std::unique_ptr<TFMain> w) {
         QVERIFY(w->close());
         w.reset();
@@ -121,12 +125,91 @@ private slots:
     void theFrameIsKeptOnTheDesktop() {
         QFETCH(QRect, stored);
         QFETCH(QPoint, expected);
-        const std::array<int, 5> values = Expected(0, stored);
-        for (std::size_t i = 0; i < kGeometryWords.size(); ++i)
-            TAPIRegistry::SetInteger(registry_folder, kGeometryWords[i], values[i]);
+        StoreGeometry("", Expected(0, stored));
         auto w = Start(false);
         QTRY_COMPARE(Frame(*w), QRect(expected, stored.size()));
         Close(std::move(w));
+    }
+
+    // Closed maximised or minimised, the window stores the rectangle the operator chose with the
+    // state, and comes back in that state over that rectangle: un-maximising gives it back.
+    void aMaximisedOrMinimisedWindowKeepsItsNormalRectangle_data() {
+        QTest::addColumn<bool>("onSettings");
+        QTest::addColumn<int>("state");
+        QTest::newRow("door panel, maximised") << false << 2;
+        QTest::newRow("settings page, maximised") << true << 2;
+        QTest::newRow("door panel, minimised") << false << 1;
+    }
+    void aMaximisedOrMinimisedWindowKeepsItsNormalRectangle() {
+        QFETCH(bool, onSettings);
+        QFETCH(int, state);
+        const std::string prefix = onSettings ? "" : "TI_Aplicacio_";
+        const QRect normal(140, 90, 700, 520);
+        StoreGeometry(prefix, Expected(0, normal));
+        const QRect screen(0, 0, TXDesktop::kWidth, TXDesktop::kHeight);
+        const Qt::WindowState qtState = state == 2 ? Qt::WindowMaximized : Qt::WindowMinimized;
+
+        auto w = Start(onSettings);
+        QTRY_COMPARE(Frame(*w), normal);
+        w->setWindowState(qtState);
+        QTRY_COMPARE(GetWindowStateCode(w.get()), state);
+        if (state == 2) QTRY_COMPARE(Frame(*w), screen);
+        Close(std::move(w));
+        QCOMPARE(StoredGeometry(prefix), Expected(state, normal));
+
+        auto again = Start(onSettings);
+        QTRY_COMPARE(GetWindowStateCode(again.get()), state);
+        if (state == 2) QTRY_COMPARE(Frame(*again), screen);
+        again->setWindowState(Qt::WindowNoState);
+        QTRY_COMPARE(GetWindowStateCode(again.get()), 0);
+        QTRY_COMPARE(Frame(*again), normal);
+        Close(std::move(again));
+        QCOMPARE(StoredGeometry(prefix), Expected(0, normal));
+    }
+
+    // Each page comes up from its own set: a settings page stored maximised leaves the door
+    // panel as its own values say, and the other way round.
+    void eachPageTakesItsOwnSet() {
+        const QRect panel(60, 40, 600, 480);
+        const QRect settings(300, 200, 720, 540);
+        StoreGeometry("", Expected(2, settings));
+        StoreGeometry("TI_Aplicacio_", Expected(0, panel));
+        const QRect screen(0, 0, TXDesktop::kWidth, TXDesktop::kHeight);
+
+        auto w = Start(false);
+        QTRY_COMPARE(Frame(*w), panel);
+        QCOMPARE(GetWindowStateCode(w.get()), 0);
+        w->VisualitzaSettings(w.get());
+        QTRY_COMPARE(GetWindowStateCode(w.get()), 2);
+        QTRY_COMPARE(Frame(*w), screen);
+        w->VisualitzaAplicacio(w.get());
+        QTRY_COMPARE(GetWindowStateCode(w.get()), 0);
+        QTRY_COMPARE(Frame(*w), panel);
+        w->VisualitzaSettings(w.get());
+        QTRY_COMPARE(GetWindowStateCode(w.get()), 2);
+        w->setWindowState(Qt::WindowNoState);
+        QTRY_COMPARE(Frame(*w), settings);
+        Close(std::move(w));
+        QCOMPARE(StoredGeometry(""), Expected(0, settings));
+        QCOMPARE(StoredGeometry("TI_Aplicacio_"), Expected(0, panel));
+    }
+
+    // A stored frame larger than the work area (saved at another scale, or on a bigger screen)
+    // is shrunk to fit it; where it goes follows the position rules as before.
+    void aFrameLargerThanTheWorkAreaShrinksToFit_data() {
+        QTest::addColumn<bool>("onSettings");
+        QTest::newRow("door panel") << false;
+        QTest::newRow("settings page") << true;
+    }
+    void aFrameLargerThanTheWorkAreaShrinksToFit() {
+        QFETCH(bool, onSettings);
+        const std::string prefix = onSettings ? "" : "TI_Aplicacio_";
+        StoreGeometry(prefix, Expected(0, QRect(0, 0, 1500, 1424)));
+        auto w = Start(onSettings);
+        const QSize screen(TXDesktop::kWidth, TXDesktop::kHeight);
+        QTRY_COMPARE(Frame(*w), QRect(QPoint(0, 0), screen));
+        Close(std::move(w));
+        QCOMPARE(StoredGeometry(prefix), Expected(0, QRect(QPoint(0, 0), screen)));
     }
 
     void aMaximisedWindowComesBackMaximised() {

@@ -114,6 +114,22 @@ private slots:
         w->close();
     }
 
+    // What the editor itself stored for a door (here its ask-first choice) is part of the door
+    // the row shows: a change elsewhere afterwards still finds the row's door.
+    void anEditorsOwnChoiceKeepsItsRowsDoorFoundAfterAChangeElsewhere() {
+        StoreFiveDoors();
+        auto w = OpenEditor();
+        w->StoreAskBeforeOpening(w->LB_Settings->ItemByIndex(2), true);
+        QLineEdit* edit = NameEdit(*w, 2);
+        TypeAtTheEnd(edit, "");
+        QCOMPARE(Doorctl({"doors", "insert-after", "0", "--ip", "10.0.0.99", "--name", "NEW"}), 0);
+        QTest::keyClicks(edit, "X");
+        QCOMPARE(StoredNames(), (QStringList{"g0", "NEW", "g1", "g2X", "g3", "g4"}));
+        QVERIFY(ValueStored(DoorConfirmValueName(3)));
+        QVERIFY2(log_->Messages().isEmpty(), qPrintable(log_->Messages().join("\n")));
+        w->close();
+    }
+
     // The door of the row being typed in was changed or deleted elsewhere: the keystroke is
     // stored nowhere, the operator is told, and the row shows the list as it is now.
     void aKeystrokeForADoorGoneElsewhereIsNotStored_data() {
@@ -212,6 +228,27 @@ private slots:
         QCOMPARE(controller.Sessions()[0].bytes, ExpectedCommand(2, 22));
         QCOMPARE(w->LB_App->Count(), 3);
         QVERIFY(log_->Messages().isEmpty());
+        w->close();
+    }
+
+    // A press right after the door was deleted elsewhere opens nothing, and says why.
+    void aPressOfADoorDeletedElsewhereOpensNothing() {
+        DoorController controller(OwnAddress(2));
+        const std::string at = OwnAddress(2).toStdString();
+        StoreDoor(0, at, "First", 1, 11);
+        StoreDoor(1, at, "Second", 2, 22);
+        StoreDoor(2, at, "Third", 0, 33);
+        auto w = OpenWindow();
+        w->show();
+        QPushButton* second = PanelButton(*w, 1);
+        QCOMPARE(Doorctl({"doors", "delete", "1"}), 0);
+        QTest::mouseClick(second, Qt::LeftButton);
+        QCOMPARE(log_->Messages().size(), 1);
+        QVERIFY2(log_->Messages().first().contains("no longer in it: it was not opened"),
+                 qPrintable(log_->Messages().first()));
+        QTest::qWait(200);  // a press would have connected by now
+        QVERIFY(controller.Sessions().empty());
+        QCOMPARE(w->LB_App->Count(), 2);
         w->close();
     }
 };

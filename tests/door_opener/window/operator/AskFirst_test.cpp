@@ -24,16 +24,6 @@
 #include <optional>
 
 namespace {
-TDoorButton* PanelButton(const TFMain& w, int i) {
-    TListBoxItem* item = w.LB_App->ItemByIndex(i);
-    return item ? item->findChild<TDoorButton*>() : nullptr;
-}
-
-TDoorButton* EditorButton(const TFMain& w, int row) {
-    TListBoxItem* item = w.LB_Settings->ItemByIndex(row);
-    return item ? item->findChild<TDoorButton*>(TFMain::kRowBtnOpen) : nullptr;
-}
-
 void StoreAsking(int n) { TAPIRegistry::SetBool(registry_folder, DoorConfirmValueName(n), true); }
 
 // What the question box showed, and how the test answered it.
@@ -104,11 +94,10 @@ private slots:
         StoreDoor(0, OwnLoopbackAddress(2), "Other", 0, 10);
         StoreDoor(1, OwnLoopbackAddress(1), "Yard gate", 2, 30);
         StoreAsking(1);
-        auto w = OpenWindow();
-        QApplication::setActiveWindow(w.get());
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto w = OpenActiveWindow();
+        QVERIFY(w);
         if (page == "editor") w->VisualitzaSettings(w.get());
-        TDoorButton* button = page == "editor" ? EditorButton(*w, 1) : PanelButton(*w, 1);
+        TDoorButton* button = page == "editor" ? DoorButtonInEditor(*w, 1) : DoorButtonOnPanel(*w, 1);
         QVERIFY(button);
 
         Question seen;
@@ -155,7 +144,7 @@ private slots:
         auto w = OpenWindow();
         Question seen;
         AnswerNextQuestion(seen, [](QMessageBox*) {});
-        QTest::mouseClick(PanelButton(*w, 0), Qt::LeftButton);
+        QTest::mouseClick(DoorButtonOnPanel(*w, 0), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(controller.OneSessionEnded(), 5000);
         QVERIFY(!seen.shown);
         QVERIFY(log_->Messages().isEmpty());
@@ -170,8 +159,8 @@ private slots:
         StoreAsking(0);
         auto w = OpenWindow();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        TDoorButton* asks = PanelButton(*w, 0);
-        TDoorButton* opens = PanelButton(*w, 1);
+        TDoorButton* asks = DoorButtonOnPanel(*w, 0);
+        TDoorButton* opens = DoorButtonOnPanel(*w, 1);
         QVERIFY(asks->AsksFirst());
         QVERIFY(!opens->AsksFirst());
         auto description = [](QWidget* widget) {
@@ -198,27 +187,26 @@ private slots:
     void theRowMenuSetsAndClearsTheChoiceAtOnce() {
         StoreDoor(0, "127.0.0.1", "Zero", 0, 10);
         StoreDoor(1, "127.0.0.1", "One", 0, 10);
-        auto w = OpenWindow();
-        QApplication::setActiveWindow(w.get());
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto w = OpenActiveWindow();
+        QVERIFY(w);
         w->VisualitzaSettings(w.get());
         const FolderSnapshot before = SnapshotFolder();
 
         QCOMPARE(ToggleAskBeforeOpening(*w, 1), std::optional(false));
         QCOMPARE(StoredInteger(DoorConfirmValueName(1)), std::optional(1));
         QVERIFY(!ValueStored(DoorConfirmValueName(0)));
-        QVERIFY(EditorButton(*w, 1)->AsksFirst());
-        QVERIFY(!EditorButton(*w, 0)->AsksFirst());
+        QVERIFY(DoorButtonInEditor(*w, 1)->AsksFirst());
+        QVERIFY(!DoorButtonInEditor(*w, 0)->AsksFirst());
 
         w->VisualitzaAplicacio(w.get());
-        QVERIFY(PanelButton(*w, 1)->AsksFirst());
-        QVERIFY(!PanelButton(*w, 0)->AsksFirst());
+        QVERIFY(DoorButtonOnPanel(*w, 1)->AsksFirst());
+        QVERIFY(!DoorButtonOnPanel(*w, 0)->AsksFirst());
 
         w->VisualitzaSettings(w.get());
-        QVERIFY2(EditorButton(*w, 1)->AsksFirst(), "a rebuilt row reads it back");
+        QVERIFY2(DoorButtonInEditor(*w, 1)->AsksFirst(), "a rebuilt row reads it back");
         QCOMPARE(ToggleAskBeforeOpening(*w, 1), std::optional(true));
         QVERIFY(!ValueStored(DoorConfirmValueName(1)));
-        QVERIFY(!EditorButton(*w, 1)->AsksFirst());
+        QVERIFY(!DoorButtonInEditor(*w, 1)->AsksFirst());
         QCOMPARE(SnapshotFolder(), before);
         QVERIFY(log_->Messages().isEmpty());
         w->close();

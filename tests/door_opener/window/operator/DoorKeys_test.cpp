@@ -25,11 +25,6 @@
 #include <vector>
 
 namespace {
-TDoorButton* PanelButton(const TFMain& w, int i) {
-    TListBoxItem* item = w.LB_App->ItemByIndex(i);
-    return item ? item->findChild<TDoorButton*>() : nullptr;
-}
-
 // The panel position of the door button that has the focus, -1 when none has.
 int FocusedDoor() {
     auto* button = qobject_cast<TDoorButton*>(QApplication::focusWidget());
@@ -56,13 +51,6 @@ void StoreNamed(const std::vector<const char*>& names) {
 class DoorKeysTest : public QObject, DoorWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<TFMain> OpenActive() {
-        auto w = OpenWindow();
-        QApplication::setActiveWindow(w.get());
-        if (!QTest::qWaitForWindowActive(w.get())) return nullptr;
-        return w;
-    }
-
 private slots:
     void init() { BeginTest(); }
     void cleanup() { EndTest(); }
@@ -81,16 +69,16 @@ private slots:
         DoorController controller(QString::fromStdString(address));
         for (int n = 0; n < 12; ++n)
             StoreDoor(n, n == door ? address : OwnLoopbackAddress(99), "Door " + std::to_string(n), 1, 10 + n);
-        auto w = OpenActive();
+        auto w = OpenActiveWindow();
         QVERIFY(w);
         w->resize(w->width(), 150);  // door 9 is out of view, its button maybe not made yet
-        PanelButton(*w, door == 0 ? 1 : 0)->setFocus();
+        DoorButtonOnPanel(*w, door == 0 ? 1 : 0)->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(Qt::Key_1 + door), Qt::AltModifier);
         QTRY_VERIFY_WITH_TIMEOUT(controller.OneSessionEnded(), 5000);
         QCOMPARE(controller.Sessions()[0].bytes, ExpectedCommand(1, 10 + door));
-        QCOMPARE(PanelButton(*w, door)->toolTip(),
+        QCOMPARE(DoorButtonOnPanel(*w, door)->toolTip(),
                  QString("Door %1 (%2)").arg(door).arg(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + door)).toString(QKeySequence::NativeText)));
-        QVERIFY(PanelButton(*w, 9)->toolTip().isEmpty());  // only the first nine have keys
+        QVERIFY(DoorButtonOnPanel(*w, 9)->toolTip().isEmpty());  // only the first nine have keys
         QVERIFY(log_->Messages().isEmpty());
         w->close();
     }
@@ -101,12 +89,12 @@ private slots:
         StoreDoor(0, OwnLoopbackAddress(21), "Other", 0, 10);
         StoreDoor(1, OwnLoopbackAddress(20), "Yard gate", 2, 30);
         TAPIRegistry::SetBool(registry_folder, DoorConfirmValueName(1), true);
-        auto w = OpenActive();
+        auto w = OpenActiveWindow();
         QVERIFY(w);
         for (const bool open : {false, true}) {
             QApplication::setActiveWindow(w.get());  // back from the last box
             QVERIFY(QTest::qWaitForWindowActive(w.get()));
-            PanelButton(*w, 0)->setFocus();
+            DoorButtonOnPanel(*w, 0)->setFocus();
             QVERIFY(QApplication::focusWidget());
             QString asked;
             QTimer::singleShot(0, [&asked, open] {
@@ -139,7 +127,7 @@ private slots:
         DoorController controller(OwnAddress(30));
         StoreDoor(0, OwnLoopbackAddress(30), "Zero", 0, 10);
         StoreDoor(1, OwnLoopbackAddress(30), "", 0, 10);
-        auto w = OpenActive();
+        auto w = OpenActiveWindow();
         QVERIFY(w);
         QTest::keyClick(w.get(), Qt::Key_2, Qt::AltModifier);
         QTest::keyClick(w.get(), Qt::Key_5, Qt::AltModifier);  // no door 4
@@ -160,9 +148,9 @@ private slots:
         const std::vector<std::string> names = {"Alpha", "beta", "Élan", "elm", "Bravo", "Back door"};  // Bravo at address 40
         for (std::size_t n = 0; n < names.size(); ++n)
             StoreDoor(int(n), n == 4 ? OwnLoopbackAddress(40) : OwnLoopbackAddress(41), names[n], 0, 10);
-        auto w = OpenActive();
+        auto w = OpenActiveWindow();
         QVERIFY(w);
-        PanelButton(*w, 0)->setFocus();
+        DoorButtonOnPanel(*w, 0)->setFocus();
 
         QTest::keyClick(QApplication::focusWidget(), 'B');
         QCOMPARE(FocusedDoor(), 1);  // "beta": case doesn't count
@@ -180,9 +168,9 @@ private slots:
     void theSameLetterStepsThroughTheDoorsAndAccentsCount() {
         const ScopedKeyboardInputInterval interval(60 * 1000);
         StoreNamed({"Alpha", "beta", "Élan", "elm", "Bravo", "Back door"});
-        auto w = OpenActive();
+        auto w = OpenActiveWindow();
         QVERIFY(w);
-        PanelButton(*w, 0)->setFocus();
+        DoorButtonOnPanel(*w, 0)->setFocus();
         std::vector<int> steps;
         for (int i = 0; i < 4; ++i) {
             QTest::keyClick(QApplication::focusWidget(), 'b');
@@ -205,7 +193,7 @@ private slots:
     // last one; with no door button focused the panel still takes the letters.
     void aPauseLongerThanTheIntervalStartsANewSearch() {
         StoreNamed({"Alpha", "Annex", "Boiler", "North"});
-        auto w = OpenActive();
+        auto w = OpenActiveWindow();
         QVERIFY(w);
         if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
         const ScopedKeyboardInputInterval interval(1);

@@ -18,11 +18,6 @@
 #include <QTimer>
 
 namespace {
-TDoorButton* PanelButton(const TFMain& w, int i) {
-    TListBoxItem* item = w.LB_App->ItemByIndex(i);
-    return item ? item->findChild<TDoorButton*>() : nullptr;
-}
-
 QString TextOf(const JournalLog::Entry& entry) { return QString::fromStdString(entry.text); }
 }  // namespace
 
@@ -34,18 +29,19 @@ private slots:
     void cleanup() { EndTest(); }
 
     void aDeliveredPressIsJournalledOnceWithTheDoorAndTheProgram() {
-        DoorController controller("127.42.8.11");
-        StoreDoor(0, "127.42.8.12", "Other", 0, 10);
-        StoreDoor(1, "127.42.8.11", "Yard gate", 2, 30);
+        DoorController controller(OwnAddress(11));
+        StoreDoor(0, OwnLoopbackAddress(12), "Other", 0, 10);
+        StoreDoor(1, OwnLoopbackAddress(11), "Yard gate", 2, 30);
         auto w = OpenWindow();
-        QTest::mouseClick(PanelButton(*w, 1), Qt::LeftButton);
+        QTest::mouseClick(DoorButtonOnPanel(*w, 1), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(controller.OneSessionEnded(), 5000);
         QTRY_COMPARE(journal_->Entries().size(), std::size_t(1));
         const JournalLog::Entry& entry = journal_->Entries()[0];
         QCOMPARE(entry.source, std::string("ormel-door-opener"));
         QCOMPARE(entry.level, JournalLevel::Notice);
         const QRegularExpression expected(
-            "^door press: door=1 name=\"Yard gate\" address=127\\.42\\.8\\.11 relay=2 open_time=30 "
+            "^door press: door=1 name=\"Yard gate\" address=" + QRegularExpression::escape(OwnAddress(11)) +
+            " relay=2 open_time=30 "
             "at=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d) outcome=delivered operator=\\S+ "
             "program=\"Ormel Door Opener V\\.1\\.0\\.0\"$");
         QVERIFY2(expected.match(TextOf(entry)).hasMatch(), qPrintable(TextOf(entry)));
@@ -53,34 +49,34 @@ private slots:
     }
 
     void aFailedPressIsJournalledAsAWarningWithItsMessage() {
-        StoreDoor(0, "127.42.8.13", "Gate", 1, 10);  // nobody listens there
+        StoreDoor(0, OwnLoopbackAddress(13), "Gate", 1, 10);  // nobody listens there
         auto w = OpenWindow();
-        QTest::mouseClick(PanelButton(*w, 0), Qt::LeftButton);
+        QTest::mouseClick(DoorButtonOnPanel(*w, 0), Qt::LeftButton);
         QCOMPARE(journal_->Entries().size(), std::size_t(1));
         const JournalLog::Entry& entry = journal_->Entries()[0];
         QCOMPARE(entry.level, JournalLevel::Warning);
-        QVERIFY2(TextOf(entry).contains(" outcome=failed message=\"CONNECTION ERROR! Connection refused by "
-                                        "127.42.8.13:65442\" operator="),
+        QVERIFY2(TextOf(entry).contains(" outcome=failed message=\"CONNECTION ERROR! Connection refused by " +
+                                        OwnAddress(13) + ":65442\" operator="),
                  qPrintable(TextOf(entry)));
         QCOMPARE(log_->Messages().size(), 1);
         w->close();
     }
 
     void aPressCancelledAtTheQuestionIsJournalledAsCancelled() {
-        DoorController controller("127.42.8.14");
-        StoreDoor(0, "127.42.8.14", "Vault", 1, 10);
+        DoorController controller(OwnAddress(14));
+        StoreDoor(0, OwnLoopbackAddress(14), "Vault", 1, 10);
         TAPIRegistry::SetBool(registry_folder, DoorConfirmValueName(0), true);
-        auto w = OpenWindow();
-        QApplication::setActiveWindow(w.get());
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto w = OpenActiveWindow();
+        QVERIFY(w);
         QTimer::singleShot(0, [] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) QTest::keyClick(box, Qt::Key_Escape);
         });
-        QTest::mouseClick(PanelButton(*w, 0), Qt::LeftButton);
+        QTest::mouseClick(DoorButtonOnPanel(*w, 0), Qt::LeftButton);
         QCOMPARE(journal_->Entries().size(), std::size_t(1));
         const JournalLog::Entry& entry = journal_->Entries()[0];
         QCOMPARE(entry.level, JournalLevel::Notice);
-        QVERIFY2(TextOf(entry).startsWith("door press: door=0 name=Vault address=127.42.8.14 relay=1 open_time=10 at="),
+        QVERIFY2(TextOf(entry).startsWith("door press: door=0 name=Vault address=" + OwnAddress(14) +
+                                          " relay=1 open_time=10 at="),
                  qPrintable(TextOf(entry)));
         QVERIFY2(TextOf(entry).contains(" outcome=cancelled operator="), qPrintable(TextOf(entry)));
         QTest::qWait(200);

@@ -5,6 +5,7 @@
 #include "widgets/MessageSeam.h"
 #include "door_opener/core/DoorList.h"
 #include "door_opener/window/DoorButton.h"
+#include "door_opener/window/DoorButtonList.h"
 #include "door_opener/window/DoorRowList.h"
 #include "widgets/TListBox.h"
 
@@ -119,9 +120,19 @@ std::array<int, 5> StoredGeometry(const std::string& prefix) {
     return values;
 }
 
+TDoorButton* DoorButtonOnPanel(const TFMain& w, int i) {
+    TListBoxItem* item = w.LB_App->ItemByIndex(i);
+    return item ? item->findChild<TDoorButton*>() : nullptr;
+}
+
+TDoorButton* DoorButtonInEditor(const TFMain& w, int row) {
+    TListBoxItem* item = w.LB_Settings->ItemByIndex(row);
+    return item ? item->findChild<TDoorButton*>(TFMain::kRowBtnOpen) : nullptr;
+}
+
 std::optional<bool> ToggleAskBeforeOpening(TFMain& w, int row) {
     TListBoxItem* item = w.LB_Settings->ItemByIndex(row);
-    QWidget* target = item ? item->findChild<TDoorButton*>(TFMain::kRowBtnOpen) : nullptr;
+    QWidget* target = DoorButtonInEditor(w, row);
     if (!target) return std::nullopt;
     const QPoint at(5, 5);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
@@ -169,5 +180,12 @@ void DoorWindowFixture::EndTest() {
 std::unique_ptr<TFMain> DoorWindowFixture::OpenWindow() {
     auto w = std::make_unique<TFMain>();
     w->show();
+    return w;
+}
+
+std::unique_ptr<TFMain> DoorWindowFixture::OpenActiveWindow() {
+    auto w = OpenWindow();
+    QApplication::setActiveWindow(w.get());
+    if (!QTest::qWaitForWindowActive(w.get())) return nullptr;
     return w;
 }

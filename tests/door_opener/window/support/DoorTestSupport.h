@@ -24,6 +24,7 @@
 #include <vector>
 
 class QTcpServer;
+class TDoorButton;
 class QTcpSocket;
 
 // Address `n` of this process's own block of loopback addresses (OwnLoopbackAddress(n)): where a
@@ -110,6 +111,11 @@ constexpr std::array<const char*, 5> kGeometryWords = {"WindowState", "Left", "T
 std::array<int, 5> StoredGeometry(const std::string& prefix);
 
 
+// The door button of door `i` on the panel, and of editor row `row` (with its page shown); null
+// when there is none.
+TDoorButton* DoorButtonOnPanel(const TFMain& w, int i);
+TDoorButton* DoorButtonInEditor(const TFMain& w, int row);
+
 // Opens the context menu of editor row `row` (shown, with its page) as a right click on its try
 // button does, and clicks "Ask before opening" in it with the mouse. Returns whether the item
 // was checked before; nothing when the menu or the item isn't there as expected.
@@ -131,6 +137,9 @@ protected:
     void EndTest();
     // A main window, shown: it starts on the door panel.
     static std::unique_ptr<TFMain> OpenWindow();
+    // The same, made the active window (so focus, keys and boxes work as for an operator); null
+    // when it doesn't become active.
+    static std::unique_ptr<TFMain> OpenActiveWindow();
 
     std::unique_ptr<TempHive> hive_;
     std::unique_ptr<MessageLog> log_;
