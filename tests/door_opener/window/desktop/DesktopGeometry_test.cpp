@@ -9,6 +9,7 @@
 #include "door_opener/window/PageControl.h"
 #include "door_opener/window/TFMain.h"
 #include "tests/door_opener/window/support/DoorTestSupport.h"
+#include "tests/door_opener/window/desktop/DesktopTestMain.h"
 #include "tests/support/desktop/XDesktop.h"
 
 #include <QTest>
@@ -233,28 +234,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    if (!TXDesktop::Available()) {
-        std::puts("SKIPPED: no Xvfb on this machine (apt install xvfb); the desktop tests need a real X server.");
-        return 77;
-    }
-    std::unique_ptr<TXDesktop> desktop;
-    try {
-        desktop = std::make_unique<TXDesktop>();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "The test desktop could not be started: %s\n", e.what());
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    KeepNameLookupsLocal();
-    int status = 0;
-    {
-        TApplication app(argc, argv);
-        DesktopGeometryTest tc;
-        QTEST_SET_MAIN_SOURCE_PATH
-        status = QTest::qExec(&tc, argc, argv);
-    }
-    return status;
-}
+int main(int argc, char** argv) { return RunOnTestDesktop<DesktopGeometryTest>(argc, argv, DesktopBus::None); }
 
 #include "DesktopGeometry_test.moc"
