@@ -170,6 +170,8 @@ private slots:
         again->setWindowState(Qt::WindowNoState);
         QTRY_COMPARE(GetWindowStateCode(again.get()), 0);
         QTRY_COMPARE(Frame(*again), normal);
+        // The server places the frame before the window hears of it (a slow build hears late).
+        QTRY_COMPARE(FrameRect(again.get()), normal);
         Close(std::move(again));
         QCOMPARE(StoredGeometry(prefix), Expected(0, normal));
     }
