@@ -1,6 +1,7 @@
 // The main window under a reparenting window manager (openbox on a private Xvfb): what is stored is
 // the frame the user sees, and every start puts the frame back exactly there, first run included.
-// What a test reads about the frame comes from the X server.
+// What a test reads about the frame comes from the X server. And a double click made with the X
+// server's own pointer, which only a real display delivers as an operator's hand does.
 
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
@@ -9,8 +10,14 @@
 #include "door_opener/window/PageControl.h"
 #include "door_opener/window/TFMain.h"
 #include "tests/door_opener/window/support/DoorTestSupport.h"
+#include "tests/door_opener/window/desktop/DesktopTestMain.h"
+#include "tests/support/OwnLoopbackAddress.h"
 #include "tests/support/desktop/XDesktop.h"
+#include "widgets/TListBox.h"
+#include "door_opener/window/DoorButtonList.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
 #include <array>
@@ -163,6 +170,8 @@ private slots:
         again->setWindowState(Qt::WindowNoState);
         QTRY_COMPARE(GetWindowStateCode(again.get()), 0);
         QTRY_COMPARE(Frame(*again), normal);
+        // The server places the frame before the window hears of it (a slow build hears late).
+        QTRY_COMPARE(FrameRect(again.get()), normal);
         Close(std::move(again));
         QCOMPARE(StoredGeometry(prefix), Expected(0, normal));
     }
@@ -212,6 +221,28 @@ private slots:
         QCOMPARE(StoredGeometry(prefix), Expected(0, QRect(QPoint(0, 0), screen)));
     }
 
+    // A double click made with the X server's own pointer (80 ms between the clicks) on a door
+    // button sends one command.
+    void aRealDoubleClickIsOneCommand() {
+        const QString address = QString::fromStdString(OwnLoopbackAddress());
+        DoorController controller(address);
+        StoreDoor(0, address.toStdString(), "Main entrance", 1, 10);
+        auto w = Start(false);
+        TListBoxItem* item = w->LB_App->ItemByIndex(0);
+        QVERIFY(item);
+        auto* button = item->findChild<QPushButton*>();
+        QVERIFY(button);
+        const QPoint at = button->mapToGlobal(button->rect().center());
+        TXDesktop::Run({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
+                        "2", "--delay", "80", "1"});
+        QTRY_VERIFY_WITH_TIMEOUT(controller.OneSessionEnded(), 5000);
+        QTest::qWait(QApplication::doubleClickInterval() + 500);  // a second command would come at once
+        QCOMPARE(controller.Sessions().size(), std::size_t(1));
+        QCOMPARE(controller.Sessions()[0].bytes, ExpectedCommand(1, 10));
+        QVERIFY(log_->Messages().isEmpty());
+        Close(std::move(w));
+    }
+
     void aMaximisedWindowComesBackMaximised() {
         auto w = Start(false);
         w->setWindowState(Qt::WindowMaximized);
@@ -233,28 +264,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    if (!TXDesktop::Available()) {
-        std::puts("SKIPPED: no Xvfb on this machine (apt install xvfb); the desktop tests need a real X server.");
-        return 77;
-    }
-    std::unique_ptr<TXDesktop> desktop;
-    try {
-        desktop = std::make_unique<TXDesktop>();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "The test desktop could not be started: %s\n", e.what());
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    KeepNameLookupsLocal();
-    int status = 0;
-    {
-        TApplication app(argc, argv);
-        DesktopGeometryTest tc;
-        QTEST_SET_MAIN_SOURCE_PATH
-        status = QTest::qExec(&tc, argc, argv);
-    }
-    return status;
-}
+int main(int argc, char** argv) { return RunOnTestDesktop<DesktopGeometryTest>(argc, argv, DesktopBus::None); }
 
 #include "DesktopGeometry_test.moc"
