@@ -10,6 +10,8 @@
 //
 // A class uses it with a class-specific operator new and sized operator delete.
 
+#include "platform/base/ThreadExit.h"
+
 #include <cstddef>
 #include <new>
 
@@ -47,34 +49,35 @@ template <class T>
 class TRecordPool {
 public:
     static void* Allocate(std::size_t size) {
-        if (size == sizeof(T) && kept.head) {
-            Node* node = kept.head;
+        Kept* kept = Pool::Find();
+        if (size == sizeof(T) && kept && kept->head) {
+            Node* node = kept->head;
             UnpoisonKept(node, sizeof(T));
-            kept.head = node->next;
-            if (!kept.head) kept.tail = nullptr;
-            --kept.count;
+            kept->head = node->next;
+            if (!kept->head) kept->tail = nullptr;
+            --kept->count;
             return node;
         }
         return ::operator new(size);
     }
 
     static void Release(void* pointer, std::size_t size) noexcept {
-        if (size == sizeof(T) && !kept.closed && kept.count < kMaxKept) {
-            closer.Arm();
+        Kept* kept = size == sizeof(T) ? Pool::Get() : nullptr;
+        if (kept && kept->count < kMaxKept) {
             // At the end: the first freed is the first made again, so a list freed in order
             // hands the next one its memory in the same order, never reversed.
             Node* node = static_cast<Node*>(pointer);
             node->next = nullptr;
             PoisonKept(node, sizeof(T));
-            if (kept.tail) {
-                UnpoisonKept(kept.tail, sizeof(Node));
-                kept.tail->next = node;
-                PoisonKept(kept.tail, sizeof(T));
+            if (kept->tail) {
+                UnpoisonKept(kept->tail, sizeof(Node));
+                kept->tail->next = node;
+                PoisonKept(kept->tail, sizeof(T));
             } else {
-                kept.head = node;
+                kept->head = node;
             }
-            kept.tail = node;
-            ++kept.count;
+            kept->tail = node;
+            ++kept->count;
             return;
         }
         ::operator delete(pointer);
@@ -85,29 +88,20 @@ private:
         Node* next;
     };
     static_assert(sizeof(T) >= sizeof(Node));
-    // Trivially destructible, so valid until the thread's very end.
+    // A thread's kept objects, freed when the thread ends.
     struct Kept {
         Node* head = nullptr;  // the first to hand out
         Node* tail = nullptr;  // the last kept
         std::size_t count = 0;
-        bool closed = false;  // the thread is ending: keep nothing more
-    };
-    // Frees the kept objects when the thread ends.
-    struct Closer {
-        ~Closer() {
-            while (kept.head) {
-                Node* node = kept.head;
+        ~Kept() {
+            while (head) {
+                Node* node = head;
                 UnpoisonKept(node, sizeof(T));
-                kept.head = node->next;
+                head = node->next;
                 ::operator delete(node);
             }
-            kept.tail = nullptr;
-            kept.count = 0;
-            kept.closed = true;
         }
-        void Arm() {}
     };
+    using Pool = TThreadState<Kept>;
     static constexpr std::size_t kMaxKept = (std::size_t{64} << 20) / sizeof(T);
-    static inline thread_local Kept kept;
-    static inline thread_local Closer closer;
 };

@@ -7,6 +7,7 @@
 
 #include "bs2_api/ReplyShape.h"
 #include "platform/base/Text.h"
+#include "platform/base/ThreadExit.h"
 
 namespace {
 
@@ -155,32 +156,33 @@ public:
     static constexpr Mark kCardsBit = Mark{1} << (kTexts + 1);
     static_assert(kTexts + 2 <= 16);
 
-    // Whether a freed user's buffers can be kept now (the thread is not ending, and keeps fewer
-    // than kMaxKept users' buffers). Push... may still refuse one when memory runs out.
+    // Whether a freed user's buffers can be kept now (the thread keeps fewer than kMaxKept users'
+    // buffers). Push... may still refuse one when memory runs out.
     static bool Open() {
-        if (kept.closed || kept.marks.Size() >= kMaxKept) return false;
-        closer.Arm();
-        return true;
+        const Kept* kept = Buffers::Get();
+        return kept && kept->marks.Size() < kMaxKept;
     }
-    // Each moves the buffer in when kept (leaving `value` empty) and says whether it did.
-    static bool PushText(std::string& value) { return kept.texts.Push(value); }
-    static bool PushCustomFields(TCustomFieldList& value) { return kept.customFields.Push(value); }
-    static bool PushCards(TCardList& value) { return kept.cards.Push(value); }
+    // After an Open that said yes: each moves the buffer in when kept (leaving `value` empty) and
+    // says whether it did.
+    static bool PushText(std::string& value) { return Own().texts.Push(value); }
+    static bool PushCustomFields(TCustomFieldList& value) { return Own().customFields.Push(value); }
+    static bool PushCards(TCardList& value) { return Own().cards.Push(value); }
     // Ends a freed user's pushes; a user that kept nothing leaves no mark.
     static void EndUser(Mark mark) {
-        if (mark && !kept.marks.Push(mark)) Discard(mark);
+        if (mark && !Own().marks.Push(mark)) Discard(mark);
     }
 
     // The mark of the user freed first of those with buffers kept, or 0; the taker must pop
     // exactly the buffers it names, the texts from the first field on.
     static Mark TakeMark() {
         Mark mark = 0;
-        if (kept.marks.Size()) kept.marks.Pop(mark);
+        Kept* kept = Buffers::Find();
+        if (kept && kept->marks.Size()) kept->marks.Pop(mark);
         return mark;
     }
-    static void PopText(std::string& into) { kept.texts.Pop(into); }
-    static void PopCustomFields(TCustomFieldList& into) { kept.customFields.Pop(into); }
-    static void PopCards(TCardList& into) { kept.cards.Pop(into); }
+    static void PopText(std::string& into) { Own().texts.Pop(into); }
+    static void PopCustomFields(TCustomFieldList& into) { Own().customFields.Pop(into); }
+    static void PopCards(TCardList& into) { Own().cards.Pop(into); }
 
 private:
     // A kept buffer is poisoned (RecordPool.h) while it waits: a text or list used after its user
@@ -194,8 +196,7 @@ private:
     static void Hide(Mark) {}
     static void Show(Mark) {}
 
-    // A growable queue that is trivially destructible, so valid until the thread's very end; the
-    // Closer frees it. Items [head, count) are queued, the oldest at head.
+    // A growable queue, freed by its owner. Items [head, count) are queued, the oldest at head.
     template <class T>
     struct Queue {
         T* items;
@@ -247,34 +248,29 @@ private:
     };
     // The buffers a user pushed before its mark could not be kept go again.
     static void Discard(Mark mark) {
+        Kept& kept = Own();
         if (mark & kCardsBit) kept.cards.Drop();
         if (mark & kCustomFieldsBit) kept.customFields.Drop();
         for (std::size_t i = 0; i < kTexts; ++i)
             if (mark & (Mark{1} << i)) kept.texts.Drop();
     }
+    // A thread's kept buffers, freed when the thread ends.
     struct Kept {
         Queue<std::string> texts;
         Queue<TCustomFieldList> customFields;
         Queue<TCardList> cards;
         Queue<Mark> marks;
-        bool closed;  // the thread is ending: keep nothing more
-    };
-    struct Closer {
-        ~Closer() {
-            kept.texts.Free();
-            kept.customFields.Free();
-            kept.cards.Free();
-            kept.marks.Free();
-            kept.closed = true;
+        ~Kept() {
+            texts.Free();
+            customFields.Free();
+            cards.Free();
+            marks.Free();
         }
-        void Arm() {}
     };
-    static thread_local Kept kept;
-    static thread_local Closer closer;
+    using Buffers = TThreadState<Kept>;
+    // The thread's buffers, which an Open that said yes or a mark taken proves are there.
+    static Kept& Own() { return *Buffers::Find(); }
 };
-
-thread_local TKeptUserBuffers::Kept TKeptUserBuffers::kept{};
-thread_local TKeptUserBuffers::Closer TKeptUserBuffers::closer;
 
 }  // namespace
 

@@ -221,7 +221,7 @@ private:
         SetFrameWidth(window_, frame.width());
         SetFrameHeight(window_, frame.height());
     }
-    static constexpr int kRestoreWaitMs = 500;
+    static constexpr int kRestoreWaitMs = 2000;  // a restore from minimised brings no resize
     QWidget* window_;
     bool restoring_ = false;
     bool applied_ = false;

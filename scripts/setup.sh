@@ -23,8 +23,11 @@ packages=(
   dbus-daemon at-spi2-core python3-pyatspi
 )
 # The Windows pass of test.sh (scripts/test-windows.sh): MinGW-w64 with POSIX threads, Wine's 64-bit
-# loader, and GoogleTest's sources to build it with the cross compiler.
-packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
+# loader, and GoogleTest's sources to build it with the cross compiler; for scripts/windows-deps.sh,
+# which builds Qt, OpenSSL, libcurl and simdjson for it from Debian's source packages, dpkg-source
+# (dpkg-dev, above), Perl (OpenSSL's configuration) and the host's Qt tools (qt6-base-dev-tools);
+# NSIS for the Windows installer (its desktop test uses the Xvfb, openbox and X tools above).
+packages+=(g++-mingw-w64-x86-64-posix wine64 googletest perl nsis)
 # simdjson: the fast reader of server replies in platform/json.
 packages+=(libsimdjson-dev)
 

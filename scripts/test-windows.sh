@@ -1,13 +1,27 @@
 #!/usr/bin/env bash
-# test-windows.sh [BUILD_DIR]: cross-builds the Qt-free core for 64-bit Windows (MinGW-w64) and
-# runs its tests under Wine, in a throwaway Wine prefix. Prints ctest's summary; fails when a test
-# fails. Called by test.sh after the Linux passes.
+# test-windows.sh [--core | --no-suite] [BUILD_DIR]: cross-builds for 64-bit Windows (MinGW-w64)
+# and runs the tests under Wine, in a throwaway Wine prefix. By default the whole program (the
+# window, the frame, HTTP, WebSocket, JSON and the BioStar 2 client, on the libraries
+# scripts/windows-deps.sh builds once into the user's cache): its whole suite, then its installer
+# and its window on a desktop (test-windows-desktop.sh); --no-suite the same without the suite;
+# --core the Qt-free core alone, on nothing but Debian's packages. Prints ctest's summary; fails
+# when a test fails. Called by test.sh after the Linux passes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir=${1:-build/mingw}
+preset=windows-mingw
+suite=true
+case "${1:-}" in
+  --core) preset=windows-mingw-core; shift ;;
+  --no-suite) suite=false; shift ;;
+esac
+dir=${1:-build/${preset#windows-}}
 jobs=${JOBS:-$(nproc)}
 
-cmake --preset windows-mingw -B "$dir" -DORMEL_WERROR=ON >/dev/null
+if [ "$preset" = windows-mingw ]; then
+  ORMEL_WINDOWS_DEPS=$(DEPS_JOBS=$jobs scripts/windows-deps.sh | tail -n 1)
+  export ORMEL_WINDOWS_DEPS
+fi
+cmake --preset "$preset" -B "$dir" --log-level=WARNING >/dev/null
 cmake --build "$dir" --parallel "$jobs"
 
 wine_bin=/usr/lib/wine  # Debian's wine64 keeps its 64-bit loader and server off the PATH
@@ -15,8 +29,10 @@ export PATH="$wine_bin:$PATH"
 prefix_home=$(mktemp -d)
 export WINEPREFIX="$prefix_home/prefix"
 export WINEDEBUG=-all
-# No Mono or Gecko installer prompts, and no menu entries or file associations made for the user.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# No Mono or Gecko installer prompts, no menu entries or file associations made for the user, and
+# no crash debugger: Wine starts winedbg on a crash even without a debugger set, and it would hold
+# the crashed test's pipe until the time-out instead of letting the test fail at once.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 # The C runtime reads TZ in its own format; without it, local time comes from the prefix, which
 # Wine sets up from the build machine's zone.
 unset TZ
@@ -36,11 +52,17 @@ quiet() { "$@" </dev/null >/dev/null 2>&1; }
 mkdir -p "$WINEPREFIX"
 quiet wineserver -p
 quiet wine64 wineboot --init
-# No crash debugger: it would hold a crashing test's pipe until the time-out.
 quiet wine64 reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f || true
 # The null display driver: a desktop without X. Without any, the shell's execute call (how the
 # service manager runs sc.exe) misbehaves. It is read when the prefix starts, so start it again.
 quiet wine64 reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
+# Wine passes no QT_ variable of the caller's environment to its programs, so what the tests' Qt
+# needs is the prefix's own: offscreen windows, and messages and Qt Test's report on the standard
+# streams (by default a Windows Qt program without a console sends them to the debugger's log).
+quiet wine64 reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d offscreen /f
+quiet wine64 reg add 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /d 1 /f
+# Offscreen Qt on Windows finds fonts only in one folder: the DejaVu faces, as on Linux.
+quiet wine64 reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /d 'Z:\usr\share\fonts\truetype\dejavu' /f
 quiet wineserver -k || true
 quiet wineserver -w || true
 quiet wineserver -p
@@ -50,4 +72,13 @@ quiet wine64 cmd /c exit  # the first program after a boot is slow to start: not
 # Now and then Wine fails to start a test's process while many start at once (the test "fails" in
 # about 10 ms with no output at all, and passes when run again). Such a test gets up to two more
 # runs; a real failure fails every run and still fails the pass.
-ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 300 --repeat until-pass:3
+if $suite; then
+  ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 300 --repeat until-pass:3
+fi
+
+# The whole program: its installer, installed, started on a desktop (Xvfb and openbox), pressed
+# and uninstalled, in a prefix of its own.
+if [ "$preset" = windows-mingw ]; then
+  (cd "$dir" && cpack -G NSIS >/dev/null)
+  scripts/test-windows-desktop.sh "$dir"
+fi

@@ -1,7 +1,7 @@
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (POSIX threads variant), run under Wine.
-# Only the Qt-free core builds this way (there is no MinGW Qt, libcurl, OpenSSL or SQLite here);
-# the presets switch the rest off. Everything links statically, so the programs need no DLLs of
-# the compiler.
+# Debian has no MinGW Qt, libcurl, OpenSSL or simdjson: scripts/windows-deps.sh builds them into a
+# prefix that ORMEL_WINDOWS_DEPS names (the whole program); without it only the Qt-free core builds
+# (the windows-mingw-core preset). Everything links statically, so the programs need no DLLs.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -10,8 +10,12 @@ set(CMAKE_C_COMPILER ${ORMEL_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${ORMEL_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${ORMEL_MINGW_TRIPLET}-windres)
 
+set(ORMEL_WINDOWS_DEPS "$ENV{ORMEL_WINDOWS_DEPS}" CACHE PATH
+    "The prefix scripts/windows-deps.sh printed (Qt, OpenSSL, libcurl, simdjson for MinGW-w64)")
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ORMEL_WINDOWS_DEPS)
+
 # Headers and libraries of the target only; programs (compilers, tools) of the build machine.
-set(CMAKE_FIND_ROOT_PATH /usr/${ORMEL_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH /usr/${ORMEL_MINGW_TRIPLET} ${ORMEL_WINDOWS_DEPS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
@@ -24,4 +28,12 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 find_program(ORMEL_WINE64 NAMES wine64 PATHS /usr/lib/wine /usr/lib64/wine NO_CMAKE_FIND_ROOT_PATH)
 if(ORMEL_WINE64)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${ORMEL_WINE64})
+endif()
+
+# Qt's build-time tools (moc, rcc, uic) are the build machine's, of the same version. OpenSSL is
+# static there, so its targets must bring the system libraries it calls.
+if(ORMEL_WINDOWS_DEPS)
+  set(OPENSSL_USE_STATIC_LIBS TRUE)
+  set(QT_HOST_PATH /usr)
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
 endif()

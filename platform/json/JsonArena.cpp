@@ -1,5 +1,7 @@
 #include "platform/json/JsonArena.h"
 
+#include "platform/base/ThreadExit.h"
+
 #include <new>
 #include <utility>
 
@@ -22,32 +24,22 @@ private:
     struct alignas(std::max_align_t) Header {
         std::size_t size;  // usable bytes after the header
     };
-    // Trivially destructible, so valid until the thread's very end.
+    // A thread's kept block, freed when the thread ends.
     struct Kept {
         Header* block = nullptr;
-        bool closed = false;  // the thread is ending: keep nothing more
+        ~Kept() { ::operator delete(block); }
     };
-    // Frees the kept block when the thread ends.
-    struct Release {
-        ~Release() {
-            ::operator delete(kept.block);
-            kept.block = nullptr;
-            kept.closed = true;
-        }
-        void Arm() {}
-    };
+    using Keeper = TThreadState<Kept>;
     static constexpr std::size_t kMaxKept = std::size_t{256} << 20;
-    static thread_local Kept kept;
-    static thread_local Release release;
 
     void* do_allocate(std::size_t bytes, std::size_t alignment) override {
         if (alignment > alignof(Header)) return std::pmr::new_delete_resource()->allocate(bytes, alignment);
-        release.Arm();
+        Kept* kept = Keeper::Find();
         Header* block = nullptr;
         // Not for a block of less than a quarter: a small document would pin the large block.
-        if (kept.block && kept.block->size >= bytes && kept.block->size / 4 <= bytes) {
-            block = kept.block;
-            kept.block = nullptr;
+        if (kept && kept->block && kept->block->size >= bytes && kept->block->size / 4 <= bytes) {
+            block = kept->block;
+            kept->block = nullptr;
         } else {
             block = static_cast<Header*>(::operator new(sizeof(Header) + bytes));
             block->size = bytes;
@@ -57,17 +49,14 @@ private:
     void do_deallocate(void* pointer, std::size_t bytes, std::size_t alignment) override {
         if (alignment > alignof(Header)) return std::pmr::new_delete_resource()->deallocate(pointer, bytes, alignment);
         Header* block = static_cast<Header*>(pointer) - 1;
-        if (!kept.closed && block->size <= kMaxKept && (!kept.block || kept.block->size < block->size)) {
-            release.Arm();
-            std::swap(kept.block, block);
+        if (block->size <= kMaxKept) {
+            Kept* kept = Keeper::Get();
+            if (kept && (!kept->block || kept->block->size < block->size)) std::swap(kept->block, block);
         }
         ::operator delete(block);
     }
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 };
-
-thread_local RecycledBlocks::Kept RecycledBlocks::kept;
-thread_local RecycledBlocks::Release RecycledBlocks::release;
 
 }  // namespace
 

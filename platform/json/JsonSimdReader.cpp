@@ -14,6 +14,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/Text.h"
+#include "platform/base/ThreadExit.h"
 
 // How the text is read: simdjson's stage 1 (SIMD) checks UTF-8, finds every string and refuses
 // unescaped control characters in them, and lists the offsets of the structural characters and
@@ -467,10 +468,12 @@ TJSONValue Read(ThreadReader& reader, std::string_view text, bool padded, TJSOND
 }  // namespace
 
 TJSONValue ReadJson(std::string_view text, bool padded, TJSONDocument::Arena& arena) {
-    if (text.size() > kReusedIndexMaxBytes) {
+    // The thread's reader (freed when the thread ends), except for a text too large to keep the
+    // index of, or without memory for it: then one of this read's own.
+    ThreadReader* reader = text.size() > kReusedIndexMaxBytes ? nullptr : TThreadState<ThreadReader>::Get();
+    if (!reader) {
         ThreadReader own;
         return Read(own, text, padded, arena);
     }
-    thread_local ThreadReader reader;
-    return Read(reader, text, padded, arena);
+    return Read(*reader, text, padded, arena);
 }

@@ -6,6 +6,20 @@
 
 #include <vector>
 
+namespace {
+
+// The interface's name for a scope ("ethernet_32769"), or the number where it has none.
+std::string ScopeName(ULONG index) {
+    NET_LUID luid;
+    char name[IF_MAX_STRING_SIZE + 1] = {};
+    if (ConvertInterfaceIndexToLuid(index, &luid) == NO_ERROR &&
+        ConvertInterfaceLuidToNameA(&luid, name, sizeof name) == NO_ERROR)
+        return name;
+    return std::to_string(index);
+}
+
+}  // namespace
+
 std::vector<std::string> InterfaceAddresses() {
     // The list's size is known only by asking: grow the buffer until it fits (an adapter may
     // appear between two calls).
@@ -22,7 +36,6 @@ std::vector<std::string> InterfaceAddresses() {
     std::vector<std::string> result;
     for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); adapter; adapter = adapter->Next) {
         if (adapter->OperStatus != IfOperStatusUp) continue;
-        std::vector<std::string> v6;
         for (auto* unicast = adapter->FirstUnicastAddress; unicast; unicast = unicast->Next) {
             const sockaddr* address = unicast->Address.lpSockaddr;
             char text[INET6_ADDRSTRLEN] = {};
@@ -33,12 +46,10 @@ std::vector<std::string> InterfaceAddresses() {
                 const auto* in6 = reinterpret_cast<const sockaddr_in6*>(address);
                 if (!inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text)) continue;
                 std::string entry = text;
-                if (in6->sin6_scope_id != 0) entry += "%" + std::to_string(in6->sin6_scope_id);
-                v6.push_back(std::move(entry));
+                if (in6->sin6_scope_id != 0) entry += "%" + ScopeName(in6->sin6_scope_id);
+                result.push_back(std::move(entry));
             }
         }
-        // IPv4 before IPv6 within an adapter, as on the other platforms.
-        for (std::string& a : v6) result.push_back(std::move(a));
     }
     return result;
 }

@@ -202,6 +202,9 @@ private slots:
     }
 
     void settingsFolderUnusable() {
+#ifdef _WIN32
+        QSKIP("The settings are the registry on Windows: there is no hive file to make unusable");
+#endif
         TempHive hive;
         // A file that is not a hive: the store can't open the settings folder.
         const std::filesystem::path junk = hive.Dir() / "not-a-hive.db";

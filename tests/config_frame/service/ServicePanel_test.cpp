@@ -264,6 +264,9 @@ private slots:
     }
 
     void offWindowsThePanelShowsTheMissingServiceAndCreateFails() {
+#ifdef _WIN32
+        QSKIP("Off Windows only: on Windows the platform's own service manager is the real one");
+#endif
         backend_.emplace(nullptr);  // the platform's own
         Host host(sim_);
         QCOMPARE(host.Status(), QString("Not Exist"));

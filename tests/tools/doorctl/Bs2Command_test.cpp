@@ -7,15 +7,20 @@
 #include "app/TCrypt.h"
 #include "door_opener/core/DoorOpenerIdentity.h"
 #include "platform/json/Json.h"
+#include "tests/fixtures/bs2_server/Environment.h"
 #include "tests/fixtures/bs2_server/TestServer.h"
 #include "tests/fixtures/ws_server/WSTestServer.h"
+#ifndef _WIN32
 #include "tests/support/FreedBlockWatch.h"
+#endif
 #include "tests/support/TempHive.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/prctl.h>
+#endif
 
 #include <csignal>
 #include <cstdlib>
@@ -46,11 +51,11 @@ class Bs2CommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetDoorOpenerIdentity();
-        ::setenv("DOORCTL_TEST_PASSWORD", kPassword, 1);
+        SetEnvironmentValue("DOORCTL_TEST_PASSWORD", kPassword);
         server_.Reply("POST", "/api/login", Ok(R"({"Response":{"code":"0","message":"Success"}})", "S1"));
         server_.Reply("POST", "/api/logout", Ok(R"({"Response":{"code":"0"}})"));
     }
-    void TearDown() override { ::unsetenv("DOORCTL_TEST_PASSWORD"); }
+    void TearDown() override { UnsetEnvironmentValue("DOORCTL_TEST_PASSWORD"); }
 
     // Runs doorctl bs2 SUBCOMMAND ... against the stand-in server, the password from the environment.
     Outcome Bs2(std::vector<std::string> args, std::optional<std::string> typed = std::nullopt,
@@ -196,6 +201,9 @@ TEST_F(Bs2CommandTest, ABracketedHostThatIsNoIPv6AddressIsRefusedBeforeAnythingI
 // a line read, the login's body) is wiped before it is freed, and meanwhile the process can't be
 // dumped.
 TEST_F(Bs2CommandTest, ThePasswordIsWipedOnceSentAndTheProcessIsNotDumpableMeanwhile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the freed-block watch and the dump switch are Linux's (the wipe itself: Secret_test)";
+#else
     // Long enough that no copy fits a string's own small buffer, and past the first room of the
     // buffer a line is read into.
     std::string password = "wipe me: ";
@@ -207,7 +215,7 @@ TEST_F(Bs2CommandTest, ThePasswordIsWipedOnceSentAndTheProcessIsNotDumpableMeanw
         return false;
     });
     ASSERT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 1);
-    ::setenv("DOORCTL_TEST_PASSWORD", password.c_str(), 1);
+    SetEnvironmentValue("DOORCTL_TEST_PASSWORD", password);
     const std::vector<std::string> where{"bs2", "devices", "--http", "--ip", "127.0.0.1", "--port",
                                          std::to_string(server_.Port()), "--user", "admin"};
     for (const std::string source : {"--password-env", "--password-stdin", "stored"}) {
@@ -239,6 +247,7 @@ TEST_F(Bs2CommandTest, ThePasswordIsWipedOnceSentAndTheProcessIsNotDumpableMeanw
         ASSERT_FALSE(server_.Requests().empty());
         EXPECT_THAT(server_.Requests().at(0).body, HasSubstr("\"password\": \"" + password + "\""));
     }
+#endif
 }
 
 TEST_F(Bs2CommandTest, PasswordSources) {

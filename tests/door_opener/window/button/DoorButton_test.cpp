@@ -49,9 +49,7 @@ private slots:
         QTest::newRow("too long") << "Main entrance of the north warehouse, loading bay 3" << 200 << true;
         QTest::newRow("ampersand kept") << "Goods & deliveries gate number twelve" << 200 << true;
         // A cut never leaves half of a character that takes two UTF-16 units.
-        QTest::newRow("wide characters") << QString::fromUtf8("\xF0\x9F\x9A\xAA\xF0\x9F\x9A\xAA\xF0\x9F\x9A\xAA"
-                                                              "\xF0\x9F\x9A\xAA\xF0\x9F\x9A\xAA\xF0\x9F\x9A\xAA"
-                                                              "\xF0\x9F\x9A\xAA\xF0\x9F\x9A\xAA\xF0\x9F\x9A\xAA")
+        QTest::newRow("wide characters") << QString::fromUtf8("\xF0\x9D\x94\xB8").repeated(12)  // U+1D538, in DejaVu Sans
                                          << 90 << true;
     }
     void aNameTooLongIsCutWithDotsAndShownWholeInTheToolTip() {

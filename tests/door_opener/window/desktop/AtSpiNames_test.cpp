@@ -5,6 +5,7 @@
 #include "door_opener/window/PageControl.h"
 #include "door_opener/window/TFMain.h"
 #include "tests/door_opener/window/support/DoorTestSupport.h"
+#include "tests/door_opener/window/desktop/DesktopTestMain.h"
 #include "tests/support/desktop/XDesktop.h"
 
 #include <QGuiApplication>
@@ -73,32 +74,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    if (!TXDesktop::Available()) {
-        std::puts("SKIPPED: no Xvfb on this machine (apt install xvfb); the desktop tests need a real X server.");
-        return 77;
-    }
-    std::unique_ptr<TXDesktop> desktop;
-    std::unique_ptr<TSessionBus> bus;
-    try {
-        desktop = std::make_unique<TXDesktop>();
-        bus = std::make_unique<TSessionBus>();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "The test desktop could not be started: %s\n", e.what());
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    // Qt's bridge to the accessibility bus, on as a screen reader would switch it on.
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    KeepNameLookupsLocal();
-    int status = 0;
-    {
-        TApplication app(argc, argv);
-        AtSpiNamesTest tc;
-        QTEST_SET_MAIN_SOURCE_PATH
-        status = QTest::qExec(&tc, argc, argv);
-    }
-    return status;
-}
+int main(int argc, char** argv) { return RunOnTestDesktop<AtSpiNamesTest>(argc, argv, DesktopBus::Accessibility); }
 
 #include "AtSpiNames_test.moc"

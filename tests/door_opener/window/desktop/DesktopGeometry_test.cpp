@@ -1,6 +1,7 @@
 // The main window under a reparenting window manager (openbox on a private Xvfb): what is stored is
 // the frame the user sees, and every start puts the frame back exactly there, first run included.
-// What a test reads about the frame comes from the X server.
+// What a test reads about the frame comes from the X server. And a double click made with the X
+// server's own pointer, which only a real display delivers as an operator's hand does.
 
 #include "app/Parameters.h"
 #include "app/TAPIRegistry.h"
@@ -9,10 +10,17 @@
 #include "door_opener/window/PageControl.h"
 #include "door_opener/window/TFMain.h"
 #include "tests/door_opener/window/support/DoorTestSupport.h"
+#include "tests/door_opener/window/desktop/DesktopTestMain.h"
+#include "tests/support/OwnLoopbackAddress.h"
 #include "tests/support/desktop/XDesktop.h"
+#include "widgets/TListBox.h"
+#include "door_opener/window/DoorButtonList.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -163,6 +171,8 @@ private slots:
         again->setWindowState(Qt::WindowNoState);
         QTRY_COMPARE(GetWindowStateCode(again.get()), 0);
         QTRY_COMPARE(Frame(*again), normal);
+        // The server places the frame before the window hears of it (a slow build hears late).
+        QTRY_COMPARE(FrameRect(again.get()), normal);
         Close(std::move(again));
         QCOMPARE(StoredGeometry(prefix), Expected(0, normal));
     }
@@ -205,11 +215,43 @@ private slots:
         QFETCH(bool, onSettings);
         const std::string prefix = onSettings ? "" : "TI_Aplicacio_";
         StoreGeometry(prefix, Expected(0, QRect(0, 0, 1500, 1424)));
+        // At a scale factor of 2 (door_desktop_scaled_test) the window's units are two device
+        // pixels, which the X server counts; openbox's odd decoration sizes then round by one.
+        const int scale = std::max(1, qEnvironmentVariableIntValue("QT_SCALE_FACTOR"));
         auto w = Start(onSettings);
-        const QSize screen(TXDesktop::kWidth, TXDesktop::kHeight);
-        QTRY_COMPARE(Frame(*w), QRect(QPoint(0, 0), screen));
+        const QRect screen(0, 0, TXDesktop::kWidth, TXDesktop::kHeight);
+        if (scale == 1) {
+            QTRY_COMPARE(Frame(*w), screen);
+        } else {
+            QTRY_VERIFY2(screen.contains(Frame(*w)) && Frame(*w).width() >= screen.width() - scale &&
+                             Frame(*w).height() >= screen.height() - scale,
+                         qPrintable(QString("%1,%2 %3x%4").arg(Frame(*w).x()).arg(Frame(*w).y()).arg(Frame(*w).width()).arg(Frame(*w).height())));
+        }
         Close(std::move(w));
-        QCOMPARE(StoredGeometry(prefix), Expected(0, QRect(QPoint(0, 0), screen)));
+        // Stored in the window's units.
+        QCOMPARE(StoredGeometry(prefix), Expected(0, QRect(QPoint(0, 0), screen.size() / scale)));
+    }
+
+    // A double click made with the X server's own pointer (80 ms between the clicks) on a door
+    // button sends one command.
+    void aRealDoubleClickIsOneCommand() {
+        const QString address = QString::fromStdString(OwnLoopbackAddress());
+        DoorController controller(address);
+        StoreDoor(0, address.toStdString(), "Main entrance", 1, 10);
+        auto w = Start(false);
+        TListBoxItem* item = w->LB_App->ItemByIndex(0);
+        QVERIFY(item);
+        auto* button = item->findChild<QPushButton*>();
+        QVERIFY(button);
+        const QPoint at = button->mapToGlobal(button->rect().center());
+        TXDesktop::Run({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
+                        "2", "--delay", "80", "1"});
+        QTRY_VERIFY_WITH_TIMEOUT(controller.OneSessionEnded(), 5000);
+        QTest::qWait(QApplication::doubleClickInterval() + 500);  // a second command would come at once
+        QCOMPARE(controller.Sessions().size(), std::size_t(1));
+        QCOMPARE(controller.Sessions()[0].bytes, ExpectedCommand(1, 10));
+        QVERIFY(log_->Messages().isEmpty());
+        Close(std::move(w));
     }
 
     void aMaximisedWindowComesBackMaximised() {
@@ -233,28 +275,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    if (!TXDesktop::Available()) {
-        std::puts("SKIPPED: no Xvfb on this machine (apt install xvfb); the desktop tests need a real X server.");
-        return 77;
-    }
-    std::unique_ptr<TXDesktop> desktop;
-    try {
-        desktop = std::make_unique<TXDesktop>();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "The test desktop could not be started: %s\n", e.what());
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    KeepNameLookupsLocal();
-    int status = 0;
-    {
-        TApplication app(argc, argv);
-        DesktopGeometryTest tc;
-        QTEST_SET_MAIN_SOURCE_PATH
-        status = QTest::qExec(&tc, argc, argv);
-    }
-    return status;
-}
+int main(int argc, char** argv) { return RunOnTestDesktop<DesktopGeometryTest>(argc, argv, DesktopBus::None); }
 
 #include "DesktopGeometry_test.moc"

@@ -291,8 +291,8 @@ private slots:
         auto w = OpenActiveEditor();
         QVERIFY(w);
         ScrollToRow(*w, 200);
-        QPointer<QLineEdit> far = Control<QLineEdit>(*w, 200, TFMain::kRowEditName);
-        far->setFocus();  // kept while the view is elsewhere
+        QPointer<QLineEdit> distant = Control<QLineEdit>(*w, 200, TFMain::kRowEditName);
+        distant->setFocus();  // kept while the view is elsewhere
         ScrollToRow(*w, 150);
         QVERIFY(w->LB_Settings->ItemByIndex(10) == nullptr);
         QTest::mouseClick(Control<QToolButton>(*w, 151, TFMain::kRowBtnAdd), Qt::LeftButton);
@@ -305,10 +305,10 @@ private slots:
         QCOMPARE(StoredString(DoorIpValueName(153)), Ip(152));
         for (int n = 0; n <= kDoors; ++n) QCOMPARE(w->LB_Settings->TagAt(n), n);
         // The kept row moved down with its door.
-        QVERIFY(far);
-        QCOMPARE(w->LB_Settings->IndexOf(RowOf(far)), 201);
-        QCOMPARE(Tag(RowOf(far)), 201);
-        QCOMPARE(RowOf(far)->y(), 201 * TFMain::kDoorRowHeight);
+        QVERIFY(distant);
+        QCOMPARE(w->LB_Settings->IndexOf(RowOf(distant)), 201);
+        QCOMPARE(Tag(RowOf(distant)), 201);
+        QCOMPARE(RowOf(distant)->y(), 201 * TFMain::kDoorRowHeight);
         ScrollTo(*w, w->LB_Settings->verticalScrollBar()->maximum());
         QCOMPARE(IpEdit(*w, kDoors)->text().toStdString(), Ip(kDoors - 1));
         ScrollTo(*w, 0);
@@ -322,10 +322,10 @@ private slots:
         QVERIFY(log_->Messages().isEmpty());
         QCOMPARE(w->LB_Settings->Count(), kDoors);
         QCOMPARE(IpEdit(*w, 145)->text().toStdString(), Ip(146));
-        QVERIFY(far);
-        QCOMPARE(Tag(RowOf(far)), 200);
-        QCOMPARE(RowOf(far)->y(), 200 * TFMain::kDoorRowHeight);
-        QTest::keyClicks(far, "!");
+        QVERIFY(distant);
+        QCOMPARE(Tag(RowOf(distant)), 200);
+        QCOMPARE(RowOf(distant)->y(), 200 * TFMain::kDoorRowHeight);
+        QTest::keyClicks(distant, "!");
         QCOMPARE(StoredString(DoorNameValueName(200)), std::string("Door 200!"));  // its door moved on and back
         QVERIFY(!ValueStored(DoorIpValueName(kDoors)));
         ScrollTo(*w, w->LB_Settings->verticalScrollBar()->maximum());

@@ -245,6 +245,9 @@ private slots:
         QTest::newRow("editor") << false;
     }
     void aFailureWhileSavingIsReportedAndTheWindowStillCloses() {
+#ifdef _WIN32
+        QSKIP("The settings are the registry on Windows: there is no hive file to make unusable");
+#endif
         QFETCH(bool, onPanel);
         auto w = OpenWindow();
         if (!onPanel) w->VisualitzaSettings(w.get());
