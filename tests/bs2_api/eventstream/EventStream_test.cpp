@@ -261,7 +261,7 @@ TEST_F(EventStreamTest, DeactivateStopsThePushThenCloses) {
     rest.ClearRequests();
     bool openAtStop = false;
     rest.SetHandler([&](const TRecordedRequest& request, TCannedReply&) {
-        if (request.target == "/api/events/stop") openAtStop = !ws.WaitFor([](const auto& e) { return e.back().kind == TKind::Closed; }, 0ms);
+        if (request.target == "/api/events/stop") openAtStop = !ws.WaitForClosed(0ms);
         return false;
     });
     api.EventsDeactivate();

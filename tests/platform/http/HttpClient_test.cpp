@@ -224,6 +224,9 @@ TEST(HttpClientLimits, TricklingServerBreaksTheLowSpeedRule) {
 // The head of a reply counts as data moving: headers trickled slower than the low-speed rule
 // but faster than the stall limit end the call by the low-speed rule.
 TEST(HttpClientLimits, TrickledHeadersBreakTheLowSpeedRuleNotTheStallLimit) {
+#ifndef __linux__
+    GTEST_SKIP() << "only Linux tells the bytes a socket received; elsewhere a head trickled in one line looks like silence";
+#endif
     TBS2TestServer server;
     server.Reply("GET", "/trickle", {200, {{"X-Padding", std::string(400, 'p')}}, "", {}, std::chrono::milliseconds(200)});
     THttpClient client;

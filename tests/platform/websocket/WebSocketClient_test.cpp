@@ -196,7 +196,7 @@ TEST_F(WebSocketClientTest, RoundTripWithEventsOnTheirThreads) {
     client.Disconnect();
     EXPECT_FALSE(client.Connected());
     EXPECT_EQ(recorder.Whats("disconnected").size(), 1u) << "fired before Disconnect returned";
-    ASSERT_TRUE(server.WaitFor([](const auto& events) { return events.back().kind == TKind::Closed; }));
+    ASSERT_TRUE(server.WaitForClosed());
     EXPECT_EQ(server.Events().back().closeCode, 1000);
 
     // Nothing after Disconnect returned, and Disconnect again does nothing.
@@ -237,7 +237,7 @@ TEST_F(WebSocketClientTest, MessageOverTheCapClosesWithAnError) {
     EXPECT_TRUE(errors.at(0).starts_with("error 1009 A message larger than 16777216 bytes")) << errors.at(0);
     EXPECT_TRUE(recorder.Whats("disconnected").at(0).starts_with("disconnected 1009 "));
     EXPECT_FALSE(client.Connected());
-    ASSERT_TRUE(server.WaitFor([](const auto& events) { return events.back().kind == TKind::Closed; }));
+    ASSERT_TRUE(server.WaitForClosed());
 }
 
 TEST_F(WebSocketClientTest, ServerCloseEndsTheStreamOnTheReaderThread) {
@@ -301,7 +301,7 @@ TEST_F(WebSocketClientTest, AServersProtocolFaultEndsTheStreamWithItsCause) {
         EXPECT_EQ(errors.at(0), "error " + std::to_string(c.code) + " " + c.cause);
         EXPECT_EQ(local.Whats("disconnected").at(0), "disconnected " + std::to_string(c.code) + " " + c.cause);
         EXPECT_EQ(local.Reports().back().what, local.Whats("disconnected").at(0)) << "the error comes first";
-        ASSERT_TRUE(server.WaitFor([](const auto& events) { return events.back().kind == TKind::Closed; }));
+        ASSERT_TRUE(server.WaitForClosed());
         EXPECT_EQ(server.Events().back().closeCode, c.code) << "the close the client sent";
         faulted.Disconnect();  // nothing more to report
         EXPECT_EQ(local.Whats("disconnected").size(), 1u);
@@ -318,7 +318,7 @@ TEST_F(WebSocketClientTest, AServerCloseWithoutACodeEndsTheStreamWith1005) {
     EXPECT_FALSE(client.Connected());
     EXPECT_EQ(recorder.Whats("disconnected").at(0), "disconnected 1005 Closed by the server");
     EXPECT_TRUE(recorder.Whats("error").empty());
-    ASSERT_TRUE(server.WaitFor([](const auto& events) { return events.back().kind == TKind::Closed; }));
+    ASSERT_TRUE(server.WaitForClosed());
     EXPECT_EQ(server.Events().back().closeCode, 1000) << "the client's answer";
 }
 
@@ -341,7 +341,7 @@ TEST_F(WebSocketClientTest, AnUnansweredCloseEndsAfterTheCloseTimeout) {
     EXPECT_FALSE(client.Connected());
     EXPECT_EQ(recorder.Whats("error ").at(0), "error 1006 The server did not answer the close within 1 s");
     EXPECT_EQ(recorder.Whats("disconnected").at(0), "disconnected 1006 The server did not answer the close within 1 s");
-    ASSERT_TRUE(server.WaitFor([](const auto& events) { return events.back().kind == TKind::Closed; }));
+    ASSERT_TRUE(server.WaitForClosed());
     EXPECT_EQ(server.Events().back().closeCode, 1000);
 }
 
@@ -491,7 +491,7 @@ TEST_F(WebSocketClientTest, OnConnectedErrorFailsConnectAndClosesQuietly) {
     EXPECT_FALSE(client.Connected());
     EXPECT_EQ(recorder.Whats("error ").at(0), "error " + std::to_string(WSHandlerFailed) + " start request failed");
     EXPECT_TRUE(recorder.Whats("disconnected").empty());
-    ASSERT_TRUE(server.WaitFor([](const auto& events) { return events.back().kind == TKind::Closed; }));
+    ASSERT_TRUE(server.WaitForClosed());
     EXPECT_EQ(server.Events().back().closeCode, 1000);
 }
 
@@ -513,7 +513,7 @@ TEST_F(WebSocketClientTest, HandlersMaySendAndDisconnectFromTheReaderThread) {
     server.SendText("quit");
     ASSERT_TRUE(recorder.WaitFor("disconnected"));
     EXPECT_FALSE(client.Connected());
-    ASSERT_TRUE(server.WaitFor([](const auto& events) { return events.back().kind == TKind::Closed; }));
+    ASSERT_TRUE(server.WaitForClosed());
     EXPECT_EQ(server.Events().back().closeCode, 1000);
     ConnectTo(server);  // joins the reader that ended by itself
     EXPECT_TRUE(client.Connected());
@@ -530,7 +530,7 @@ TEST_F(WebSocketClientTest, DestructionClosesAtOnceWithoutEvents) {
         server.SendText("x");
     }
     const std::size_t count = recorder.Reports().size();
-    ASSERT_TRUE(server.WaitFor([](const auto& events) { return events.back().kind == TKind::Closed; }));
+    ASSERT_TRUE(server.WaitForClosed());
     EXPECT_TRUE(recorder.Whats("disconnected").empty());
     EXPECT_TRUE(recorder.Whats("Connection closed").empty());
     EXPECT_EQ(recorder.Reports().size(), count);

@@ -314,7 +314,7 @@ TEST_F(Bs2CommandTest, EventsFollowEndsWithTheCauseWhenTheServerBreaksTheProtoco
     EXPECT_EQ(r.out, "{\"Event\":{\"id\":\"1\"}}\n");
     EXPECT_THAT(r.err, HasSubstr("ERROR: The server ended the event stream: Connection closed (1002) The server broke the "
                                  "WebSocket protocol: The WebSocket frame contained an illegal opcode\n"));
-    ASSERT_TRUE(stream.WaitFor([](const auto& events) { return events.back().kind == TWSServerEvent::TKind::Closed; }));
+    ASSERT_TRUE(stream.WaitForClosed());
     EXPECT_EQ(stream.Events().back().closeCode, 1002);
 }
 

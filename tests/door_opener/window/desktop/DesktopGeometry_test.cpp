@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -214,11 +215,21 @@ private slots:
         QFETCH(bool, onSettings);
         const std::string prefix = onSettings ? "" : "TI_Aplicacio_";
         StoreGeometry(prefix, Expected(0, QRect(0, 0, 1500, 1424)));
+        // At a scale factor of 2 (door_desktop_scaled_test) the window's units are two device
+        // pixels, which the X server counts; openbox's odd decoration sizes then round by one.
+        const int scale = std::max(1, qEnvironmentVariableIntValue("QT_SCALE_FACTOR"));
         auto w = Start(onSettings);
-        const QSize screen(TXDesktop::kWidth, TXDesktop::kHeight);
-        QTRY_COMPARE(Frame(*w), QRect(QPoint(0, 0), screen));
+        const QRect screen(0, 0, TXDesktop::kWidth, TXDesktop::kHeight);
+        if (scale == 1) {
+            QTRY_COMPARE(Frame(*w), screen);
+        } else {
+            QTRY_VERIFY2(screen.contains(Frame(*w)) && Frame(*w).width() >= screen.width() - scale &&
+                             Frame(*w).height() >= screen.height() - scale,
+                         qPrintable(QString("%1,%2 %3x%4").arg(Frame(*w).x()).arg(Frame(*w).y()).arg(Frame(*w).width()).arg(Frame(*w).height())));
+        }
         Close(std::move(w));
-        QCOMPARE(StoredGeometry(prefix), Expected(0, QRect(QPoint(0, 0), screen)));
+        // Stored in the window's units.
+        QCOMPARE(StoredGeometry(prefix), Expected(0, QRect(QPoint(0, 0), screen.size() / scale)));
     }
 
     // A double click made with the X server's own pointer (80 ms between the clicks) on a door

@@ -450,6 +450,9 @@ private slots:
     void failuresAreReportedWithTheHandlersPrefix() {
         QFETCH(QString, action);
         QFETCH(QString, message);
+#ifdef _WIN32
+        if (action == "store") QSKIP("The settings are the registry on Windows: there is no hive file to make unusable");
+#endif
         StoreDoor(0, "10.0.0.1", "Zero", 0, 11);
         StoreDoor(1, "10.0.0.2", "One", 0, 22);
         auto w = OpenEditor();
