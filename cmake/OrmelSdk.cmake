@@ -34,7 +34,7 @@ set(ORMEL_SDK_EXPORT_NAMES ormel_app=core ormel_bs2api=bs2_api ormel_servicemana
 # include (backends, the modules' boundaries, helpers of one file). No installed header may
 # include one; the header test compiles every installed header alone and would fail.
 set(ORMEL_SDK_PRIVATE_HEADERS
-  platform/base/RuntimeModule.h
+  platform/base/RuntimeModule.h platform/base/ThreadExitList.h
   platform/registry/Hive_posix.h platform/registry/RegistryName.h platform/registry/RegistryPath.h
   platform/tcp/SendQueue.h
   platform/json/JsonArena.h platform/json/JsonReaderModule.h platform/json/JsonSimdReader.h

@@ -3,9 +3,9 @@
 # and runs the tests under Wine, in a throwaway Wine prefix. By default the whole program (the
 # window, the frame, HTTP, WebSocket, JSON and the BioStar 2 client, on the libraries
 # scripts/windows-deps.sh builds once into the user's cache): its whole suite, then its installer
-# and its window on a desktop (test-windows-desktop.sh); --no-suite the same without the suite;
-# --core the Qt-free core alone, on nothing but Debian's packages. Prints ctest's summary; fails
-# when a test fails. Called by test.sh after the Linux passes.
+# and its window on a desktop (test-windows-desktop.sh); --no-suite the same with only the SDK's
+# test (tests/sdk) of the suite; --core the Qt-free core alone, on nothing but Debian's packages.
+# Prints ctest's summary; fails when a test fails. Called by test.sh after the Linux passes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=windows-mingw
@@ -74,6 +74,10 @@ quiet wine64 cmd /c exit  # the first program after a boot is slow to start: not
 # runs; a real failure fails every run and still fails the pass.
 if $suite; then
   ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 300 --repeat until-pass:3
+elif [ "$preset" = windows-mingw ]; then
+  # Without the suite, still the SDK as a host gets it (tests/sdk): installed from this build, the
+  # gallery and the smallest host cross-built against it and run here, every header compiled alone.
+  ctest --test-dir "$dir" --output-on-failure --timeout 600 --repeat until-pass:3 -R '^sdk_install_and_hosts$'
 fi
 
 # The whole program: its installer, installed, started on a desktop (Xvfb and openbox), pressed
