@@ -146,14 +146,15 @@ void StoreDoorConfirm(TRegistry& reg, std::int64_t n, bool confirm) {
         reg.DeleteValue(DoorConfirmValueName(n));
 }
 
-DoorListReading DoorValues::List(FirstDoor first) const {
+DoorListReading DoorValues::List(FirstDoor first, std::int64_t emptyIpsBefore) const {
     DoorListReading reading;
     try {
         for (std::int64_t n = 0;; ++n) {
-            const bool always = n == 0 && first == FirstDoor::Always;
             RegValueView ip;
+            const RegValueView* stored = Find(DoorField::Ip, n, ip);
+            const bool always = (n == 0 && first == FirstDoor::Always) || (stored && n < emptyIpsBefore);
             DoorRecord door;
-            door.ip = TextOf(Find(DoorField::Ip, n, ip), DoorIpValueName, n);
+            door.ip = TextOf(stored, DoorIpValueName, n);
             if (!always && door.ip.empty()) break;
             ReadAfterIp(door, n);
             reading.doors.push_back(std::move(door));
@@ -168,9 +169,9 @@ std::int64_t ReadDoorCount(TRegistry& reg) { return DoorValues(reg).Count(); }
 
 DoorRecord ReadDoor(TRegistry& reg, std::int64_t n) { return DoorValues(reg, n).Door(n); }
 
-DoorListReading ReadDoorList(TRegistry& reg, FirstDoor first) {
+DoorListReading ReadDoorList(TRegistry& reg, FirstDoor first, std::int64_t emptyIpsBefore) {
     try {
-        return DoorValues(reg).List(first);
+        return DoorValues(reg).List(first, emptyIpsBefore);
     } catch (const std::exception& e) {
         DoorListReading reading;
         reading.failure = e.what();

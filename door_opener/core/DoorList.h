@@ -43,7 +43,9 @@ DoorRecord ReadDoor(TRegistry& reg, std::int64_t n);
 // The door list, from index 0 up to the first missing or empty IP. The editor always has a first
 // row, whatever door 0 holds: with FirstDoor::Always door 0 is read even when its IP is empty, and
 // the list goes on from index 1. A failure ends the reading: the doors read before it are kept,
-// and `failure` holds its message.
+// and `failure` holds its message. An editor that inserted a door (stored with an empty IP) or
+// emptied a door's IP still shows the doors after it: `emptyIpsBefore` keeps in the list each door
+// below that index whose IP is stored, empty or not.
 enum class FirstDoor { IfItHasAnIp, Always };
 struct DoorListReading {
     std::vector<DoorRecord> doors;
@@ -67,7 +69,7 @@ public:
 
     std::int64_t Count() const;                              // as ReadDoorCount
     DoorRecord Door(std::int64_t n) const;                   // as ReadDoor
-    DoorListReading List(FirstDoor first) const;             // as ReadDoorList
+    DoorListReading List(FirstDoor first, std::int64_t emptyIpsBefore = 0) const;  // as ReadDoorList
     // Value `field` of door `n` as stored, nullptr when it is not; valid while this object is.
     const RegValueView* Find(DoorField field, std::int64_t n, RegValueView& view) const;
 
@@ -85,7 +87,7 @@ private:
     std::vector<std::uint8_t> data_;  // the data of every door value, one after another
 };
 
-DoorListReading ReadDoorList(TRegistry& reg, FirstDoor first = FirstDoor::IfItHasAnIp);
+DoorListReading ReadDoorList(TRegistry& reg, FirstDoor first = FirstDoor::IfItHasAnIp, std::int64_t emptyIpsBefore = 0);
 
 // Whether pressing door `n` asks first, read as ReadDoor reads it.
 bool ReadDoorConfirm(TRegistry& reg, std::int64_t n);

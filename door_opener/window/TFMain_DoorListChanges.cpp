@@ -24,11 +24,12 @@ namespace {
 const char* const kDoorGone = "The door list was changed by another program, and this door is no longer in it";
 
 // The list as stored now; nothing when it can't be read (the edit then meets the store's own
-// failure).
-std::optional<std::vector<DoorRecord>> StoredDoors(FirstDoor first) {
+// failure). The first `emptyIpsBefore` doors stay in it with an empty IP while one is stored: the
+// editor's rows after a door it inserted or whose IP it emptied.
+std::optional<std::vector<DoorRecord>> StoredDoors(FirstDoor first, std::size_t emptyIpsBefore = 0) {
     try {
         TAPIRegistry reg(registry_folder, true);
-        DoorListReading reading = ReadDoorList(reg, first);
+        DoorListReading reading = ReadDoorList(reg, first, static_cast<std::int64_t>(emptyIpsBefore));
         if (reading.failure) return std::nullopt;
         return std::move(reading.doors);
     } catch (const std::exception&) {
@@ -82,7 +83,7 @@ QObject* TFMain::DoorButtonNow(QObject* button) {
 }
 
 bool TFMain::ShowEditorDoorsAsStored(const QObject* control) {
-    const std::optional<std::vector<DoorRecord>> now = StoredDoors(FirstDoor::Always);
+    const std::optional<std::vector<DoorRecord>> now = StoredDoors(FirstDoor::Always, editorDoors_.size());
     if (!now || *now == editorDoors_) return true;
     const int position = control ? LB_Settings->IndexOf(RowOf(control)) : -1;
     const std::vector<std::int64_t> whereNow = MatchDoors(editorDoors_, *now, SameDoorValues);

@@ -130,6 +130,26 @@ private slots:
         w->close();
     }
 
+    // The editor's own insertion stores a door with an empty IP, where the list as others read it
+    // ends: a change elsewhere afterwards keeps the rows below it, and their keystrokes reach
+    // their doors.
+    void aChangeElsewhereAfterTheEditorsOwnInsertionKeepsTheRowsBelowIt() {
+        StoreFiveDoors();
+        auto w = OpenEditor();
+        QTest::mouseClick(RowControl<QToolButton>(*w, 0, TFMain::kRowBtnAdd), Qt::LeftButton);
+        QCOMPARE(w->LB_Settings->Count(), 6);
+        QLineEdit* edit = NameEdit(*w, 3);
+        QVERIFY(edit);
+        TypeAtTheEnd(edit, "");
+        QCOMPARE(Doorctl({"reg", "add", "HKCU\\Software\\Elsewhere", "/v", "Changed", "/d", "1", "/f"}), 0);
+        QTest::keyClicks(edit, "X");
+        QCOMPARE(w->LB_Settings->Count(), 6);
+        QCOMPARE(StoredString(DoorNameValueName(3)), std::string("g2X"));
+        QCOMPARE(StoredString(DoorIpValueName(5)), std::string("10.0.0.5"));
+        QVERIFY2(log_->Messages().isEmpty(), qPrintable(log_->Messages().join("\n")));
+        w->close();
+    }
+
     // The door of the row being typed in was changed or deleted elsewhere: the keystroke is
     // stored nowhere, the operator is told, and the row shows the list as it is now.
     void aKeystrokeForADoorGoneElsewhereIsNotStored_data() {
@@ -163,6 +183,9 @@ private slots:
     // Keystrokes arriving while another process inserts doors above the row: every keystroke
     // lands on the row's door, and no other door loses anything.
     void keystrokesWhileAnotherProcessInserts() {
+#ifdef _WIN32
+        QSKIP("The inserting loop runs in a POSIX shell");
+#endif
         StoreFiveDoors();
         auto w = OpenEditor();
         QLineEdit* edit = NameEdit(*w, 3);
