@@ -98,7 +98,14 @@ struct TRegistry::Impl {
         unchecked = false;
         const auto current = Current(hive);
         if (!current || hive.KeyAlive(*current)) return;
-        if (const auto again = Resolve(hive, "\\" + path, true)) key = *again;
+        MakeAgain(hive);
+    }
+
+    // Makes the open key again at its path, where it went while this instance held it.
+    bool MakeAgain(Hive& hive) {
+        const auto again = Resolve(hive, "\\" + path, true);
+        if (again) key = *again;
+        return again.has_value();
     }
 
     // Settle on the hive in use; a hive that can't be reached leaves nothing to keep.
@@ -208,10 +215,7 @@ void TRegistry::WriteRaw(const std::string& name, const RegRawValue& value) {
             written = hive->WriteValue(*key, name, value);
             if (!written && FImpl->unchecked) {
                 // Gone before this instance's first write: made again, as its open would have.
-                if (const auto again = FImpl->Resolve(*hive, "\\" + FImpl->path, true)) {
-                    FImpl->key = *again;
-                    written = hive->WriteValue(*again, name, value);
-                }
+                if (FImpl->MakeAgain(*hive)) written = hive->WriteValue(FImpl->key, name, value);
             }
             FImpl->unchecked = false;
         }
