@@ -81,6 +81,16 @@ function(ormel_library name)
   endif()
 endfunction()
 
+# ormel_retry_failed_start(TARGET): through an emulator (Wine), a test program whose start itself
+# failed (no output at all) is started again (cmake/RetryFailedStart.sh); a failure of the test's
+# own is passed on as it came, so a flaky test still fails.
+function(ormel_retry_failed_start target)
+  if(CMAKE_CROSSCOMPILING_EMULATOR AND CMAKE_HOST_UNIX)
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
+      "${PROJECT_SOURCE_DIR}/cmake/RetryFailedStart.sh;${CMAKE_CROSSCOMPILING_EMULATOR}")
+  endif()
+endfunction()
+
 # ormel_gtest(NAME SOURCES ... [LIBS ...])
 # A GoogleTest executable; every test case becomes one CTest test. Each test runs in a fresh
 # process, so process-wide state (the shared settings store, identity values) starts clean.
@@ -88,12 +98,7 @@ function(ormel_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ormel_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  # Through an emulator (Wine), the listing and each test run are started again when the start
-  # itself failed (cmake/RetryFailedStart.sh): a listing that fails stops the whole run.
-  if(CMAKE_CROSSCOMPILING_EMULATOR AND CMAKE_HOST_UNIX)
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-      "${PROJECT_SOURCE_DIR}/cmake/RetryFailedStart.sh;${CMAKE_CROSSCOMPILING_EMULATOR}")
-  endif()
+  ormel_retry_failed_start(${name})  # a listing that fails stops the whole run
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
@@ -105,6 +110,7 @@ function(ormel_qttest name)
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ormel_testsupport Qt6::Test)
+  ormel_retry_failed_start(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
 endfunction()

@@ -1,9 +1,9 @@
 #!/bin/sh
-# RetryFailedStart.sh COMMAND...: runs COMMAND (Wine's loader, a GoogleTest program and its
-# arguments: the listing of its tests or one test) and, when it fails without writing a byte,
-# runs it again, three runs at most. Wine now and then fails to start a process while many start
-# at once; a GoogleTest program always writes something, so a failure of its own is passed on as
-# it came, output and status.
+# RetryFailedStart.sh COMMAND...: runs COMMAND (Wine's loader and a test program with its
+# arguments: a GoogleTest program's listing of its tests or one of them, or a Qt Test program)
+# and, when it fails without writing a byte, runs it again, three runs at most. Wine now and then
+# fails to start a process while many start at once; a test program always writes something, so a
+# failure of its own is passed on as it came, output and status.
 set -u
 out=$(mktemp)
 err=$(mktemp)

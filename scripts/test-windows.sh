@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# test-windows.sh [--core | --no-suite] [BUILD_DIR]: cross-builds for 64-bit Windows (MinGW-w64)
+# test-windows.sh [--core | --no-suite] [BUILD_DIR [CTEST_ARGS...]]: cross-builds for 64-bit Windows (MinGW-w64)
 # and runs the tests under Wine, in a throwaway Wine prefix. By default the whole program (the
 # window, the frame, HTTP, WebSocket, JSON and the BioStar 2 client, on the libraries
 # scripts/windows-deps.sh builds once into the user's cache): its whole suite, then its installer
 # and its window on a desktop (test-windows-desktop.sh); --no-suite the same with only the SDK's
 # test (tests/sdk) of the suite; --core the Qt-free core alone, on nothing but Debian's packages.
+# CTEST_ARGS go to ctest (e.g. -R door_look to run some tests of the suite only).
 # Prints ctest's summary; fails when a test fails. Called by test.sh after the Linux passes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +16,7 @@ case "${1:-}" in
   --no-suite) suite=false; shift ;;
 esac
 dir=${1:-build/${preset#windows-}}
+shift $(( $# > 0 ? 1 : 0 ))
 jobs=${JOBS:-$(nproc)}
 
 if [ "$preset" = windows-mingw ]; then
@@ -69,15 +71,14 @@ quiet wineserver -p
 quiet wine64 wineboot
 quiet wine64 cmd /c exit  # the first program after a boot is slow to start: not one of the tests
 
-# Now and then Wine fails to start a test's process while many start at once (the test "fails" in
-# about 10 ms with no output at all, and passes when run again). Such a test gets up to two more
-# runs; a real failure fails every run and still fails the pass.
+# A test whose process Wine failed to start is started again by the test's own launcher
+# (cmake/RetryFailedStart.sh); any other failure fails the pass on its first run.
 if $suite; then
-  ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 300 --repeat until-pass:3
+  ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 300 "$@"
 elif [ "$preset" = windows-mingw ]; then
   # Without the suite, still the SDK as a host gets it (tests/sdk): installed from this build, the
   # gallery and the smallest host cross-built against it and run here, every header compiled alone.
-  ctest --test-dir "$dir" --output-on-failure --timeout 600 --repeat until-pass:3 -R '^sdk_install_and_hosts$'
+  ctest --test-dir "$dir" --output-on-failure --timeout 600 -R '^sdk_install_and_hosts$'
 fi
 
 # The whole program: its installer, installed, started on a desktop (Xvfb and openbox), pressed
