@@ -177,8 +177,10 @@ private:
 // Runs a group of changes all-or-nothing: off Windows one SQLite transaction over the hive, which
 // Commit() makes durable and the destructor rolls back when Commit() was not reached. On Windows
 // the changes apply as they are made and the destructor without Commit() undoes them (an undo
-// journal of what they replaced; other programs see the changes meanwhile). One transaction at a
-// time per process (a second one raises Exception); registry instances used meanwhile take part.
+// journal of what they replaced; other programs see the changes meanwhile), and the transactions
+// of the session's programs follow one another (a named mutex; a start waits at most 5 s for it,
+// as off Windows for a busy hive, then raises Exception). One transaction at a time per process
+// (a second one raises Exception); registry instances used meanwhile take part.
 // Tells whether another program changed the settings since the last look: cheap enough to ask
 // before every write. Off Windows it watches the whole hive (SQLite's data version on the
 // process's connection, which this process's own writes leave alone; a hive opened afresh, as
@@ -212,7 +214,13 @@ private:
     bool done_ = false;
 };
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Makes the existing key `path` (below the real HKEY_CURRENT_USER, "\"-separated) stand for
+// HKEY_CURRENT_USER in this process from now on: every later access to the current user's hive,
+// the settings folder's included, lands below it. Other processes keep the real one. The reason
+// when the key can't be opened or stand in, and then nothing changed; nothing once it stands in.
+std::optional<std::string> StandInForCurrentUser(const std::string& path);
+#else
 // Where the current user's hive lives: $BS2_REGISTRY when set and not empty, else
 // ${XDG_CONFIG_HOME:-$HOME/.config}/korvix-bs2/hkcu.db. The hive is opened again whenever this path
 // changes, so a test that points BS2_REGISTRY at a new file gets a new, empty hive.

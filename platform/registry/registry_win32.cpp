@@ -4,7 +4,8 @@
 // The registry has no transactions we can use everywhere (Wine has none at all), so a
 // RegistryTransaction is an undo journal: while one runs, every change any instance of this
 // process makes first records what it replaces, and a transaction that ends without Commit()
-// puts it all back, newest first. Changes made meanwhile by other processes are not isolated.
+// puts it all back, newest first. Transactions of different processes of the user's session
+// follow one another (a named mutex); changes made outside a transaction are not isolated.
 
 #include "platform/registry/Registry.h"
 
@@ -216,6 +217,46 @@ private:
     std::mutex mutex_;
     bool active_ = false;
     std::vector<UndoStep> steps_;
+};
+
+// Held while a transaction runs, by whichever program of the user's session runs one, so the
+// transactions of different programs follow one another (as SQLite's write lock makes them off
+// Windows): one program's read-then-write never interleaves with another's renumbering. Taken and
+// given back on the transaction's thread (a mutex belongs to a thread).
+class SessionTransactionLock {
+public:
+    static SessionTransactionLock& Instance() {
+        static SessionTransactionLock lock;
+        return lock;
+    }
+    void Take() {
+        HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Local\\OrmelDoorOpener.SettingsTransaction");
+        if (!mutex) throw Exception("Failed to start a settings transaction: " + SystemMessage(GetLastError()));
+        // Abandoned: its holder ended inside a transaction; the mutex is this thread's all the same.
+        const DWORD waited = WaitForSingleObject(mutex, kBusyTimeoutMs);
+        if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+            CloseHandle(mutex);
+            throw Exception("Failed to start a settings transaction: another program kept the settings busy");
+        }
+        std::lock_guard lock(mutex_);
+        held_.push_back(mutex);
+    }
+    void Give() {
+        HANDLE mutex = nullptr;
+        {
+            std::lock_guard lock(mutex_);  // off the list before another thread can take it
+            if (held_.empty()) return;
+            mutex = held_.back();
+            held_.pop_back();
+        }
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+    }
+
+private:
+    static constexpr DWORD kBusyTimeoutMs = 5000;  // as long as a busy hive is waited for off Windows
+    std::mutex mutex_;
+    std::vector<HANDLE> held_;  // one per Take() not yet given back: a thread may hold it twice
 };
 }  // namespace
 
@@ -435,13 +476,38 @@ bool RegistryChangeWatch::Changed() {
     return true;
 }
 
-RegistryTransaction::RegistryTransaction() { UndoJournal::Instance().Begin(); }
+RegistryTransaction::RegistryTransaction() {
+    SessionTransactionLock::Instance().Take();
+    try {
+        UndoJournal::Instance().Begin();
+    } catch (...) {
+        SessionTransactionLock::Instance().Give();  // the running transaction holds it still
+        throw;
+    }
+}
 
 RegistryTransaction::~RegistryTransaction() {
-    if (!done_) UndoJournal::Instance().RollBack();
+    if (done_) return;
+    UndoJournal::Instance().RollBack();
+    SessionTransactionLock::Instance().Give();
 }
 
 void RegistryTransaction::Commit() {
     UndoJournal::Instance().Commit();
+    SessionTransactionLock::Instance().Give();
     done_ = true;
+}
+
+std::optional<std::string> StandInForCurrentUser(const std::string& path) {
+    const std::string sub = WithoutLeadingSlash(path);
+    const std::string name = "HKEY_CURRENT_USER\\" + sub;
+    // An empty path would give the predefined key itself back, not a key of its own.
+    if (sub.empty()) return std::string("no key below HKEY_CURRENT_USER was named");
+    HKEY key = nullptr;
+    LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, Wide(sub).c_str(), 0, KEY_ALL_ACCESS, &key);
+    if (rc != ERROR_SUCCESS) return "can't open " + name + ": " + SystemMessage(rc);
+    rc = RegOverridePredefKey(HKEY_CURRENT_USER, key);
+    RegCloseKey(key);  // the predefined key keeps a handle of its own
+    if (rc != ERROR_SUCCESS) return "can't make " + name + " stand for HKEY_CURRENT_USER: " + SystemMessage(rc);
+    return std::nullopt;
 }

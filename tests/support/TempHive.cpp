@@ -55,16 +55,28 @@ void UnsetEnv(const char* name) {
 }
 }  // namespace
 
+// Sets `name` to `value`, returning what it was.
+TempHive::Previous TempHive::Replace(const char* name, const std::string& value) {
+    Previous previous;
+    if (const char* was = std::getenv(name)) previous = {true, was};
+    SetEnv(name, value);
+    return previous;
+}
+
+void TempHive::Restore(const char* name, const Previous& previous) {
+    if (previous.set)
+        SetEnv(name, previous.value);
+    else
+        UnsetEnv(name);
+}
+
 TempHive::TempHive() : dir_(MakeTempDir()), file_(dir_ / "hkcu.db") {
-    if (const char* prev = std::getenv("BS2_REGISTRY")) {
-        hadPrevious_ = true;
-        previous_ = prev;
-    }
-    SetEnv("BS2_REGISTRY", file_.string());
+    previousFile_ = Replace("BS2_REGISTRY", file_.string());
 #ifdef _WIN32
     static std::atomic<int> counter{0};
-    redirectedPath_ = L"Software\\OrmelDoorOpenerTests\\" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                      std::to_wstring(++counter);
+    const std::string path = "Software\\OrmelDoorOpenerTests\\" + std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(++counter);
+    redirectedPath_.assign(path.begin(), path.end());  // ASCII
     // Every test key lives below the real HKEY_CURRENT_USER, nested hives' keys too.
     auto& redirections = Redirections();
     RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
@@ -78,10 +90,12 @@ TempHive::TempHive() : dir_(MakeTempDir()), file_(dir_ / "hkcu.db") {
             RegDeleteTreeW(HKEY_CURRENT_USER, redirectedPath_.c_str());
         }
         if (!redirections.empty()) RegOverridePredefKey(HKEY_CURRENT_USER, redirections.back());
+        Restore("BS2_REGISTRY", previousFile_);
         throw std::runtime_error("can't redirect HKEY_CURRENT_USER to a key of the test's own");
     }
     redirectedKey_ = key;
     redirections.push_back(key);
+    previousKey_ = Replace("BS2_REGISTRY_KEY", path);
 #endif
 }
 
@@ -95,11 +109,9 @@ TempHive::~TempHive() {
     RegDeleteTreeW(HKEY_CURRENT_USER, redirectedPath_.c_str());
     if (!redirections.empty()) RegOverridePredefKey(HKEY_CURRENT_USER, redirections.back());
     RegCloseKey(static_cast<HKEY>(redirectedKey_));
+    Restore("BS2_REGISTRY_KEY", previousKey_);
 #endif
-    if (hadPrevious_)
-        SetEnv("BS2_REGISTRY", previous_);
-    else
-        UnsetEnv("BS2_REGISTRY");
+    Restore("BS2_REGISTRY", previousFile_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }

@@ -10,6 +10,7 @@
 // On Windows, where the store is the real registry, HKEY_CURRENT_USER of this process is redirected
 // to a fresh key of its own below HKCU\Software\OrmelDoorOpenerTests for the same lifetime, and that
 // key is deleted at the end; a hive made inside another one hands the redirection back to it.
+// BS2_REGISTRY_KEY names that key meanwhile, so a doorctl the test starts works on it too.
 class TempHive {
 public:
     TempHive();
@@ -23,9 +24,16 @@ public:
 private:
     std::filesystem::path dir_;
     std::filesystem::path file_;
-    bool hadPrevious_ = false;
-    std::string previous_;
+    // An environment variable as it was before the hive.
+    struct Previous {
+        bool set = false;
+        std::string value;
+    };
+    static Previous Replace(const char* name, const std::string& value);
+    static void Restore(const char* name, const Previous& previous);
+    Previous previousFile_;  // BS2_REGISTRY
 #ifdef _WIN32
+    Previous previousKey_;  // BS2_REGISTRY_KEY
     void* redirectedKey_ = nullptr;  // HKEY of the key HKEY_CURRENT_USER points at meanwhile
     std::wstring redirectedPath_;    // its path below the real HKEY_CURRENT_USER
 #endif

@@ -9,10 +9,12 @@
 #include "door_opener/window/TFMain.h"
 #include "tests/door_opener/window/support/DoorTestSupport.h"
 #include "tests/door_opener/window/support/TestMain.h"
+#include "tests/support/ProgramFolder.h"
 #include "widgets/TListBox.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -21,12 +23,32 @@
 #include <memory>
 
 namespace {
-// Runs doorctl to its end; its exit status.
-int Doorctl(const QStringList& args) {
+// doorctl works on the test's hive: it inherits BS2_REGISTRY, and on Windows BS2_REGISTRY_KEY.
+void StartDoorctl(QProcess& doorctl, const QStringList& args) {
+    doorctl.start(QString::fromStdString(FromProgramFolder(DOORCTL_EXE)), args);
+}
+
+// What went wrong in a doorctl run that is over: nothing when it exited with status 0.
+QString FailureOf(QProcess& doorctl) {
+    if (doorctl.error() == QProcess::FailedToStart) return "doorctl did not start: " + doorctl.errorString();
+    if (doorctl.exitStatus() != QProcess::NormalExit) return "doorctl crashed";
+    if (doorctl.exitCode() != 0)
+        return QString("doorctl exited with status %1: %2")
+            .arg(doorctl.exitCode())
+            .arg(QString::fromLocal8Bit(doorctl.readAllStandardError()));
+    return {};
+}
+
+// Runs doorctl to its end; what went wrong, nothing when it succeeded.
+QString Doorctl(const QStringList& args) {
     QProcess doorctl;
-    doorctl.start(DOORCTL_EXE, args);
-    if (!doorctl.waitForFinished(30000)) return -1;
-    return doorctl.exitStatus() == QProcess::NormalExit ? doorctl.exitCode() : -1;
+    StartDoorctl(doorctl, args);
+    if (!doorctl.waitForFinished(120000)) {  // a hang, not a slow start
+        doorctl.kill();
+        doorctl.waitForFinished();
+        return "doorctl did not end";
+    }
+    return FailureOf(doorctl);
 }
 
 // The names of the stored door list, in order.
@@ -81,11 +103,6 @@ class DoorListChangesTest : public QObject, DoorWindowFixture {
     }
 
 private slots:
-    void initTestCase() {
-#ifdef _WIN32
-        QSKIP("Under Wine doorctl.exe, started by the test, exits at once with status 2 (not looked into yet)");
-#endif
-    }
     void init() { BeginTest(); }
     void cleanup() { EndTest(); }
 
@@ -98,7 +115,7 @@ private slots:
         QLineEdit* edit = NameEdit(*w, 2);
         QVERIFY(edit);
         TypeAtTheEnd(edit, "");
-        QCOMPARE(Doorctl({"doors", "insert-after", "0", "--ip", "10.0.0.99", "--name", "NEW"}), 0);
+        QCOMPARE(Doorctl({"doors", "insert-after", "0", "--ip", "10.0.0.99", "--name", "NEW"}), QString());
 
         QTest::keyClicks(edit, "X");  // before the page's own poll has looked
         QCOMPARE(StoredNames(), (QStringList{"g0", "NEW", "g1", "g2X", "g3", "g4"}));
@@ -127,7 +144,7 @@ private slots:
         w->StoreAskBeforeOpening(w->LB_Settings->ItemByIndex(2), true);
         QLineEdit* edit = NameEdit(*w, 2);
         TypeAtTheEnd(edit, "");
-        QCOMPARE(Doorctl({"doors", "insert-after", "0", "--ip", "10.0.0.99", "--name", "NEW"}), 0);
+        QCOMPARE(Doorctl({"doors", "insert-after", "0", "--ip", "10.0.0.99", "--name", "NEW"}), QString());
         QTest::keyClicks(edit, "X");
         QCOMPARE(StoredNames(), (QStringList{"g0", "NEW", "g1", "g2X", "g3", "g4"}));
         QVERIFY(ValueStored(DoorConfirmValueName(3)));
@@ -146,7 +163,7 @@ private slots:
         QLineEdit* edit = NameEdit(*w, 3);
         QVERIFY(edit);
         TypeAtTheEnd(edit, "");
-        QCOMPARE(Doorctl({"reg", "add", "HKCU\\Software\\Elsewhere", "/v", "Changed", "/d", "1", "/f"}), 0);
+        QCOMPARE(Doorctl({"reg", "add", "HKCU\\Software\\Elsewhere", "/v", "Changed", "/d", "1", "/f"}), QString());
         QTest::keyClicks(edit, "X");
         QCOMPARE(w->LB_Settings->Count(), 6);
         QCOMPARE(StoredString(DoorNameValueName(3)), std::string("g2X"));
@@ -171,7 +188,7 @@ private slots:
         auto w = OpenEditor();
         QLineEdit* edit = NameEdit(*w, 2);
         TypeAtTheEnd(edit, "");
-        QCOMPARE(Doorctl(change), 0);
+        QCOMPARE(Doorctl(change), QString());
 
         QTest::keyClicks(edit, "X");
         QCOMPARE(StoredNames(), after);
@@ -190,23 +207,34 @@ private slots:
     void keystrokesWhileAnotherProcessInserts() {
         StoreFiveDoors();
         auto w = OpenEditor();
-        QLineEdit* edit = NameEdit(*w, 3);
+        const QPointer<QLineEdit> edit = NameEdit(*w, 3);  // the row's edit stays while it moves
         TypeAtTheEnd(edit, "");
-        QProcess inserts;
-        inserts.start("/bin/sh", {"-c", "for i in 1 2 3 4 5 6 7 8; do \"$0\" doors insert-after 0 --ip 10.9.0.$i "
-                                        "--name N$i || exit 1; done",
-                                  DOORCTL_EXE});
-        QVERIFY(inserts.waitForStarted());
+        // Eight doorctl runs, each started as soon as the one before it is over.
+        constexpr int kInsertions = 8;
+        QProcess inserting;
+        int started = 0;
+        const auto insertNext = [&] {
+            const QString n = QString::number(++started);
+            StartDoorctl(inserting, {"doors", "insert-after", "0", "--ip", "10.9.0." + n, "--name", "N" + n});
+        };
+        insertNext();
         QString typed;
-        // At least a few keystrokes, and on until the other process is done.
-        for (int i = 0; i < 6 || inserts.state() != QProcess::NotRunning; ++i) {
+        // At least a few keystrokes, and on until the last insertion is over.
+        for (int i = 0; i < 6 || started < kInsertions || inserting.state() != QProcess::NotRunning; ++i) {
             const QChar c = QChar('a' + i % 26);
             QTest::keyClick(edit, c.toLatin1());
             typed += c;
             QTest::qWait(5);
+            QVERIFY2(edit, qPrintable(QString("the row's edit went after %1 keystrokes, %2 insertions started")
+                                          .arg(i + 1)
+                                          .arg(started)));
             QVERIFY(i < 20000);
+            if (inserting.state() == QProcess::NotRunning && started < kInsertions) {
+                QCOMPARE(FailureOf(inserting), QString());
+                insertNext();
+            }
         }
-        QCOMPARE(inserts.exitCode(), 0);
+        QCOMPARE(FailureOf(inserting), QString());
         QTest::keyClick(edit, 'Z');  // after the last insertion
         typed += 'Z';
         QCOMPARE(StoredNames(), (QStringList{"g0", "N8", "N7", "N6", "N5", "N4", "N3", "N2", "N1", "g1", "g2",
@@ -221,12 +249,12 @@ private slots:
     void thePagesShowAChangeMadeElsewhere() {
         StoreFiveDoors();
         auto w = OpenEditor();
-        QCOMPARE(Doorctl({"doors", "insert-after", "4", "--ip", "10.0.0.6", "--name", "g5"}), 0);
+        QCOMPARE(Doorctl({"doors", "insert-after", "4", "--ip", "10.0.0.6", "--name", "g5"}), QString());
         QTRY_COMPARE_WITH_TIMEOUT(w->LB_Settings->Count(), 6, 10000);
         w->VisualitzaAplicacio(w.get());
         QCOMPARE(w->LB_App->Count(), 6);
         PanelButton(*w, 4)->setFocus();  // g4
-        QCOMPARE(Doorctl({"doors", "delete", "0"}), 0);
+        QCOMPARE(Doorctl({"doors", "delete", "0"}), QString());
         QTRY_COMPARE_WITH_TIMEOUT(w->LB_App->Count(), 5, 10000);
         QCOMPARE(PanelButton(*w, 0)->text(), QString("g1"));
         QCOMPARE(QApplication::focusWidget(), PanelButton(*w, 3));  // g4 keeps the focus
@@ -247,7 +275,7 @@ private slots:
         QPushButton* second = PanelButton(*w, 1);
         QCOMPARE(Doorctl({"doors", "insert-after", "0", "--ip", QString::fromStdString(at), "--name", "Inserted",
                           "--relay", "0", "--time", "99"}),
-                 0);
+                 QString());
         QTest::mouseClick(second, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(controller.OneSessionEnded(), 5000);
         QCOMPARE(controller.Sessions()[0].bytes, ExpectedCommand(2, 22));
@@ -266,7 +294,7 @@ private slots:
         auto w = OpenWindow();
         w->show();
         QPushButton* second = PanelButton(*w, 1);
-        QCOMPARE(Doorctl({"doors", "delete", "1"}), 0);
+        QCOMPARE(Doorctl({"doors", "delete", "1"}), QString());
         QTest::mouseClick(second, Qt::LeftButton);
         QCOMPARE(log_->Messages().size(), 1);
         QVERIFY2(log_->Messages().first().contains("no longer in it: it was not opened"),

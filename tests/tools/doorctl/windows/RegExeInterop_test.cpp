@@ -3,11 +3,11 @@
 // one of the test's own below HKCU\Software\OrmelDoorOpenerTests, removed at the end: both tools
 // run as processes of their own, which see the real HKEY_CURRENT_USER.
 
-#include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/TempHive.h"
+#include "tests/tools/doorctl/windows/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -17,54 +17,6 @@
 #include <string>
 
 namespace {
-
-std::wstring Wide(const std::string& text) {
-    const std::u16string units = Utf8ToUtf16(text);
-    return std::wstring(units.begin(), units.end());
-}
-
-// A path CMake gave in the build machine's form as Windows sees it (Wine shows "/" as Z:).
-std::wstring NativePath(std::string path) {
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    if (!path.empty() && path[0] == '\\') path = "Z:" + path;
-    return Wide(path);
-}
-
-std::wstring SystemTool(const wchar_t* name) {
-    wchar_t folder[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    return std::wstring(folder, length) + L"\\" + name;
-}
-
-std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
-
-// Runs `program` with `arguments` (already quoted) and returns its exit code; its output goes
-// nowhere.
-DWORD RunProgram(const std::wstring& program, const std::wstring& arguments) {
-    std::wstring commandLine = Quoted(program) + L" " + arguments;
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                             OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
-    CloseHandle(nul);
-    if (!started) {
-        ADD_FAILURE() << "can't start " << Utf16ToUtf8(std::u16string(program.begin(), program.end()));
-        return ~DWORD{0};
-    }
-    WaitForSingleObject(process.hProcess, 60'000);
-    DWORD code = ~DWORD{0};
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code;
-}
 
 class RegExeInteropTest : public ::testing::Test {
 protected:

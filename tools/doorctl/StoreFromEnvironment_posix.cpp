@@ -1,0 +1,3 @@
+#include "tools/doorctl/StoreFromEnvironment.h"
+
+std::optional<std::string> UseStoreNamedByEnvironment() { return std::nullopt; }
