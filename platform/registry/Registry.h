@@ -215,10 +215,11 @@ private:
 };
 
 #ifdef _WIN32
-// Makes the existing key `path` (below the real HKEY_CURRENT_USER, "\"-separated) stand for
-// HKEY_CURRENT_USER in this process from now on: every later access to the current user's hive,
-// the settings folder's included, lands below it. Other processes keep the real one. The reason
-// when the key can't be opened or stand in, and then nothing changed; nothing once it stands in.
+// Makes the existing key `path` (below the real HKEY_CURRENT_USER, "\"-separated; empty for the
+// real one itself again) stand for HKEY_CURRENT_USER in this process from now on: every later
+// access to the current user's hive, the settings folder's included, lands below it, and only
+// programs on the same key share a transaction's mutex. Other processes keep the real one. The
+// reason when the key can't be opened or stand in, and then nothing changed; nothing once it does.
 std::optional<std::string> StandInForCurrentUser(const std::string& path);
 #else
 // Where the current user's hive lives: $BS2_REGISTRY when set and not empty, else

@@ -14,6 +14,7 @@
 #include "platform/registry/RegistryPath.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <mutex>
 #include <string_view>
@@ -219,7 +220,37 @@ private:
     std::vector<UndoStep> steps_;
 };
 
-// Held while a transaction runs, by whichever program of the user's session runs one, so the
+// What HKEY_CURRENT_USER stands for in this process (StandInForCurrentUser): the path of a key
+// below the real one, empty for the real one itself.
+struct CurrentUserStandIn {
+    static CurrentUserStandIn& Instance() {
+        static CurrentUserStandIn standIn;
+        return standIn;
+    }
+    std::mutex mutex;
+    std::wstring path;
+};
+
+// The name of the mutex of the transactions on the hive HKEY_CURRENT_USER stands for: programs
+// on the same hive share it, programs on different ones (tests with hives of their own) don't.
+std::wstring TransactionMutexName() {
+    auto& standIn = CurrentUserStandIn::Instance();
+    std::lock_guard lock(standIn.mutex);
+    std::wstring name = L"Local\\OrmelDoorOpener.SettingsTransaction";
+    if (standIn.path.empty()) return name;
+    std::wstring folded = standIn.path;  // key names compare upper-cased
+    CharUpperBuffW(folded.data(), static_cast<DWORD>(folded.size()));
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a: a name of bounded length, free of "\"
+    for (const wchar_t unit : folded) {
+        hash ^= static_cast<std::uint16_t>(unit);
+        hash *= 1099511628211ull;
+    }
+    name += L'.';
+    for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(hash >> shift) & 0xF];
+    return name;
+}
+
+// Held while a transaction runs, by whichever program runs one on the same hive, so the
 // transactions of different programs follow one another (as SQLite's write lock makes them off
 // Windows): one program's read-then-write never interleaves with another's renumbering. Taken and
 // given back on the transaction's thread (a mutex belongs to a thread).
@@ -230,7 +261,7 @@ public:
         return lock;
     }
     void Take() {
-        HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Local\\OrmelDoorOpener.SettingsTransaction");
+        HANDLE mutex = CreateMutexW(nullptr, FALSE, TransactionMutexName().c_str());
         if (!mutex) throw Exception("Failed to start a settings transaction: " + SystemMessage(GetLastError()));
         // Abandoned: its holder ended inside a transaction; the mutex is this thread's all the same.
         const DWORD waited = WaitForSingleObject(mutex, kBusyTimeoutMs);
@@ -499,15 +530,23 @@ void RegistryTransaction::Commit() {
 }
 
 std::optional<std::string> StandInForCurrentUser(const std::string& path) {
-    const std::string sub = WithoutLeadingSlash(path);
-    const std::string name = "HKEY_CURRENT_USER\\" + sub;
-    // An empty path would give the predefined key itself back, not a key of its own.
-    if (sub.empty()) return std::string("no key below HKEY_CURRENT_USER was named");
-    HKEY key = nullptr;
-    LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, Wide(sub).c_str(), 0, KEY_ALL_ACCESS, &key);
-    if (rc != ERROR_SUCCESS) return "can't open " + name + ": " + SystemMessage(rc);
-    rc = RegOverridePredefKey(HKEY_CURRENT_USER, key);
-    RegCloseKey(key);  // the predefined key keeps a handle of its own
+    const std::wstring sub = Wide(WithoutLeadingSlash(path));
+    const std::string name = "HKEY_CURRENT_USER\\" + WithoutLeadingSlash(path);
+    auto& standIn = CurrentUserStandIn::Instance();
+    std::lock_guard lock(standIn.mutex);
+    HKEY key = nullptr;  // none: the real one
+    if (!sub.empty()) {
+        HKEY real = nullptr;  // whatever HKEY_CURRENT_USER stands for now
+        LONG rc = RegOpenCurrentUser(KEY_ALL_ACCESS, &real);
+        if (rc == ERROR_SUCCESS) {
+            rc = RegOpenKeyExW(real, sub.c_str(), 0, KEY_ALL_ACCESS, &key);
+            RegCloseKey(real);
+        }
+        if (rc != ERROR_SUCCESS) return "can't open " + name + ": " + SystemMessage(rc);
+    }
+    const LONG rc = RegOverridePredefKey(HKEY_CURRENT_USER, key);
+    if (key) RegCloseKey(key);  // the predefined key keeps a handle of its own
     if (rc != ERROR_SUCCESS) return "can't make " + name + " stand for HKEY_CURRENT_USER: " + SystemMessage(rc);
+    standIn.path = sub;
     return std::nullopt;
 }

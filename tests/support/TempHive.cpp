@@ -7,6 +7,8 @@
 #include <vector>
 
 #ifdef _WIN32
+#include "platform/registry/Registry.h"
+
 #include <windows.h>
 #endif
 
@@ -31,11 +33,20 @@ std::filesystem::path MakeTempDir() {
 }
 
 #ifdef _WIN32
-// The keys HKEY_CURRENT_USER is redirected to, outermost first. Test-thread only.
-std::vector<HKEY>& Redirections() {
-    static std::vector<HKEY> keys;
-    return keys;
+// The paths of the keys HKEY_CURRENT_USER is redirected to, outermost first. Test-thread only.
+std::vector<std::string>& Redirections() {
+    static std::vector<std::string> paths;
+    return paths;
 }
+
+// The user's own HKEY_CURRENT_USER, whatever this process's stands for; null when it can't be
+// opened.
+HKEY RealCurrentUser() {
+    HKEY real = nullptr;
+    return RegOpenCurrentUser(KEY_ALL_ACCESS, &real) == ERROR_SUCCESS ? real : nullptr;
+}
+
+std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 #endif
 
 void SetEnv(const char* name, const std::string& value) {
@@ -74,28 +85,23 @@ TempHive::TempHive() : dir_(MakeTempDir()), file_(dir_ / "hkcu.db") {
     previousFile_ = Replace("BS2_REGISTRY", file_.string());
 #ifdef _WIN32
     static std::atomic<int> counter{0};
-    const std::string path = "Software\\OrmelDoorOpenerTests\\" + std::to_string(GetCurrentProcessId()) + "-" +
-                             std::to_string(++counter);
-    redirectedPath_.assign(path.begin(), path.end());  // ASCII
+    redirectedPath_ = "Software\\OrmelDoorOpenerTests\\" + std::to_string(GetCurrentProcessId()) + "-" +
+                      std::to_string(++counter);
     // Every test key lives below the real HKEY_CURRENT_USER, nested hives' keys too.
-    auto& redirections = Redirections();
-    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    HKEY real = RealCurrentUser();
     HKEY key = nullptr;
-    const bool made = RegCreateKeyExW(HKEY_CURRENT_USER, redirectedPath_.c_str(), 0, nullptr,
-                                      REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                                      nullptr) == ERROR_SUCCESS;
-    if (!made || RegOverridePredefKey(HKEY_CURRENT_USER, key) != ERROR_SUCCESS) {
-        if (made) {
-            RegCloseKey(key);
-            RegDeleteTreeW(HKEY_CURRENT_USER, redirectedPath_.c_str());
-        }
-        if (!redirections.empty()) RegOverridePredefKey(HKEY_CURRENT_USER, redirections.back());
+    const bool made = real && RegCreateKeyExW(real, Wide(redirectedPath_).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                              KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS;
+    if (key) RegCloseKey(key);
+    if (!made || StandInForCurrentUser(redirectedPath_)) {
+        if (made) RegDeleteTreeW(real, Wide(redirectedPath_).c_str());
+        if (real) RegCloseKey(real);
         Restore("BS2_REGISTRY", previousFile_);
         throw std::runtime_error("can't redirect HKEY_CURRENT_USER to a key of the test's own");
     }
-    redirectedKey_ = key;
-    redirections.push_back(key);
-    previousKey_ = Replace("BS2_REGISTRY_KEY", path);
+    RegCloseKey(real);
+    Redirections().push_back(redirectedPath_);
+    previousKey_ = Replace("BS2_REGISTRY_KEY", redirectedPath_);
 #endif
 }
 
@@ -104,11 +110,12 @@ TempHive::~TempHive() {
     // Back to the redirection of the hive around this one (nested hives end first), or to the
     // real HKEY_CURRENT_USER, where this one's key is then deleted.
     auto& redirections = Redirections();
-    std::erase(redirections, static_cast<HKEY>(redirectedKey_));
-    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-    RegDeleteTreeW(HKEY_CURRENT_USER, redirectedPath_.c_str());
-    if (!redirections.empty()) RegOverridePredefKey(HKEY_CURRENT_USER, redirections.back());
-    RegCloseKey(static_cast<HKEY>(redirectedKey_));
+    std::erase(redirections, redirectedPath_);
+    StandInForCurrentUser(redirections.empty() ? std::string() : redirections.back());
+    if (HKEY real = RealCurrentUser()) {
+        RegDeleteTreeW(real, Wide(redirectedPath_).c_str());
+        RegCloseKey(real);
+    }
     Restore("BS2_REGISTRY_KEY", previousKey_);
 #endif
     Restore("BS2_REGISTRY", previousFile_);

@@ -34,8 +34,7 @@ private:
     Previous previousFile_;  // BS2_REGISTRY
 #ifdef _WIN32
     Previous previousKey_;  // BS2_REGISTRY_KEY
-    void* redirectedKey_ = nullptr;  // HKEY of the key HKEY_CURRENT_USER points at meanwhile
-    std::wstring redirectedPath_;    // its path below the real HKEY_CURRENT_USER
+    std::string redirectedPath_;  // below the real HKEY_CURRENT_USER: the key it stands for meanwhile
 #endif
 };
 
