@@ -63,8 +63,17 @@ quiet wine64 reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
 # streams (by default a Windows Qt program without a console sends them to the debugger's log).
 quiet wine64 reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d offscreen /f
 quiet wine64 reg add 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /d 1 /f
-# Offscreen Qt on Windows finds fonts only in one folder: the DejaVu faces, as on Linux.
-quiet wine64 reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /d 'Z:\usr\share\fonts\truetype\dejavu' /f
+# Offscreen Qt on Windows takes its fonts from one folder, with no aliases: the default font it
+# asks for ("Sans Serif") is no family there, so it gets the folder's first family by name. A
+# folder of the prefix's own holds only DejaVu Sans and DejaVu Sans Mono (fonts-dejavu-core), so
+# that first family is DejaVu Sans, the face fontconfig gives on Linux, whatever other fonts the
+# machine has (fonts-dejavu-extra's "DejaVu Math TeX Gyre" would come first in the system's folder).
+fonts="$prefix_home/fonts"
+mkdir -p "$fonts"
+for face in DejaVuSans DejaVuSans-Bold DejaVuSansMono DejaVuSansMono-Bold; do
+  ln -s "/usr/share/fonts/truetype/dejavu/$face.ttf" "$fonts/"
+done
+quiet wine64 reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /d "Z:${fonts//\//\\}" /f
 quiet wineserver -k || true
 quiet wineserver -w || true
 quiet wineserver -p

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, then builds and runs every test in a normal build, again under GCC's
 # AddressSanitizer and UndefinedBehaviorSanitizer, once more under Clang's (which also runs the fuzz
-# targets briefly), and the Windows cross builds with their tests under Wine. Tests
+# targets briefly), and the Windows cross build with its tests under Wine. Tests
 # never touch the user's own settings: each test makes its own hive, and the whole run points the
 # configuration folder at a temporary one as well.
 #
@@ -53,10 +53,9 @@ cmake --build --preset clang-sanitizer --parallel "$jobs"
 ctest --preset clang-sanitizer --parallel "$jobs"
 scripts/fuzz.sh --runs 5000
 
-# Windows (MinGW-w64 cross builds, tests under Wine): the Qt-free core and its tests; then the whole
-# project (Qt, OpenSSL, libcurl and simdjson from scripts/windows-deps.sh, built once into the
-# user's cache) built with warnings as errors, its installer installed, its window pressed and the
+# Windows (the MinGW-w64 cross build, tests under Wine): the whole project (Qt, OpenSSL, libcurl
+# and simdjson from scripts/windows-deps.sh, built once into the user's cache) built with warnings
+# as errors, its whole suite under Wine, then its installer installed, its window pressed and the
 # program uninstalled under Wine (test-windows-desktop.sh).
-echo "== Windows cross builds, tests under Wine =="
-JOBS=$jobs scripts/test-windows.sh --core build/mingw-core
-JOBS=$jobs scripts/test-windows.sh --no-suite build/mingw
+echo "== Windows cross build, its tests, installer and window under Wine =="
+JOBS=$jobs scripts/test-windows.sh build/mingw

@@ -165,6 +165,8 @@ void TDoorRowList::Rearrange(int count, const std::vector<std::int64_t>& whereNo
     });
 }
 
+void TDoorRowList::MakeRowsInView() { Guarded([this] { UpdateMadeRows(); })(); }
+
 void TDoorRowList::KeepItem(TListBoxItem* row) {
     const int position = IndexOf(row);
     if (position >= 0) slots_[static_cast<std::size_t>(position)].kept = true;

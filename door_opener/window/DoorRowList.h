@@ -62,6 +62,10 @@ public:
     // changed under the rows (another program renumbered the doors): rows whose door is still
     // there keep the focus, the text and its cursor.
     void Rearrange(int count, const std::vector<std::int64_t>& whereNow);
+    // Makes the rows in the view now, rather than once the caller's event is over (after
+    // InsertItem, RemoveItem or Rearrange, once the fill shows the rows' doors right). A failure
+    // in the fill goes to the default error report.
+    void MakeRowsInView();
     // The row stays made as it is, wherever the list scrolls, until it is removed or the list is
     // reset.
     void KeepItem(TListBoxItem* row);

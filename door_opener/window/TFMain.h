@@ -172,8 +172,8 @@ private:
     // Fills `row` with the controls of door `index` showing its stored values `door`; stores
     // nothing.
     void MakeDoorRowControls(const DoorRecord& door, TListBoxItem* row, int index);
-    // The editor list's fill: a row made as it comes near the view shows its door as just read
-    // by BuildDoorSettings, or, later, as read afresh.
+    // The editor list's fill: a row made as it comes near the view shows its door as the
+    // editor's record (editorDoors_) has it.
     void FillDoorRow(TListBoxItem* row);
     // Stores through `reg` (the settings folder) what building door `index`'s row stores: its
     // relay and opening time, each only where the value stored differs from it.
@@ -247,13 +247,13 @@ private:
 
     std::unique_ptr<RegistryChangeWatch> doorListWatch_;
     QTimer* doorListPoll_ = nullptr;
-    // The doors the editor's rows and the panel's buttons show, as stored when they were made.
-    // Every write of the editor keeps editorDoors_ in line.
+    // The doors the editor's rows stand for, one per row, made or not: as read when the page was
+    // built or at the last look at a change made elsewhere. Rows are made from it, and every
+    // write of the editor keeps it in line.
     std::vector<DoorRecord> editorDoors_;
+    // The doors the panel's buttons show, as stored when they were made.
     std::vector<DoorRecord> panelDoors_;
 
-    // The doors BuildDoorSettings read, while it makes the first rows; null otherwise.
-    const std::vector<DoorRecord>* doorsJustRead_ = nullptr;
     bool closed_ = false;
     bool pressing_ = false;
     QPointer<QObject> pressedButton_;

@@ -53,13 +53,14 @@ void TFMain::InsertDoorAfter(QObject* Sender) {
     const int m = k + 1;
 
     LB_Settings->InsertItem(m, m);
+    // The record moves with the rows, whatever the store does next: rows are made from it.
+    if (static_cast<std::size_t>(m) <= editorDoors_.size()) editorDoors_.insert(editorDoors_.begin() + m, DoorRecord{});
     const int count = LB_Settings->Count() - 1;  // the doors before the insertion
     for (int b = count; b >= m + 1; --b) SetRowIndex(b, LB_Settings->TagAt(b) + 1);
     // Relay and opening time of m keep the copy of the door that moved on to m + 1; the row
     // builder stores 0 and 10 where m holds none. The new row takes its place in the Tab
     // order, after the row above.
     OpenDoorIndex(reg, m, count);
-    if (static_cast<std::size_t>(m) <= editorDoors_.size()) editorDoors_.insert(editorDoors_.begin() + m, DoorRecord{});
     LB_Settings->MakeItem(m, [&](TListBoxItem* row) { AddDoorSettingsRow(reg, row, m); });
     if (DoorRecord* door = EditorDoor(m)) *door = ReadDoor(reg, m);  // as the row left it stored
     LB_Settings->SetItemIndex(m);

@@ -90,6 +90,9 @@ bool TFMain::ShowEditorDoorsAsStored(const QObject* control) {
     LB_Settings->Rearrange(static_cast<int>(now->size()), whereNow);
     for (int i = 0; i < LB_Settings->Count(); ++i) SetRowIndex(i, i);  // the rows' try buttons too
     editorDoors_ = *now;
+    // The rows in view whose door changed are made anew now, not after this event: no row in
+    // view is missing once the look is over, whichever event it came in.
+    LB_Settings->MakeRowsInView();
     FollowPressedDoor(whereNow, false);
     return position < 0 || whereNow[static_cast<std::size_t>(position)] >= 0;
 }

@@ -262,18 +262,16 @@ void TFMain::BuildDoorSettings() {
     } catch (const std::exception& e) {
         if (!failure) failure = e.what();
     }
-    // The rows near the view are made now, from the doors just read; the others as they come
-    // into view, each reading its door afresh (so renumbered doors show right).
+    // The rows near the view are made now, the others as they come into view, all from the
+    // editor's record of the doors.
     if (read) {
         editorDoors_.clear();
         for (std::size_t i = 0; i < rows; ++i) editorDoors_.push_back(AsItsRowStoresIt(reading.doors[i]));
         try {
-            doorsJustRead_ = &reading.doors;
             LB_Settings->Reset(static_cast<int>(rows), [this](TListBoxItem* row) { FillDoorRow(row); });
         } catch (const std::exception& e) {
             if (!failure) failure = e.what();
         }
-        doorsJustRead_ = nullptr;
     }
     if (failure)
         ShowError("Error on configuration parameters: " + QString::fromUtf8(failure->c_str()));
@@ -302,8 +300,12 @@ DoorRecord* TFMain::EditorDoor(int index) {
 
 void TFMain::FillDoorRow(TListBoxItem* row) {
     const int index = Tag(row);
-    if (doorsJustRead_ && index >= 0 && static_cast<std::size_t>(index) < doorsJustRead_->size()) {
-        MakeDoorRowControls((*doorsJustRead_)[static_cast<std::size_t>(index)], row, index);
+    // The door as the editor's record has it, not as stored now: when another program changes
+    // the list, the rows are matched and moved by that record, so a row made before the editor
+    // looks at the change must show what the record says too (it is made anew if its door
+    // changed).
+    if (const DoorRecord* door = EditorDoor(index)) {
+        MakeDoorRowControls(*door, row, index);
         return;
     }
     TAPIRegistry reg(registry_folder, true);

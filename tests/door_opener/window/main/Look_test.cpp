@@ -144,7 +144,16 @@ private slots:
             QCOMPARE(geometry(0, TFMain::kRowEditOpenTime), QRect(405, 6, 50, 23));
         }
         auto* open = qobject_cast<TDoorButton*>(RowControl(*w, 0, TFMain::kRowBtnOpen));
-        QTRY_COMPARE(open->text(), QString("Main entrance"));
+        // Which face the platform gave and what the name needs in it say why a name shows cut.
+        auto cutName = [&] {
+            return QString("the button (%1 wide) shows \"%2\"; the name needs %3 px in %4 at %5 px")
+                .arg(open->width())
+                .arg(open->text())
+                .arg(open->fontMetrics().horizontalAdvance(open->Caption()))
+                .arg(QFontInfo(open->font()).family())
+                .arg(QFontInfo(open->font()).pixelSize());
+        };
+        QTRY_VERIFY2(open->text() == QString("Main entrance"), qPrintable(cutName()));
         // The name's prompt of a door without one shows whole.
         auto* name = qobject_cast<QLineEdit*>(RowControl(*w, 1, TFMain::kRowEditName));
         const int needed = name->fontMetrics().horizontalAdvance(name->placeholderText());
