@@ -39,7 +39,13 @@ ctest --preset dev --parallel "$jobs"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
 scripts/build.sh sanitizer
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+# intercept_tls_get_addr=0: the leak check's tracer reads the dynamic TLS blocks of libraries
+# loaded at run time (libcurl's GnuTLS, p11-kit, com_err) through a guess at glibc's block layout
+# that now and then takes a heap address for a header and reads a wild range: the test passes and
+# the tracer crashes at exit ("Tracer caught signal 11"; a loaded 2-core machine saw it in about one
+# run in ten of the session tests). Off, those libraries' dynamic TLS is not scanned; our own
+# thread_locals are in the programs' static TLS and still are.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 ctest --preset sanitizer --parallel "$jobs"
