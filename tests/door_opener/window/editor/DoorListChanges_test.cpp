@@ -8,6 +8,7 @@
 #include "door_opener/window/DoorRowList.h"
 #include "door_opener/window/TFMain.h"
 #include "tests/door_opener/window/support/DoorTestSupport.h"
+#include "tests/door_opener/window/support/DoorctlRun.h"
 #include "tests/door_opener/window/support/TestMain.h"
 #include "tests/support/ProgramFolder.h"
 #include "widgets/TListBox.h"
@@ -23,33 +24,9 @@
 #include <memory>
 
 namespace {
-// doorctl works on the test's hive: it inherits BS2_REGISTRY, and on Windows BS2_REGISTRY_KEY.
-void StartDoorctl(QProcess& doorctl, const QStringList& args) {
-    doorctl.start(QString::fromStdString(FromProgramFolder(DOORCTL_EXE)), args);
-}
-
-// What went wrong in a doorctl run that is over: nothing when it exited with status 0.
-QString FailureOf(QProcess& doorctl) {
-    if (doorctl.error() == QProcess::FailedToStart) return "doorctl did not start: " + doorctl.errorString();
-    if (doorctl.exitStatus() != QProcess::NormalExit) return "doorctl crashed";
-    if (doorctl.exitCode() != 0)
-        return QString("doorctl exited with status %1: %2")
-            .arg(doorctl.exitCode())
-            .arg(QString::fromLocal8Bit(doorctl.readAllStandardError()));
-    return {};
-}
-
-// Runs doorctl to its end; what went wrong, nothing when it succeeded.
-QString Doorctl(const QStringList& args) {
-    QProcess doorctl;
-    StartDoorctl(doorctl, args);
-    if (!doorctl.waitForFinished(120000)) {  // a hang, not a slow start
-        doorctl.kill();
-        doorctl.waitForFinished();
-        return "doorctl did not end";
-    }
-    return FailureOf(doorctl);
-}
+// doorctl, the second program.
+QString DoorctlProgram() { return QString::fromStdString(FromProgramFolder(DOORCTL_EXE)); }
+QString Doorctl(const QStringList& args) { return RunDoorctl(DoorctlProgram(), args); }
 
 // The names of the stored door list, in order.
 QStringList StoredNames() {
@@ -215,7 +192,7 @@ private slots:
         int started = 0;
         const auto insertNext = [&] {
             const QString n = QString::number(++started);
-            StartDoorctl(inserting, {"doors", "insert-after", "0", "--ip", "10.9.0." + n, "--name", "N" + n});
+            StartDoorctl(inserting, DoorctlProgram(), {"doors", "insert-after", "0", "--ip", "10.9.0." + n, "--name", "N" + n});
         };
         insertNext();
         QString typed;

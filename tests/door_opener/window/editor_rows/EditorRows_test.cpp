@@ -15,6 +15,8 @@
 #include "door_opener/window/TFMain.h"
 #include "tests/door_opener/window/support/DoorTestSupport.h"
 #include "tests/door_opener/window/support/TestMain.h"
+#include "tests/door_opener/window/support/DoorctlRun.h"
+#include "tests/support/ProgramFolder.h"
 #include "platform/registry/Registry.h"
 
 #include <QApplication>
@@ -81,12 +83,10 @@ bool InView(const TFMain& w, const QWidget* control) {
     return w.LB_Settings->viewport()->rect().contains(r);
 }
 
-// Another program on the same settings: doorctl, run to its end. Its exit status.
-int Doorctl(const QStringList& args) {
-    QProcess doorctl;
-    doorctl.start(DOORCTL_EXE, args);
-    if (!doorctl.waitForFinished(30000)) return -1;
-    return doorctl.exitStatus() == QProcess::NormalExit ? doorctl.exitCode() : -1;
+// Another program on the same settings: doorctl, run to its end. What went wrong, nothing when it
+// succeeded.
+QString Doorctl(const QStringList& args) {
+    return RunDoorctl(QString::fromStdString(FromProgramFolder(DOORCTL_EXE)), args);
 }
 
 // The editor's poll, which looks for changes made elsewhere.
@@ -263,15 +263,12 @@ private slots:
     // another door than the one stored at its index. Nothing is written; typing reaches the door
     // the row shows.
     void rowsMadeBeforeTheLookAtAChangeElsewhereMoveWithTheirDoors() {
-#ifdef _WIN32
-        QSKIP("Under Wine doorctl.exe, started by the test, exits at once with status 2 (not looked into yet)");
-#endif
         StoreImportedList();
         auto w = OpenActiveEditor();
         QVERIFY(w);
         DoorListPoll(*w)->stop();  // the look comes where the test says
-        QCOMPARE(Doorctl({"doors", "insert-after", "0", "--ip", "10.9.9.9", "--name", "NEW"}), 0);
-        QCOMPARE(Doorctl({"doors", "set", "250", "--time", "30"}), 0);  // door 249, now at 250
+        QCOMPARE(Doorctl({"doors", "insert-after", "0", "--ip", "10.9.9.9", "--name", "NEW"}), QString());
+        QCOMPARE(Doorctl({"doors", "set", "250", "--time", "30"}), QString());  // door 249, now at 250
         const FolderSnapshot before = SnapshotFolder();
         w->LB_Settings->verticalScrollBar()->setValue(250 * TFMain::kDoorRowHeight);
         QVERIFY(IpEdit(*w, 250) != nullptr);
