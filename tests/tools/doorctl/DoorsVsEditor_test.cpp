@@ -33,12 +33,6 @@ void SeedThreeDoors(const std::vector<int>& asking = {}) {
     for (int n : asking) TAPIRegistry::SetBool(registry_folder, DoorConfirmValueName(n), true);
 }
 
-template <class W>
-W* RowControl(const TFMain& w, int row, const char* name) {
-    TListBoxItem* item = w.LB_Settings->ItemByIndex(row);
-    return item ? item->findChild<W*>(name) : nullptr;
-}
-
 void Retype(QLineEdit* edit, const QString& text) {
     edit->setFocus();
     edit->selectAll();

@@ -45,11 +45,6 @@ bool NothingStoredAt(int n) {
            !ValueStored(DoorRelayValueName(n)) && !ValueStored(DoorOpenTimeValueName(n));
 }
 
-template <class W>
-W* RowControl(const TFMain& w, int row, const char* name) {
-    TListBoxItem* item = w.LB_Settings->ItemByIndex(row);
-    return item ? item->findChild<W*>(name) : nullptr;
-}
 
 QLineEdit* IpEdit(const TFMain& w, int row) { return RowControl<QLineEdit>(w, row, TFMain::kRowEditIP); }
 QPushButton* OpenButton(const TFMain& w, int row) { return RowControl<QPushButton>(w, row, TFMain::kRowBtnOpen); }

@@ -36,11 +36,6 @@ QStringList StoredNames() {
     return names;
 }
 
-template <class W>
-W* RowControl(const TFMain& w, int row, const char* name) {
-    TListBoxItem* item = w.LB_Settings->ItemByIndex(row);
-    return item ? item->findChild<W*>(name) : nullptr;
-}
 
 QLineEdit* NameEdit(const TFMain& w, int row) { return RowControl<QLineEdit>(w, row, TFMain::kRowEditName); }
 

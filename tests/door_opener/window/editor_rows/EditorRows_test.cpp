@@ -36,10 +36,7 @@ namespace {
 
 constexpr int kDoors = 300;
 
-QLineEdit* IpEdit(const TFMain& w, int row) {
-    TListBoxItem* item = w.LB_Settings->ItemByIndex(row);
-    return item ? item->findChild<QLineEdit*>(TFMain::kRowEditIP) : nullptr;
-}
+QLineEdit* IpEdit(const TFMain& w, int row) { return RowControl<QLineEdit>(w, row, TFMain::kRowEditIP); }
 
 std::string Ip(int n) { return "10.1." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1); }
 
@@ -63,12 +60,6 @@ void ScrollTo(TFMain& w, int value) {
 }
 
 void ScrollToRow(TFMain& w, int row) { ScrollTo(w, row * TFMain::kDoorRowHeight); }
-
-template <class W>
-W* Control(const TFMain& w, int row, const char* name) {
-    TListBoxItem* item = w.LB_Settings->ItemByIndex(row);
-    return item ? item->findChild<W*>(name) : nullptr;
-}
 
 // The row a row control belongs to; null outside the rows.
 TListBoxItem* RowOf(const QWidget* control) {
@@ -98,9 +89,9 @@ int FirstRowShowingAnotherDoor(const TFMain& w) {
     for (int n = 0; n < w.LB_Settings->Count(); ++n) {
         if (!w.LB_Settings->ItemByIndex(n)) continue;
         const std::optional<std::int32_t> time = StoredInteger(DoorOpenTimeValueName(n));
-        if (Control<QLineEdit>(w, n, TFMain::kRowEditIP)->text().toStdString() != StoredString(DoorIpValueName(n)) ||
-            Control<QLineEdit>(w, n, TFMain::kRowEditName)->text().toStdString() != StoredString(DoorNameValueName(n)) ||
-            !time || Control<QLineEdit>(w, n, TFMain::kRowEditOpenTime)->text() != QString::number(*time))
+        if (RowControl<QLineEdit>(w, n, TFMain::kRowEditIP)->text().toStdString() != StoredString(DoorIpValueName(n)) ||
+            RowControl<QLineEdit>(w, n, TFMain::kRowEditName)->text().toStdString() != StoredString(DoorNameValueName(n)) ||
+            !time || RowControl<QLineEdit>(w, n, TFMain::kRowEditOpenTime)->text() != QString::number(*time))
             return n;
     }
     return -1;
@@ -248,9 +239,9 @@ private slots:
             QCOMPARE(IpEdit(*w, row)->text().toStdString(), Ip(row));
         }
         ScrollToRow(*w, 250);
-        QCOMPARE(Control<QLineEdit>(*w, 250, TFMain::kRowEditOpenTime)->text(), QString("20"));
-        QCOMPARE(Control<QComboBox>(*w, 250, TFMain::kRowCBRelay)->currentIndex(), 2);
-        QCOMPARE(Control<QLineEdit>(*w, 251, TFMain::kRowEditOpenTime)->text(), QString("10"));
+        QCOMPARE(RowControl<QLineEdit>(*w, 250, TFMain::kRowEditOpenTime)->text(), QString("20"));
+        QCOMPARE(RowControl<QComboBox>(*w, 250, TFMain::kRowCBRelay)->currentIndex(), 2);
+        QCOMPARE(RowControl<QLineEdit>(*w, 251, TFMain::kRowEditOpenTime)->text(), QString("10"));
         QVERIFY(SnapshotFolder() == before);
         QVERIFY(log_->Messages().isEmpty());
         w->close();
@@ -276,11 +267,11 @@ private slots:
         QCOMPARE(w->LB_Settings->Count(), kDoors + 1);
         for (int n = 250; n < 255; ++n) QVERIFY2(IpEdit(*w, n) != nullptr, qPrintable(QString("row %1").arg(n)));
         QCOMPARE(FirstRowShowingAnotherDoor(*w), -1);
-        QCOMPARE(Control<QLineEdit>(*w, 250, TFMain::kRowEditOpenTime)->text(), QString("30"));
+        QCOMPARE(RowControl<QLineEdit>(*w, 250, TFMain::kRowEditOpenTime)->text(), QString("30"));
         QCoreApplication::processEvents();
         QCOMPARE(FirstRowShowingAnotherDoor(*w), -1);
         QVERIFY(SnapshotFolder() == before);
-        QTest::keyClicks(Control<QLineEdit>(*w, 251, TFMain::kRowEditName), "X");
+        QTest::keyClicks(RowControl<QLineEdit>(*w, 251, TFMain::kRowEditName), "X");
         QCOMPARE(StoredString(DoorNameValueName(251)), std::string("Door 250X"));
         QCOMPARE(StoredString(DoorNameValueName(250)), std::string("Door 249"));
         QVERIFY2(log_->Messages().isEmpty(), qPrintable(log_->Messages().join("\n")));
@@ -294,7 +285,7 @@ private slots:
         StoreImportedList();
         auto w = OpenActiveEditor();
         QVERIFY(w);
-        QPointer<QLineEdit> edit = Control<QLineEdit>(*w, 3, TFMain::kRowEditName);
+        QPointer<QLineEdit> edit = RowControl<QLineEdit>(*w, 3, TFMain::kRowEditName);
         QPointer<TListBoxItem> row = w->LB_Settings->ItemByIndex(3);
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_Home);
@@ -314,7 +305,7 @@ private slots:
         }
         QTest::keyClick(edit, 'z');
         QCOMPARE(StoredString(DoorNameValueName(3)), std::string("Dozr 3"));
-        QCOMPARE(Control<QPushButton>(*w, 3, TFMain::kRowBtnOpen)->text(), QString("Dozr 3"));
+        QCOMPARE(RowControl<QPushButton>(*w, 3, TFMain::kRowBtnOpen)->text(), QString("Dozr 3"));
         w->close();
     }
 
@@ -325,23 +316,23 @@ private slots:
         StoreImportedList();
         auto w = OpenActiveEditor();
         QVERIFY(w);
-        QLineEdit* time = Control<QLineEdit>(*w, 2, TFMain::kRowEditOpenTime);
+        QLineEdit* time = RowControl<QLineEdit>(*w, 2, TFMain::kRowEditOpenTime);
         time->setFocus();
         time->selectAll();
         QTest::keyClick(time, Qt::Key_Backspace);
         QCOMPARE(log_->Messages().size(), 1);  // an empty time is no integer: the stored 10 stays
-        Control<QLineEdit>(*w, 2, TFMain::kRowEditName)->clear();
+        RowControl<QLineEdit>(*w, 2, TFMain::kRowEditName)->clear();
         IpEdit(*w, 0)->setFocus();
         ScrollTo(*w, w->LB_Settings->verticalScrollBar()->maximum());
         ScrollTo(*w, 0);
-        QCOMPARE(Control<QLineEdit>(*w, 2, TFMain::kRowEditOpenTime), time);
+        QCOMPARE(RowControl<QLineEdit>(*w, 2, TFMain::kRowEditOpenTime), time);
         QCOMPARE(time->text(), QString());
         QCOMPARE(StoredInteger(DoorOpenTimeValueName(2)), std::optional<std::int32_t>(10));
-        QCOMPARE(Control<QPushButton>(*w, 2, TFMain::kRowBtnOpen)->text(), QString());
-        QVERIFY(!Control<QPushButton>(*w, 2, TFMain::kRowBtnOpen)->isEnabled());
+        QCOMPARE(RowControl<QPushButton>(*w, 2, TFMain::kRowBtnOpen)->text(), QString());
+        QVERIFY(!RowControl<QPushButton>(*w, 2, TFMain::kRowBtnOpen)->isEnabled());
         // A row no one changed is made afresh when it comes back.
-        QVERIFY(Control<QPushButton>(*w, 1, TFMain::kRowBtnOpen));
-        QCOMPARE(Control<QPushButton>(*w, 1, TFMain::kRowBtnOpen)->text(), QString("Door 1"));
+        QVERIFY(RowControl<QPushButton>(*w, 1, TFMain::kRowBtnOpen));
+        QCOMPARE(RowControl<QPushButton>(*w, 1, TFMain::kRowBtnOpen)->text(), QString("Door 1"));
         w->close();
     }
 
@@ -352,11 +343,11 @@ private slots:
         auto w = OpenActiveEditor();
         QVERIFY(w);
         ScrollToRow(*w, 200);
-        QPointer<QLineEdit> distant = Control<QLineEdit>(*w, 200, TFMain::kRowEditName);
+        QPointer<QLineEdit> distant = RowControl<QLineEdit>(*w, 200, TFMain::kRowEditName);
         distant->setFocus();  // kept while the view is elsewhere
         ScrollToRow(*w, 150);
         QVERIFY(w->LB_Settings->ItemByIndex(10) == nullptr);
-        QTest::mouseClick(Control<QToolButton>(*w, 151, TFMain::kRowBtnAdd), Qt::LeftButton);
+        QTest::mouseClick(RowControl<QToolButton>(*w, 151, TFMain::kRowBtnAdd), Qt::LeftButton);
         QCoreApplication::processEvents();
         QVERIFY(log_->Messages().isEmpty());
         QCOMPARE(w->LB_Settings->Count(), kDoors + 1);
@@ -378,7 +369,7 @@ private slots:
         // Deleting a row in view: the doors below move up, the kept row too, and its edits go
         // to its new index.
         ScrollToRow(*w, 140);
-        QTest::mouseClick(Control<QToolButton>(*w, 145, TFMain::kRowBtnDel), Qt::LeftButton);
+        QTest::mouseClick(RowControl<QToolButton>(*w, 145, TFMain::kRowBtnDel), Qt::LeftButton);
         QCoreApplication::processEvents();
         QVERIFY(log_->Messages().isEmpty());
         QCOMPARE(w->LB_Settings->Count(), kDoors);
@@ -447,7 +438,7 @@ private slots:
         QVERIFY(w);
         const int focusedRow = 100;
         ScrollToRow(*w, focusedRow);
-        Control<QWidget>(*w, focusedRow, forward ? TFMain::kRowBtnDel : TFMain::kRowEditIP)->setFocus();
+        RowControl<QWidget>(*w, focusedRow, forward ? TFMain::kRowBtnDel : TFMain::kRowEditIP)->setFocus();
         if (scrollToRow >= 0) {
             ScrollToRow(*w, scrollToRow);
         } else {

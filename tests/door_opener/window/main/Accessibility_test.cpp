@@ -54,10 +54,6 @@ QString NameOf(QObject* control) {
     return a ? a->text(QAccessible::Name) : QString("(no interface)");
 }
 
-QWidget* RowControl(const TFMain& w, int row, const char* name) {
-    TListBoxItem* item = w.LB_Settings->ItemByIndex(row);
-    return item ? item->findChild<QWidget*>(name) : nullptr;
-}
 }  // namespace
 
 class AccessibilityTest : public QObject, DoorWindowFixture {

@@ -71,10 +71,6 @@ int Contrast(const QIcon& icon, const QColor& background) {
     return any ? least : -1;
 }
 
-QWidget* RowControl(const TFMain& w, int row, const char* name) {
-    TListBoxItem* item = w.LB_Settings->ItemByIndex(row);
-    return item ? item->findChild<QWidget*>(name) : nullptr;
-}
 }  // namespace
 
 class LookTest : public QObject, DoorWindowFixture {

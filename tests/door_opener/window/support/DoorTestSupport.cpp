@@ -126,8 +126,7 @@ TDoorButton* DoorButtonOnPanel(const TFMain& w, int i) {
 }
 
 TDoorButton* DoorButtonInEditor(const TFMain& w, int row) {
-    TListBoxItem* item = w.LB_Settings->ItemByIndex(row);
-    return item ? item->findChild<TDoorButton*>(TFMain::kRowBtnOpen) : nullptr;
+    return RowControl<TDoorButton>(w, row, TFMain::kRowBtnOpen);
 }
 
 std::optional<bool> ToggleAskBeforeOpening(TFMain& w, int row) {

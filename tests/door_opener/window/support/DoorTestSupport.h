@@ -3,11 +3,13 @@
 // the window shows, and the door values of the test's own hive.
 
 #include "widgets/MessageSeam.h"
+#include "door_opener/window/DoorRowList.h"
 #include "door_opener/window/TFMain.h"
 #include "platform/journal/Journal.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/OwnLoopbackAddress.h"
 #include "tests/support/TempHive.h"
+#include "widgets/TListBox.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -110,6 +112,14 @@ bool ValueStored(const std::string& name);
 constexpr std::array<const char*, 5> kGeometryWords = {"WindowState", "Left", "Top", "Width", "Height"};
 std::array<int, 5> StoredGeometry(const std::string& prefix);
 
+
+// The control called `name` (TFMain::kRow...) of editor row `row`, as a W; null when the row isn't
+// made or has no such control.
+template <class W = QWidget>
+W* RowControl(const TFMain& w, int row, const char* name) {
+    TListBoxItem* item = w.LB_Settings->ItemByIndex(row);
+    return item ? item->findChild<W*>(name) : nullptr;
+}
 
 // The door button of door `i` on the panel, and of editor row `row` (with its page shown); null
 // when there is none.
