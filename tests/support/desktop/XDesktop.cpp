@@ -98,6 +98,23 @@ void Stop(pid_t& pid) {
     pid = -1;
 }
 
+// The first line a started program writes to `fd`, the read end of its pipe, without the line
+// end; what came before the end of the pipe or 15 s, if no line end came. Closes `fd`.
+std::string FirstLineOf(int fd) {
+    std::string line;
+    pollfd readable{fd, POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::poll(&readable, 1, 100) > 0) {
+            char c = 0;
+            if (::read(fd, &c, 1) != 1 || c == '\n') break;
+            line += c;
+        }
+    }
+    ::close(fd);
+    return line;
+}
+
 int Field(const std::string& text, const char* label) {
     const QRegularExpression re(QString::fromLatin1(label) + QStringLiteral(":\\s*(-?\\d+)"));
     const auto match = re.match(QString::fromStdString(text));
@@ -115,17 +132,7 @@ TSessionBus::TSessionBus() {
     daemon_ = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=" + std::to_string(pipeFds[1])},
                     -1, pipeFds[1]);
     ::close(pipeFds[1]);
-    std::string address;
-    pollfd readable{pipeFds[0], POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (::poll(&readable, 1, 100) > 0) {
-            char c = 0;
-            if (::read(pipeFds[0], &c, 1) != 1 || c == '\n') break;
-            address += c;
-        }
-    }
-    ::close(pipeFds[0]);
+    const std::string address = FirstLineOf(pipeFds[0]);
     if (address.empty()) {
         Stop(daemon_);
         throw std::runtime_error("dbus-daemon did not start");
@@ -155,18 +162,7 @@ TXDesktop::TXDesktop() {
                    "-noreset"},
                   -1, pipeFds[1]);
     ::close(pipeFds[1]);
-    std::string number;
-    pollfd readable{pipeFds[0], POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (::poll(&readable, 1, 100) > 0) {
-            char c = 0;
-            if (::read(pipeFds[0], &c, 1) != 1) break;
-            if (c == '\n') break;
-            number += c;
-        }
-    }
-    ::close(pipeFds[0]);
+    const std::string number = FirstLineOf(pipeFds[0]);
     if (number.empty()) {
         Stop(xvfb_);
         throw std::runtime_error("Xvfb did not start");
